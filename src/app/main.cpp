@@ -1,0 +1,91 @@
+// vandor: start-up in order — the data module (connect, upgrade, open, log in), the
+// report module, the main window, the message window, the doctors window — then the
+// event loop until the main window closes.
+#include "core/admin_commands.h"
+#include "core/database_creation.h"
+#include "core/database_settings.h"
+#include "core/first_user_dialog.h"
+#include "core/modal.h"
+#include "core/p_main.h"
+#include "core/p_modul.h"
+#include "core/p_pasdlg.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QTextStream>
+
+namespace {
+
+QStringList argumentsOf(int argc, char** argv)
+{
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    return args;
+}
+
+int fail(const QString& text)
+{
+    core::message(nullptr, QMessageBox::Critical, QStringLiteral("Karvel"), text);
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const core::CommandLine cmd = core::CommandLine::parse(argumentsOf(argc, argv));
+    if (!cmd.error.isEmpty() || cmd.isAdminCommand()) {
+        QCoreApplication app(argc, argv);
+        QTextStream err(stderr);
+        if (!cmd.error.isEmpty()) {
+            err << "vandor: " << cmd.error << "\n";
+            return 2;
+        }
+        return core::runAdminCommand(cmd, err);
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("vandor"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Karvel"));
+
+    core::DatabaseSettings settings = core::DatabaseSettings::load();
+    if (!cmd.database.isEmpty())
+        settings.location = cmd.database;
+
+    // First start on a database that does not exist yet: create it with its first user,
+    // who is then logged in.
+    QString firstPassword;
+    if (core::DatabaseSettings::isLocalFile(settings.location) && !QFileInfo::exists(settings.location)) {
+        core::FirstUserDialog dlg(settings.location);
+        if (core::showModal(dlg) != QDialog::Accepted)
+            return 0;
+        try {
+            core::createPracticeDatabase(settings, dlg.userName(), dlg.password());
+        } catch (const data::DataError& e) {
+            return fail(e.message());
+        } catch (const std::exception& e) {
+            return fail(QString::fromUtf8(e.what()));
+        }
+        firstPassword = dlg.password();
+    }
+
+    core::Tmodul modul(settings);
+    try {
+        const bool loggedIn = modul.start([&firstPassword](const QString& previous) -> std::optional<QString> {
+            if (!firstPassword.isEmpty())
+                return std::exchange(firstPassword, QString());
+            return core::askPassword(previous);
+        });
+        if (!loggedIn)
+            return 0;
+    } catch (const core::StartupError& e) {
+        return fail(QStringLiteral("The database cannot be opened.\n%1").arg(e.message()));
+    } catch (const data::DataError& e) {
+        return fail(e.message());
+    }
+
+    core::Tf_main mainWindow;
+    mainWindow.showMaximized();
+    return app.exec();
+}

@@ -1,0 +1,67 @@
+// Atomic draws from the counter tables.
+#include "core/counters.h"
+
+#include "data/connection.h"
+#include "data/data_error.h"
+
+#include <QRegularExpression>
+#include <QThread>
+
+namespace core {
+
+namespace {
+
+// Counter names come from the program, never from users; refuse anything else anyway.
+QString checkedName(const QString& table)
+{
+    static const QRegularExpression ok(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (!ok.match(table).hasMatch())
+        throw data::DataError(QStringLiteral("Invalid counter table name: %1").arg(table));
+    return table;
+}
+
+bool isConflict(const data::DataError& e)
+{
+    // update conflict, deadlock or lock timeout: another station is drawing right now
+    const QString m = e.message().toLower();
+    return m.contains(QLatin1String("deadlock")) || m.contains(QLatin1String("update conflicts")) ||
+           m.contains(QLatin1String("lock time-out")) || m.contains(QLatin1String("lock conflict"));
+}
+
+}  // namespace
+
+int drawNumber(data::Connection& db, const QString& counterTable)
+{
+    const QString table = checkedName(counterTable);
+    const QString draw = QStringLiteral("UPDATE %1 SET NEXT_ = COALESCE(NEXT_, 0) + 1 RETURNING OLD.NEXT_").arg(table);
+    for (int attempt = 0;; ++attempt) {
+        try {
+            const auto row = db.execute(draw, {});
+            if (row && !row->isEmpty() && !row->isEmpty()) {
+                // No row updated gives an empty RETURNING row (all NULL).
+                const QVariant got = row->at(0);
+                if (!got.isNull())
+                    return got.toInt();
+                // NEXT_ was NULL: it now holds 1 and 0 was given.
+                if (db.execute(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table), {})->at(0).toInt() > 0)
+                    return 0;
+            }
+            db.execute(QStringLiteral("INSERT INTO %1 (NEXT_) VALUES (1)").arg(table));
+            return 0;
+        } catch (const data::DataError& e) {
+            if (attempt >= 200 || !isConflict(e))
+                throw;
+            QThread::msleep(1 + attempt % 5);
+        }
+    }
+}
+
+bool giveBackNumber(data::Connection& db, const QString& counterTable, int drawn)
+{
+    const QString table = checkedName(counterTable);
+    const auto row = db.execute(
+        QStringLiteral("UPDATE %1 SET NEXT_ = NEXT_ - 1 WHERE NEXT_ = ? RETURNING NEXT_").arg(table), {drawn + 1});
+    return row && !row->isEmpty() && !row->at(0).isNull();
+}
+
+}  // namespace core

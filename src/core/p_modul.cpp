@@ -1,0 +1,206 @@
+// Tmodul: construction of the shared datasets and the start-up steps.
+#include "core/p_modul.h"
+
+#include "core/counters.h"
+#include "core/password_hash.h"
+#include "data/field.h"
+
+#include <QDate>
+
+namespace core {
+
+Tmodul* modul = nullptr;
+
+Tmodul::Tmodul(const DatabaseSettings& s, QObject* parent) : QObject(parent), settings(s)
+{
+    modul = this;
+    master = new data::Connection(this);
+    master->setObjectName(QStringLiteral("master"));
+    master->setDatabaseName(QStringLiteral("master"));
+    master->setLocation(settings.location);
+    master->setParam(QStringLiteral("USER NAME"), settings.user);
+    master->setParam(QStringLiteral("PASSWORD"), settings.password);
+
+    using data::Query;
+    using data::Table;
+    qpatients = make(new Query(master, this), QStringLiteral("qpatients"));
+    qpatients->setSql({QStringLiteral("select * from patients"), QStringLiteral("where (pid<>0)"),
+                       QStringLiteral("order by alln"), QStringLiteral("  ")});
+    qpatients->setRequestLive(true);
+    dqpatients = source(qpatients, QStringLiteral("dqpatients"));
+
+    PATIENTSD = make(new Table(master, QStringLiteral("PATIENTSD"), this), QStringLiteral("PATIENTSD"));
+    PATIENTSD->setIndexFieldNames(QStringLiteral("PID;ddate;dtime"));
+    PATIENTSD->setMasterSource(dqpatients, {QStringLiteral("PID")});
+    dPATIENTSD = source(PATIENTSD, QStringLiteral("dPATIENTSD"));
+
+    rendezv = make(new Query(master, this), QStringLiteral("rendezv"));
+    rendezv->setSql({QStringLiteral("select * from RENDEZV"), QStringLiteral("where rdate=:mydate"), QString(),
+                     QStringLiteral("order by rdate,rtime")});
+    rendezv->setRequestLive(true);
+    dRENDEZV = source(rendezv, QStringLiteral("dRENDEZV"));
+
+    accounts = make(new Query(master, this), QStringLiteral("accounts"));
+    accounts->setSql({QStringLiteral("select * from Accounts"), QStringLiteral("where (mid=:mymid)"),
+                      QStringLiteral("order by accno")});
+    accounts->setRequestLive(true);
+    daccounts = source(accounts, QStringLiteral("daccounts"));
+
+    transac = make(new Table(master, QStringLiteral("UPDTRANS"), this), QStringLiteral("transac"));
+    transac->setIndexFieldNames(QStringLiteral("ACCNO"));
+    transac->setMasterSource(daccounts, {QStringLiteral("ACCNO")});
+    dtransac = source(transac, QStringLiteral("dtransac"));
+
+    USERSID = make(new Table(master, QStringLiteral("USERSID"), this), QStringLiteral("USERSID"));
+    USERID = make(new Table(master, QStringLiteral("USERSID"), this), QStringLiteral("USERID"));
+    dUSERSID = source(USERID, QStringLiteral("dUSERSID"));
+
+    myoptions = make(new Table(master, QStringLiteral("MYOPTIONS"), this), QStringLiteral("myoptions"));
+    dmyoptions = source(myoptions, QStringLiteral("dmyoptions"));
+
+    HAMAL = make(new Table(master, QStringLiteral("HAMAL"), this), QStringLiteral("HAMAL"));
+    HAMAL->setIndexFieldNames(QStringLiteral("PID"));
+    HAMAL->setMasterSource(dqpatients, {QStringLiteral("PID")});
+    HAMAL->setCachedUpdates(true);
+    dHAMAL = source(HAMAL, QStringLiteral("dHAMAL"));
+
+    T_lab = make(new Table(master, QStringLiteral("LAB"), this), QStringLiteral("T_lab"));
+    T_medical = make(new Table(master, QStringLiteral("MEDICAL"), this), QStringLiteral("T_medical"));
+    D_medical = source(T_medical, QStringLiteral("D_medical"));
+    T_xray = make(new Table(master, QStringLiteral("XRAY"), this), QStringLiteral("T_xray"));
+
+    T_doctor = make(new Query(master, this), QStringLiteral("T_doctor"));
+    T_doctor->setSql({QStringLiteral("select * from DOCTORS"), QString(), QStringLiteral("order by alln")});
+    T_doctor->setRequestLive(true);
+    T_doctor->setCachedUpdates(true);
+    D_doctor = source(T_doctor, QStringLiteral("D_doctor"));
+
+    GARANTER = make(new Query(master, this), QStringLiteral("GARANTER"));
+    GARANTER->setSql({QStringLiteral("SELECT * FROM GARANTER "), QStringLiteral("ORDER BY NAME ")});
+    DGARANTER = source(GARANTER, QStringLiteral("DGARANTER"));
+
+    Q_pay = make(new Query(master, this), QStringLiteral("Q_pay"));
+    Q_pay->setSql({QStringLiteral("select alln,pay,fee from patientsd"), QStringLiteral("where pay <>0")});
+    DQ_pay = source(Q_pay, QStringLiteral("DQ_pay"));
+
+    patcount = make(new Query(master, this), QStringLiteral("patcount"));
+    patcount->setSql({QStringLiteral("select count(*) as mycount from patients"), QStringLiteral(" "), QStringLiteral(" ")});
+
+    trig1 = make(new Query(master, this), QStringLiteral("trig1"));
+    trig1->setSql({QStringLiteral("CREATE TRIGGER PATIENTSTRIGGER2 FOR PATIENTS BEFORE INSERT POSITION 0 AS"),
+                   QStringLiteral("declare variable myi integer;"), QStringLiteral("BEGIN"),
+                   QStringLiteral("select max(autono) from patients into ::myi;"), QStringLiteral("if (myi is null) then"),
+                   QStringLiteral("myi=0;"), QStringLiteral("if (new.autono is null) then"),
+                   QStringLiteral("new.autono=::myi+1;"), QStringLiteral("END")});
+
+    declareFields();
+    attachHooks();
+}
+
+Tmodul::~Tmodul()
+{
+    try {
+        master->close();
+    } catch (...) {
+    }
+    if (modul == this)
+        modul = nullptr;
+}
+
+template <class T> T* Tmodul::make(T* ds, const QString& name)
+{
+    ds->setObjectName(name);
+    return ds;
+}
+
+data::DataSource* Tmodul::source(data::Dataset* ds, const QString& name)
+{
+    return new data::DataSource(name, ds, this);
+}
+
+data::DataSource* Tmodul::dataSource(const QString& name) const
+{
+    return findChild<data::DataSource*>(name, Qt::FindDirectChildrenOnly);
+}
+
+data::Dataset* Tmodul::dataset(const QString& name) const
+{
+    return findChild<data::Dataset*>(name, Qt::FindDirectChildrenOnly);
+}
+
+int Tmodul::draw(const QString& counterTable) { return drawNumber(*master, counterTable); }
+
+bool Tmodul::start(const PasswordPrompt& prompt)
+{
+    connectDatabase();
+    openOptions();
+    upgradeSchema();
+    openSharedDatasets();
+    return login(prompt);
+}
+
+void Tmodul::connectDatabase()
+{
+    try {
+        master->open();
+    } catch (const data::DataError&) {
+        // Try once more with the fallback password when the next dataset opens.
+        master->setParam(QStringLiteral("PASSWORD"), settings.fallbackPassword);
+    }
+}
+
+void Tmodul::openOptions()
+{
+    try {
+        myoptions->open();
+    } catch (const data::DataError& e) {
+        if (!master->isOpen())
+            throw StartupError(e.message());
+        throw;
+    }
+}
+
+void Tmodul::openSharedDatasets()
+{
+    qpatients->open();
+    PATIENTSD->open();
+    rendezv->setParamDate(QStringLiteral("mydate"), QDate::currentDate());
+    rendezv->open();
+    USERSID->open();
+    accounts->setParamInteger(QStringLiteral("mymid"), 1);
+    accounts->open();
+}
+
+bool Tmodul::login(const PasswordPrompt& prompt)
+{
+    QString typed;
+    for (;;) {
+        const std::optional<QString> answer = prompt(typed);
+        if (!answer)
+            return false;
+        typed = *answer;
+        const QString wanted = typed.trimmed();
+        USERSID->first();
+        while (!USERSID->eof()) {
+            const QString stored = USERSID->field(QStringLiteral("PASS")).asString();
+            const bool match = isPasswordHash(stored) ? verifyPassword(wanted, stored)
+                                                      : (!stored.isEmpty() && stored == wanted);
+            if (match) {
+                session.CurrentUserDoctor = USERSID->field(QStringLiteral("DOCTOR")).asString();
+                session.CurrentUserName = USERSID->field(QStringLiteral("USERNAME")).asString();
+                return true;
+            }
+            USERSID->next();
+        }
+    }
+}
+
+void Tmodul::invalidateStatements()
+{
+    // Statements prepared before a table changed would still return its old columns.
+    for (data::Dataset* ds : findChildren<data::Dataset*>(QString(), Qt::FindDirectChildrenOnly))
+        if (!ds->isActive())
+            ds->invalidateStatement();
+}
+
+}  // namespace core

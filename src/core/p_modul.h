@@ -1,0 +1,90 @@
+// Tmodul: the central data module. It owns the connection "master", every shared dataset
+// with its data source, the record defaults hooked onto them, the program-wide values of
+// the run, and the start-up steps: connect, upgrade the schema, open, log in.
+#pragma once
+#include "core/database_settings.h"
+#include "core/session.h"
+#include "data/connection.h"
+#include "data/data_error.h"
+#include "data/data_source.h"
+#include "data/query.h"
+#include "data/table.h"
+
+#include <QObject>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+namespace core {
+
+// The database cannot be reached at all; the message names the location and the reason.
+class StartupError : public std::runtime_error {
+public:
+    explicit StartupError(const QString& m) : std::runtime_error(m.toStdString()), m_message(m) {}
+    QString message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// Asks for the password; gets the text typed last time, returns nothing when the user
+// closes the dialog without OK.
+using PasswordPrompt = std::function<std::optional<QString>(const QString& previous)>;
+
+class Tmodul : public QObject {
+    Q_OBJECT
+public:
+    explicit Tmodul(const DatabaseSettings& settings, QObject* parent = nullptr);
+    ~Tmodul() override;
+
+    // Start-up, in order. start() runs them all; it returns false when the login was
+    // cancelled (the program ends) and throws StartupError when the database is unreachable.
+    bool start(const PasswordPrompt& prompt);
+    void connectDatabase();      // step 1: a failure switches to the fallback password
+    void openOptions();          // step 2
+    void upgradeSchema();        // step 3: every group, failures ignored group by group
+    void openSharedDatasets();   // steps 4 to 7
+    bool login(const PasswordPrompt& prompt);  // step 8
+
+    // Number from a counter table (see counters.h).
+    int draw(const QString& counterTable);
+
+    data::DataSource* dataSource(const QString& name) const;
+    data::Dataset* dataset(const QString& name) const;
+
+    DatabaseSettings settings;
+    Session session;
+
+    data::Connection* master;
+    data::Query* qpatients;      data::DataSource* dqpatients;
+    data::Table* PATIENTSD;      data::DataSource* dPATIENTSD;
+    data::Query* rendezv;        data::DataSource* dRENDEZV;
+    data::Query* accounts;       data::DataSource* daccounts;
+    data::Table* transac;        data::DataSource* dtransac;
+    data::Table* USERSID;
+    data::Table* USERID;         data::DataSource* dUSERSID;
+    data::Table* myoptions;      data::DataSource* dmyoptions;
+    data::Table* HAMAL;          data::DataSource* dHAMAL;
+    data::Table* T_lab;
+    data::Table* T_medical;      data::DataSource* D_medical;
+    data::Table* T_xray;
+    data::Query* T_doctor;       data::DataSource* D_doctor;
+    data::Query* GARANTER;       data::DataSource* DGARANTER;
+    data::Query* Q_pay;          data::DataSource* DQ_pay;
+    data::Query* patcount;
+    data::Query* trig1;
+
+private:
+    template <class T> T* make(T* ds, const QString& name);
+    data::DataSource* source(data::Dataset* ds, const QString& name);
+    void declareFields();
+    void attachHooks();
+    void renumberAutono();
+    void hashClearPasswords();
+    void invalidateStatements();
+};
+
+// The one instance of the run.
+extern Tmodul* modul;
+
+}  // namespace core

@@ -1,0 +1,110 @@
+// Record defaults: the hooks that give new rows of the shared datasets their numbers
+// and first values, wherever they are inserted.
+#include "core/p_modul.h"
+
+#include "data/amount.h"
+#include "data/field.h"
+
+#include <QDate>
+#include <QTime>
+
+namespace core {
+
+namespace {
+
+QDateTime today() { return data::wallClock(QDate::currentDate()); }
+
+QDateTime timeNow()
+{
+    const QTime t = QTime::currentTime();
+    return data::timeOfDay(QTime(t.hour(), t.minute(), t.second()));
+}
+
+}  // namespace
+
+void Tmodul::attachHooks()
+{
+    using data::Dataset;
+
+    qpatients->afterInsert = [this](Dataset& ds) {
+        ds.field(QStringLiteral("PID")).setInteger(draw(QStringLiteral("NEXTP")));
+        ds.field(QStringLiteral("BDATE")).setDateTime(today());
+        ds.field(QStringLiteral("SEX")).setString(QStringLiteral("MALE"));
+    };
+    qpatients->beforePost = [](Dataset& ds) {
+        ds.field(QStringLiteral("ALLN")).setString(ds.field(QStringLiteral("FIRSTN")).asString() + QLatin1Char(' ') +
+                                                   ds.field(QStringLiteral("MIDDLEN")).asString() + QLatin1Char(' ') +
+                                                   ds.field(QStringLiteral("LASTN")).asString());
+        if (ds.field(QStringLiteral("FILENO")).asString().trimmed().isEmpty())
+            ds.field(QStringLiteral("FILENO")).setString(QString::number(ds.field(QStringLiteral("PID")).asInteger()));
+    };
+
+    PATIENTSD->onNewRecord = [this](Dataset& ds) {
+        ds.field(QStringLiteral("PID")).setValue(qpatients->field(QStringLiteral("PID")).value());
+        ds.field(QStringLiteral("DID")).setInteger(draw(QStringLiteral("NEXTDET")));
+        ds.field(QStringLiteral("DDATE")).setDateTime(today());
+        ds.field(QStringLiteral("DTIME")).setDateTime(timeNow());
+        ds.field(QStringLiteral("ALLN")).setString(qpatients->field(QStringLiteral("ALLN")).asString());
+        ds.field(QStringLiteral("FEE")).setFloat(myoptions->field(QStringLiteral("DFEE")).asFloat());
+        ds.field(QStringLiteral("ENDTIME")).setDateTime(timeNow());
+        ds.field(QStringLiteral("NEXTTIME")).setDateTime(timeNow());
+    };
+    PATIENTSD->setFieldHook(QStringLiteral("FEE"), [](data::Field fee) {
+        fee.dataset()->field(QStringLiteral("PAY")).setAmount(fee.asAmount());
+    });
+
+    rendezv->beforeInsert = [this](Dataset& ds) {
+        if (ds.isEmpty()) {
+            session.LastAppointmentPlan = 0;
+            return;
+        }
+        session.LastAppointmentTime = ds.field(QStringLiteral("RTIME")).asTime();
+        if (!session.LastAppointmentTime.isValid())
+            session.LastAppointmentTime = QTime(0, 0);
+        session.LastAppointmentPlan = ds.field(QStringLiteral("RPLAN")).asInteger();
+    };
+    rendezv->afterInsert = [this](Dataset& ds) {
+        ds.field(QStringLiteral("RID")).setInteger(draw(QStringLiteral("NEXTREND")));
+        ds.field(QStringLiteral("RPLAN")).setInteger(30);
+        ds.field(QStringLiteral("RISKOFFULL")).setInteger(0);
+        // Minutes past midnight wrap round to the early hours of the day.
+        const QTime next = session.LastAppointmentTime.addSecs(qint64(session.LastAppointmentPlan) * 60);
+        ds.field(QStringLiteral("RTIME")).setTime(next);
+        ds.field(QStringLiteral("RKEY")).setString(QStringLiteral("t"));
+    };
+    rendezv->beforePost = [this](Dataset& ds) {
+        ds.field(QStringLiteral("USER_")).setString(session.CurrentUserName);
+    };
+
+    accounts->afterInsert = [this](Dataset& ds) {
+        ds.field(QStringLiteral("MID")).setInteger(session.CurrentAccountGroup);
+    };
+    transac->afterInsert = [this](Dataset& ds) {
+        ds.field(QStringLiteral("ID")).setInteger(draw(QStringLiteral("NEXTALL")));
+        ds.field(QStringLiteral("TDATE")).setDateTime(today());
+        ds.field(QStringLiteral("ACCNO")).setValue(accounts->field(QStringLiteral("ACCNO")).value());
+        ds.field(QStringLiteral("ACCNAME")).setValue(accounts->field(QStringLiteral("ACCNAME")).value());
+        ds.field(QStringLiteral("MID")).setValue(accounts->field(QStringLiteral("MID")).value());
+    };
+
+    T_lab->afterInsert = [this](Dataset& ds) {
+        ds.field(QStringLiteral("ID")).setInteger(draw(QStringLiteral("NEXTMED")));
+    };
+    const auto textNumber = [this](Dataset& ds) {
+        ds.field(QStringLiteral("S_NO")).setString(QString::number(draw(QStringLiteral("NEXTMED"))));
+    };
+    T_medical->afterInsert = textNumber;
+    T_xray->afterInsert = textNumber;
+
+    T_doctor->afterInsert = [this](Dataset& ds) {
+        ds.field(QStringLiteral("PID")).setInteger(draw(QStringLiteral("NEXTDOCTOR")));
+    };
+
+    USERID->afterInsert = [](Dataset& ds) {
+        ds.field(QStringLiteral("PATIENTS")).setString(QStringLiteral("True"));
+        ds.field(QStringLiteral("EDARA")).setString(QStringLiteral("True"));
+        ds.field(QStringLiteral("RENDEZV")).setString(QStringLiteral("True"));
+    };
+}
+
+}  // namespace core

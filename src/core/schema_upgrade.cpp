@@ -1,0 +1,93 @@
+// Schema upgrade in place: the statement groups that bring an older database up to
+// date. Within a group the first failure skips the rest of it; the next group always
+// runs; nothing is reported. On an up-to-date database every group fails at once.
+#include "core/p_modul.h"
+
+#include "core/password_hash.h"
+#include "core/schema_create.h"
+
+namespace core {
+
+namespace {
+
+using Step = std::function<void()>;
+
+}  // namespace
+
+void Tmodul::upgradeSchema()
+{
+    const auto group = [this](std::initializer_list<Step> steps) {
+        try {
+            for (const Step& s : steps)
+                s();
+        } catch (...) {
+        }
+        invalidateStatements();
+    };
+    const auto exec = [this](const char* sql) -> Step {
+        return [this, sql] { master->execute(QLatin1String(sql)); };
+    };
+
+    group({exec("alter table patients add autono integer"), [this] { renumberAutono(); }});
+    group({[this] { GARANTER->open(); }});
+    group({[this] { trig1->execSql(); }});
+    group({exec("alter table RENDEZV add user_ varchar(10)")});
+    group({exec("alter table UPDTRANS add patient varchar(50)"), exec("alter table UPDTRANS add garanter varchar(50)")});
+    group({exec("alter table patients add fileno varchar(20)"), exec("update patients set fileno=pid where fileno is null")});
+    group({exec("alter table DOCTORS add f0 date"), exec("alter table DOCTORS add f1 date"),
+           exec("alter table DOCTORS add f2 date"), exec("alter table DOCTORS add f3 date"),
+           exec("alter table DOCTORS add f4 date"), exec("alter table DOCTORS add f5 date"),
+           exec("alter table DOCTORS add f6 date")});
+    group({exec("alter table DOCTORS add MYMIN INTEGER")});
+    group({exec("alter table DOCTORS add PATIENTSNO INTEGER")});
+    group({exec("CREATE UNIQUE ASCENDING INDEX PATIENTSINDEX2 ON PATIENTS (FILENO)")});
+    group({exec("alter table PATIENTSD add riskoffull integer default 0")});
+    group({exec("alter table RENDEZV add riskoffull integer default 0"),
+           exec("alter table patients add riskoffull integer default 0")});
+    group({exec("alter table PATIENTSD add endtime date ")});
+    group({exec("alter table PATIENTSD add nexttime date "), exec("alter table PATIENTSD add nextdate date ")});
+    group({exec("alter table RENDEZV add doctor varchar(72)")});
+    group({exec("alter table USERSID add doctor varchar(72)")});
+
+    // Passwords are kept as hashes: widen the column, then hash what is still clear text.
+    group({exec("alter table USERSID alter PASS type varchar(128)"), [this] { hashClearPasswords(); }});
+    // Indexes for the orders and look-ups the windows use.
+    for (const QString& sql : upgradeIndexStatements())
+        group({[this, sql] { master->execute(sql); }});
+}
+
+// Numbers the listed patients 1 to n in the list's order (by name). Runs once, in the
+// start that adds the column.
+void Tmodul::renumberAutono()
+{
+    struct Closer {
+        data::Dataset* ds;
+        ~Closer() { try { ds->close(); } catch (...) {} }
+    } closer{qpatients};
+    qpatients->open();
+    qpatients->first();
+    const int n = qpatients->recordCount();
+    for (int i = 1; i <= n; ++i) {
+        qpatients->edit();
+        qpatients->field(QStringLiteral("AUTONO")).setInteger(i);
+        qpatients->post();
+        qpatients->next();
+    }
+}
+
+void Tmodul::hashClearPasswords()
+{
+    data::Table users(master, QStringLiteral("USERSID"));
+    users.open();
+    for (users.first(); !users.eof(); users.next()) {
+        const data::Field pass = users.field(QStringLiteral("PASS"));
+        if (pass.isNull() || isPasswordHash(pass.asString()))
+            continue;
+        users.edit();
+        pass.setString(hashPassword(pass.asString()));
+        users.post();
+    }
+    users.close();
+}
+
+}  // namespace core

@@ -1,0 +1,182 @@
+// Connection over the engine's provider: attach, create, execute, close.
+#include "data/connection.h"
+
+#include "data/connection_private.h"
+#include "data/dataset.h"
+
+using namespace Firebird;
+
+namespace data {
+
+fb::Transaction& ConnectionPrivate::readTx()
+{
+    if (!read || !read->get())
+        read = std::make_unique<fb::Transaction>(att, fb::TxKind::ReadOnly);
+    return *read;
+}
+
+namespace {
+
+IXpbBuilder* buildDpb(fb::Status& st, const QString& user, const QString& password, bool create)
+{
+    IXpbBuilder* dpb = fb::util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
+    if (!user.isEmpty())
+        dpb->insertString(&st, isc_dpb_user_name, user.toUtf8().constData());
+    if (!password.isEmpty())
+        dpb->insertString(&st, isc_dpb_password, password.toUtf8().constData());
+    dpb->insertString(&st, isc_dpb_lc_ctype, "WIN1256");
+    dpb->insertInt(&st, isc_dpb_sql_dialect, 1);
+    if (create) {
+        dpb->insertString(&st, isc_dpb_set_db_charset, "WIN1256");
+        dpb->insertInt(&st, isc_dpb_page_size, 8192);
+    }
+    return dpb;
+}
+
+}  // namespace
+
+Connection::Connection(QObject* parent) : QObject(parent), d(std::make_unique<ConnectionPrivate>()) {}
+
+Connection::~Connection()
+{
+    try {
+        close();
+    } catch (...) {
+    }
+    for (Dataset* ds : std::as_const(m_datasets))
+        ds->connectionGone();
+}
+
+void Connection::setParam(const QString& name, const QString& value) { m_params[name.toUpper()] = value; }
+QString Connection::param(const QString& name) const { return m_params.value(name.toUpper()); }
+bool Connection::isOpen() const { return d->att != nullptr; }
+
+void Connection::open()
+{
+    if (d->att)
+        return;
+    fb::Status st;
+    IXpbBuilder* dpb = nullptr;
+    try {
+        dpb = buildDpb(st, param(QStringLiteral("USER NAME")), param(QStringLiteral("PASSWORD")), false);
+        IProvider* prov = fb::master()->getDispatcher();
+        d->att = prov->attachDatabase(&st, m_location.toUtf8().constData(), dpb->getBufferLength(&st),
+                                      dpb->getBuffer(&st));
+        prov->release();
+        dpb->dispose();
+    } catch (const FbException& e) {
+        if (dpb) dpb->dispose();
+        DataError err = fb::toDataError(e);
+        throw DataError(QStringLiteral("Cannot open the database %1: %2").arg(m_location, err.message()), {},
+                        err.engineCode());
+    }
+}
+
+void Connection::createDatabase()
+{
+    if (d->att)
+        throw DataError(QStringLiteral("The connection is already open"));
+    fb::Status st;
+    IXpbBuilder* dpb = nullptr;
+    try {
+        dpb = buildDpb(st, param(QStringLiteral("USER NAME")), param(QStringLiteral("PASSWORD")), true);
+        IProvider* prov = fb::master()->getDispatcher();
+        d->att = prov->createDatabase(&st, m_location.toUtf8().constData(), dpb->getBufferLength(&st),
+                                      dpb->getBuffer(&st));
+        prov->release();
+        dpb->dispose();
+    } catch (const FbException& e) {
+        if (dpb) dpb->dispose();
+        DataError err = fb::toDataError(e);
+        throw DataError(QStringLiteral("Cannot create the database %1: %2").arg(m_location, err.message()), {},
+                        err.engineCode());
+    }
+}
+
+void Connection::close()
+{
+    if (!d->att)
+        return;
+    emit aboutToClose();
+    const auto datasets = m_datasets;
+    for (Dataset* ds : datasets) {
+        ds->close();
+        ds->invalidateStatement();  // prepared statements die with the attachment
+    }
+    m_keys.clear();
+    fb::Status st;
+    d->read.reset();
+    IAttachment* att = d->att;
+    d->att = nullptr;
+    try {
+        att->detach(&st);
+    } catch (...) {
+        att->release();
+    }
+}
+
+void Connection::execute(const QString& sql) { execute(sql, {}); }
+
+std::optional<QVector<QVariant>> Connection::execute(const QString& sql, const QVector<QVariant>& params)
+{
+    ConnectionPrivate* e = engine();
+    fb::Transaction tx(e->att, fb::TxKind::Write);
+    std::optional<QVector<QVariant>> result;
+    {
+        fb::Statement stmt(e->att, tx.get(), sql);
+        if (stmt.isSelect()) {
+            stmt.openCursor(tx.get(), params);
+            if (stmt.fetch()) {
+                QVector<QVariant> row;
+                for (int i = 0; i < int(stmt.columns().size()); ++i)
+                    row.append(stmt.value(i));
+                result = row;
+            }
+            stmt.closeCursor();
+        } else {
+            result = stmt.execute(tx.get(), params);
+        }
+    }
+    try {
+        tx.commit();
+    } catch (const FbException& ex) {
+        throw fb::toDataError(ex, sql);
+    }
+    return result;
+}
+
+void Connection::attachDataset(Dataset* ds)
+{
+    if (!m_datasets.contains(ds))
+        m_datasets.append(ds);
+}
+
+void Connection::detachDataset(Dataset* ds) { m_datasets.removeAll(ds); }
+
+ConnectionPrivate* Connection::engine()
+{
+    open();
+    return d.get();
+}
+
+QStringList Connection::primaryKey(const QString& table)
+{
+    const QString key = table.toUpper();
+    auto it = m_keys.constFind(key);
+    if (it != m_keys.constEnd())
+        return *it;
+    QStringList cols;
+    ConnectionPrivate* e = engine();
+    fb::Statement stmt(e->att, e->readTx().get(),
+                       QStringLiteral("select s.rdb$field_name from rdb$relation_constraints c "
+                                      "join rdb$index_segments s on s.rdb$index_name = c.rdb$index_name "
+                                      "where c.rdb$relation_name = ? and c.rdb$constraint_type = 'PRIMARY KEY' "
+                                      "order by s.rdb$field_position"));
+    stmt.openCursor(e->readTx().get(), {key});
+    while (stmt.fetch())
+        cols << stmt.value(0).toString().trimmed();
+    m_keys.insert(key, cols);
+    return cols;
+}
+
+}  // namespace data

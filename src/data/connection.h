@@ -1,0 +1,69 @@
+// Connection: one attachment to the database, opened by alias or location with the
+// parameters "USER NAME" and "PASSWORD" (dialect 1, character set WIN1256). It executes
+// statement texts and owns the datasets opened over it.
+#pragma once
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QVector>
+#include <QVariant>
+#include <memory>
+#include <optional>
+
+namespace data {
+
+class Dataset;
+struct ConnectionPrivate;
+
+class Connection : public QObject {
+    Q_OBJECT
+public:
+    explicit Connection(QObject* parent = nullptr);
+    ~Connection() override;
+
+    // Database name datasets refer to the connection by (for example "master").
+    void setDatabaseName(const QString& name) { m_databaseName = name; }
+    QString databaseName() const { return m_databaseName; }
+
+    // A file path for the embedded engine, or host[/port]:path on a server.
+    void setLocation(const QString& location) { m_location = location; }
+    QString location() const { return m_location; }
+
+    // Connection parameters by name: "USER NAME", "PASSWORD" (names compare without case).
+    void setParam(const QString& name, const QString& value);
+    QString param(const QString& name) const;
+
+    void open();   // no-op when open; throws DataError naming the location on failure
+    void close();  // closes every dataset opened over this connection first
+    bool isOpen() const;
+
+    // Runs one statement text in a transaction of its own and commits; throws DataError.
+    void execute(const QString& sql);
+    // The same with positional parameters; returns the first row a RETURNING clause or
+    // a singleton select gives, if any.
+    std::optional<QVector<QVariant>> execute(const QString& sql, const QVector<QVariant>& params);
+
+    // Creates a new database file (dialect 1, default character set WIN1256) and leaves
+    // this connection open on it.
+    void createDatabase();
+
+    // Used by datasets.
+    void attachDataset(Dataset* ds);
+    void detachDataset(Dataset* ds);
+    ConnectionPrivate* engine();  // opens the connection if needed
+    // Columns of the primary key of a table, upper case; empty when it has none.
+    QStringList primaryKey(const QString& table);
+
+signals:
+    void aboutToClose();
+
+private:
+    QString m_databaseName = QStringLiteral("master");
+    QString m_location;
+    QMap<QString, QString> m_params;
+    QVector<Dataset*> m_datasets;
+    QMap<QString, QStringList> m_keys;
+    std::unique_ptr<ConnectionPrivate> d;
+};
+
+}  // namespace data

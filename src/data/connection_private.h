@@ -1,0 +1,16 @@
+// Engine side of a connection, shared by the access layer's sources only.
+#pragma once
+#include "data/fb_engine.h"
+
+#include <memory>
+
+namespace data {
+
+struct ConnectionPrivate {
+    Firebird::IAttachment* att = nullptr;
+    // Long read-only, read-committed transaction that cursors and blob reads use.
+    std::unique_ptr<fb::Transaction> read;
+    fb::Transaction& readTx(); // starts it again when it was ended
+};
+
+}  // namespace data

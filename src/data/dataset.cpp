@@ -1,0 +1,1068 @@
+// Dataset: lazy fetching, cursor, edit buffer, writes, cached updates, filter and
+// master-detail following.
+#include "data/dataset.h"
+
+#include "data/connection.h"
+#include "data/connection_private.h"
+#include "data/data_source.h"
+#include "data/filter_expression.h"
+#include "data/win1256.h"
+
+#include <QFile>
+#include <algorithm>
+
+namespace data {
+
+using fb::ColType;
+
+struct DatasetEngine {
+    std::unique_ptr<fb::Statement> stmt;
+    QString sql;
+    std::vector<fb::Column> columns;
+    bool cursorOpen = false;
+};
+
+namespace {
+
+FieldType fieldTypeOf(const fb::Column& c)
+{
+    switch (c.type) {
+    case ColType::Integer: return FieldType::Integer;
+    case ColType::BigInt: return FieldType::BigInt;
+    case ColType::Scaled:
+    case ColType::Double: return FieldType::Float;
+    case ColType::Text:
+    case ColType::Char: return FieldType::Text;
+    case ColType::Timestamp:
+    case ColType::Date:
+    case ColType::Time: return FieldType::DateTime;
+    case ColType::TextBlob: return FieldType::Memo;
+    case ColType::Blob: return FieldType::Blob;
+    case ColType::Boolean: return FieldType::Boolean;
+    default: return FieldType::Unknown;
+    }
+}
+
+bool sameValue(const QVariant& a, const QVariant& b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() && b.isNull();
+    return a == b;
+}
+
+}  // namespace
+
+Dataset::Dataset(Connection* connection, QObject* parent)
+    : QObject(parent), m_connection(connection), m_engine(std::make_unique<DatasetEngine>())
+{
+    m_connection->attachDataset(this);
+}
+
+Dataset::~Dataset()
+{
+    if (m_master && m_master->dataset())
+        m_master->dataset()->m_details.removeAll(this);
+    for (Dataset* d : std::as_const(m_details))
+        d->m_master = nullptr;
+    if (!m_connection)
+        return;
+    try {
+        close();
+    } catch (...) {
+    }
+    m_connection->detachDataset(this);
+}
+
+void Dataset::connectionGone()
+{
+    m_rows.clear();
+    m_deleted.clear();
+    m_engine->cursorOpen = false;
+    m_engine->stmt.release();  // its attachment is gone; nothing left to free
+    m_state = State::Inactive;
+    m_connection = nullptr;
+}
+
+// ---- opening ---------------------------------------------------------------------
+
+void Dataset::invalidateStatement()
+{
+    m_engine->stmt.reset();
+    m_engine->sql.clear();
+}
+
+void Dataset::closeForChange()
+{
+    if (isActive())
+        close();
+}
+
+void Dataset::openCursor()
+{
+    QString sql;
+    QVector<QVariant> params;
+    buildSelect(sql, params);
+    ConnectionPrivate* e = m_connection->engine();
+    if (!m_engine->stmt || m_engine->sql != sql) {
+        m_engine->stmt.reset();
+        m_engine->stmt = std::make_unique<fb::Statement>(e->att, e->readTx().get(), sql);
+        m_engine->sql = sql;
+        m_engine->columns = m_engine->stmt->columns();
+        const QString table = updateTable().toUpper();
+        QVector<FieldDef> defs;
+        for (const fb::Column& c : m_engine->columns) {
+            FieldDef d;
+            d.name = c.name.toUpper();
+            d.origin = c.field.toUpper();
+            d.type = fieldTypeOf(c);
+            d.size = (c.type == ColType::Text || c.type == ColType::Char) ? int(c.length) : 0;
+            d.readOnly = table.isEmpty() || c.relation.toUpper() != table;
+            d.required = !c.nullable && !d.readOnly;
+            for (const Declared& decl : std::as_const(m_declared)) {
+                if (decl.name == d.name) {
+                    d.label = decl.label;
+                    d.displayFormat = decl.format;
+                    d.editMask = decl.mask;
+                }
+            }
+            // Keep the visibility windows gave a column across re-opens.
+            for (const FieldDef& old : std::as_const(m_defs))
+                if (old.name == d.name)
+                    d.visible = old.visible;
+            defs.append(d);
+        }
+        for (const Declared& decl : std::as_const(m_declared)) {
+            const bool found = std::any_of(defs.cbegin(), defs.cend(), [&](const FieldDef& f) { return f.name == decl.name; });
+            if (!found) {
+                m_engine->stmt.reset();
+                m_engine->sql.clear();
+                throw DataError(QStringLiteral("%1: Field '%2' not found").arg(objectName(), decl.name));
+            }
+        }
+        m_defs = defs;
+    }
+    m_engine->stmt->openCursor(e->readTx().get(), params);
+    m_engine->cursorOpen = true;
+    m_allFetched = false;
+}
+
+void Dataset::open()
+{
+    if (isActive())
+        return;
+    m_rows.clear();
+    m_deleted.clear();
+    if (m_filtered && !m_filterText.trimmed().isEmpty() && !m_filterExpr)
+        m_filterExpr = std::make_unique<FilterExpression>(m_filterText);
+    openCursor();
+    m_stale = false;
+    m_state = State::Browse;
+    fetchRows(1);
+    m_cur = m_rows.empty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_rows.empty();
+    if (notifying()) {
+        emit reset();
+        emit stateChanged();
+        emit currentChanged(m_cur);
+    }
+    notifyDetails();
+    if (afterOpen)
+        afterOpen(*this);
+}
+
+void Dataset::close()
+{
+    if (!isActive())
+        return;
+    if (m_engine->stmt && m_engine->cursorOpen) {
+        try {
+            m_engine->stmt->closeCursor();
+        } catch (...) {
+        }
+    }
+    m_engine->cursorOpen = false;
+    m_rows.clear();
+    m_deleted.clear();
+    m_editBuffer.clear();
+    m_cur = -1;
+    m_bof = m_eof = true;
+    m_allFetched = true;
+    m_stale = false;
+    m_state = State::Inactive;
+    if (notifying()) {
+        emit reset();
+        emit stateChanged();
+        emit currentChanged(-1);
+    }
+    notifyDetails();
+}
+
+void Dataset::refresh()
+{
+    checkActive();
+    checkBrowseMode();
+    const int pos = m_cur;
+    const bool wasDisabled = !notifying();
+    disableControls();
+    try {
+        close();
+        open();
+        if (pos > 0)
+            moveTo(pos);
+    } catch (...) {
+        enableControls();
+        throw;
+    }
+    enableControls();
+    Q_UNUSED(wasDisabled);
+}
+
+void Dataset::ensureFresh()
+{
+    if (!m_stale || !isActive())
+        return;
+    m_stale = false;
+    if (m_engine->cursorOpen) {
+        try {
+            m_engine->stmt->closeCursor();
+        } catch (...) {
+        }
+    }
+    m_rows.clear();
+    m_deleted.clear();
+    openCursor();
+    fetchRows(1);
+    m_cur = m_rows.empty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_rows.empty();
+    notifyDetails();
+}
+
+bool Dataset::passesFilter(const QByteArray& raw) const
+{
+    if (!m_filtered || !m_filterExpr)
+        return true;
+    return m_filterExpr->matches([&](const QString& column) -> QVariant {
+        const int i = fieldIndex(column);
+        if (i < 0)
+            throw DataError(QStringLiteral("Field '%1' not found").arg(column));
+        return fb::unpack(raw, m_engine->columns[size_t(i)], i);
+    });
+}
+
+bool Dataset::fetchOne()
+{
+    if (m_allFetched)
+        return false;
+    fb::Statement& s = *m_engine->stmt;
+    while (s.fetch()) {
+        QByteArray raw = s.packRow();
+        if (!passesFilter(raw))
+            continue;
+        Row r;
+        r.raw = std::move(raw);
+        m_rows.push_back(std::move(r));
+        return true;
+    }
+    m_allFetched = true;
+    m_engine->cursorOpen = false;
+    return false;
+}
+
+void Dataset::fetchRows(int n)
+{
+    for (int i = 0; i < n; ++i)
+        if (!fetchOne())
+            break;
+}
+
+int Dataset::fetchedRowCount()
+{
+    ensureFresh();
+    return int(m_rows.size());
+}
+
+bool Dataset::canFetchMore()
+{
+    ensureFresh();
+    return isActive() && !m_allFetched;
+}
+
+void Dataset::fetchMore(int rows)
+{
+    ensureFresh();
+    if (!isActive() || m_allFetched)
+        return;
+    const int before = int(m_rows.size());
+    fetchRows(rows);
+    const int after = int(m_rows.size());
+    if (after > before && notifying())
+        emit rowsAppended(before, after - 1);
+    if (m_eof && after > before && m_cur < after - 1)
+        m_eof = false;
+}
+
+void Dataset::fetchAll()
+{
+    ensureFresh();
+    if (!isActive())
+        return;
+    const int before = int(m_rows.size());
+    while (fetchOne()) {
+    }
+    const int after = int(m_rows.size());
+    if (after > before && notifying())
+        emit rowsAppended(before, after - 1);
+}
+
+// ---- values ----------------------------------------------------------------------
+
+int Dataset::fieldIndex(const QString& name) const
+{
+    const QString up = name.toUpper();
+    for (int i = 0; i < m_defs.size(); ++i)
+        if (m_defs[i].name == up)
+            return i;
+    return -1;
+}
+
+FieldDef* Dataset::fieldDef(const QString& name)
+{
+    const int i = fieldIndex(name);
+    return i < 0 ? nullptr : &m_defs[i];
+}
+
+QVariant Dataset::loadBlob(const QVariant& ref)
+{
+    if (!ref.canConvert<fb::BlobRef>() || ref.metaType() != QMetaType::fromType<fb::BlobRef>())
+        return ref;
+    const auto b = ref.value<fb::BlobRef>();
+    ConnectionPrivate* e = m_connection->engine();
+    QByteArray bytes = fb::readBlob(e->att, e->readTx().get(), b.id);
+    if (b.text)
+        return win1256::decode(bytes);
+    return bytes;
+}
+
+QVariant Dataset::rowValue(Row& row, int column)
+{
+    if (!row.cur.isEmpty()) {
+        QVariant& v = row.cur[column];
+        if (v.metaType() == QMetaType::fromType<fb::BlobRef>())
+            v = loadBlob(v);
+        return v;
+    }
+    QVariant v = fb::unpack(row.raw, m_engine->columns[size_t(column)], column);
+    if (v.metaType() == QMetaType::fromType<fb::BlobRef>()) {
+        // Keep what was read: fill the full row once so the blob is read only once.
+        row.cur.resize(fieldCount());
+        for (int i = 0; i < fieldCount(); ++i)
+            row.cur[i] = fb::unpack(row.raw, m_engine->columns[size_t(i)], i);
+        row.cur[column] = loadBlob(v);
+        return row.cur[column];
+    }
+    return v;
+}
+
+QVariant Dataset::originalValue(const Row& row, int column) const
+{
+    if (!row.raw.isEmpty())
+        return fb::unpack(row.raw, m_engine->columns[size_t(column)], column);
+    return row.cur.value(column);
+}
+
+QVariant Dataset::value(int row, int column)
+{
+    ensureFresh();
+    if (row < 0 || row >= int(m_rows.size()) || column < 0 || column >= fieldCount())
+        return {};
+    if (row == m_cur && isEditing()) {
+        QVariant& v = m_editBuffer[column];
+        if (v.metaType() == QMetaType::fromType<fb::BlobRef>())
+            v = loadBlob(v);
+        return v;
+    }
+    return rowValue(m_rows[size_t(row)], column);
+}
+
+QVariant Dataset::currentValue(int column)
+{
+    if (!isActive())
+        return {};
+    ensureFresh();
+    return value(m_cur, column);
+}
+
+QVariant Dataset::coerce(int column, const QVariant& v) const
+{
+    if (v.isNull() || !v.isValid())
+        return {};
+    const FieldDef& d = m_defs[column];
+    switch (d.type) {
+    case FieldType::Integer:
+    case FieldType::BigInt: {
+        if (v.metaType().id() == QMetaType::QString) {
+            const QString t = v.toString().trimmed();
+            if (t.isEmpty())
+                return {};
+            bool ok = false;
+            const qint64 n = t.toLongLong(&ok);
+            if (!ok)
+                throw DataError(QStringLiteral("'%1' is not a valid integer value for field '%2'").arg(t, d.name));
+            return d.type == FieldType::Integer ? QVariant(int(n)) : QVariant(n);
+        }
+        return d.type == FieldType::Integer ? QVariant(v.toInt()) : QVariant(v.toLongLong());
+    }
+    case FieldType::Float: {
+        if (v.metaType().id() == QMetaType::QString) {
+            const QString t = v.toString().trimmed();
+            if (t.isEmpty())
+                return {};
+            bool ok = false;
+            const double x = QString(t).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+            if (!ok)
+                throw DataError(QStringLiteral("'%1' is not a valid floating point value for field '%2'").arg(t, d.name));
+            return x;
+        }
+        return v.toDouble();
+    }
+    case FieldType::Text:
+    case FieldType::Memo:
+        if (v.metaType().id() == QMetaType::QDate)
+            return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+        if (v.metaType().id() == QMetaType::QDateTime) {
+            const QDateTime dt = v.toDateTime();
+            return dt.time() == QTime(0, 0) ? dt.date().toString(QStringLiteral("dd/MM/yyyy"))
+                                            : dt.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
+        }
+        return v.toString();
+    case FieldType::DateTime:
+        if (v.metaType().id() == QMetaType::QDate)
+            return wallClock(v.toDate());
+        if (v.metaType().id() == QMetaType::QTime)
+            return timeOfDay(v.toTime());
+        if (v.metaType().id() == QMetaType::QDateTime) {
+            const QDateTime dt = v.toDateTime();
+            return wallClock(dt.date(), dt.time());
+        }
+        if (v.metaType().id() == QMetaType::QString) {
+            const QString t = v.toString().trimmed();
+            if (t.isEmpty())
+                return {};
+            for (const char* f : {"dd/MM/yyyy hh:mm:ss", "dd/MM/yyyy hh:mm", "dd/MM/yyyy", "d/M/yyyy", "yyyy-MM-dd"}) {
+                const QDateTime dt = QDateTime::fromString(t, QLatin1String(f));
+                if (dt.isValid())
+                    return wallClock(dt.date(), dt.time());
+            }
+            throw DataError(QStringLiteral("'%1' is not a valid date and time").arg(t));
+        }
+        return v;
+    case FieldType::Blob:
+        return v.metaType().id() == QMetaType::QString ? QVariant(v.toString().toUtf8()) : QVariant(v.toByteArray());
+    default:
+        return v;
+    }
+}
+
+void Dataset::setValue(int column, const QVariant& value)
+{
+    checkActive();
+    if (column < 0 || column >= fieldCount())
+        throw DataError(QStringLiteral("Field not found"));
+    if (m_defs[column].readOnly && !updateTable().isEmpty())
+        throw DataError(QStringLiteral("Field '%1' cannot be modified").arg(m_defs[column].name));
+    if (!isEditing())
+        edit();
+    m_editBuffer[column] = coerce(column, value);
+    m_editDirty.setBit(column);
+    if (notifying())
+        emit rowChanged(m_cur);
+    auto hook = m_fieldHooks.constFind(m_defs[column].name);
+    if (hook != m_fieldHooks.constEnd() && *hook)
+        (*hook)(Field(this, column));
+}
+
+void Dataset::declareField(const QString& name, const QString& label, const QString& displayFormat,
+                           const QString& editMask)
+{
+    m_declared.append({name.toUpper(), label, displayFormat, editMask});
+    if (FieldDef* d = fieldDef(name)) {
+        d->label = label;
+        d->displayFormat = displayFormat;
+        d->editMask = editMask;
+    }
+}
+
+void Dataset::setFieldHook(const QString& column, FieldHook hook) { m_fieldHooks.insert(column.toUpper(), std::move(hook)); }
+
+// ---- cursor ----------------------------------------------------------------------
+
+void Dataset::checkActive() const
+{
+    if (!isActive())
+        throw DataError(QStringLiteral("Cannot perform this operation on a closed dataset"));
+}
+
+void Dataset::checkBrowseMode()
+{
+    if (isEditing())
+        post();
+}
+
+void Dataset::setState(State s)
+{
+    if (m_state == s)
+        return;
+    m_state = s;
+    if (notifying())
+        emit stateChanged();
+}
+
+void Dataset::setCurrent(int row, bool notifyMove)
+{
+    const bool moved = row != m_cur;
+    m_cur = row;
+    if (moved && notifyMove) {
+        if (notifying())
+            emit currentChanged(m_cur);
+        notifyDetails();
+    }
+}
+
+void Dataset::first()
+{
+    checkActive();
+    ensureFresh();
+    checkBrowseMode();
+    m_bof = true;
+    m_eof = m_rows.empty() && !fetchOne();
+    setCurrent(m_rows.empty() ? -1 : 0);
+}
+
+void Dataset::last()
+{
+    checkActive();
+    ensureFresh();
+    checkBrowseMode();
+    fetchAll();
+    m_eof = true;
+    m_bof = m_rows.empty();
+    setCurrent(int(m_rows.size()) - 1);
+}
+
+void Dataset::next()
+{
+    checkActive();
+    ensureFresh();
+    checkBrowseMode();
+    if (m_cur + 1 < int(m_rows.size()) || fetchOneNotified()) {
+        m_bof = false;
+        m_eof = false;
+        setCurrent(m_cur + 1);
+    } else {
+        m_eof = true;
+        m_bof = m_rows.empty();
+    }
+}
+
+void Dataset::prior()
+{
+    checkActive();
+    ensureFresh();
+    checkBrowseMode();
+    if (m_cur > 0) {
+        m_eof = false;
+        m_bof = false;
+        setCurrent(m_cur - 1);
+    } else {
+        m_bof = true;
+    }
+}
+
+bool Dataset::fetchOneNotified()
+{
+    const int before = int(m_rows.size());
+    if (!fetchOne())
+        return false;
+    if (notifying())
+        emit rowsAppended(before, before);
+    return true;
+}
+
+void Dataset::moveTo(int row)
+{
+    checkActive();
+    ensureFresh();
+    checkBrowseMode();
+    while (row >= int(m_rows.size()) && fetchOneNotified()) {
+    }
+    if (m_rows.empty())
+        return;
+    row = qBound(0, row, int(m_rows.size()) - 1);
+    m_bof = row == 0;
+    m_eof = false;
+    setCurrent(row);
+}
+
+bool Dataset::isEmpty()
+{
+    if (!isActive())
+        return true;
+    ensureFresh();
+    return m_rows.empty() && !fetchOneNotified();
+}
+
+int Dataset::recordCount()
+{
+    if (!isActive())
+        return 0;
+    fetchAll();
+    return int(m_rows.size());
+}
+
+bool Dataset::locate(const QString& column, const QVariant& value)
+{
+    checkActive();
+    ensureFresh();
+    checkBrowseMode();
+    const int col = fieldIndex(column);
+    if (col < 0)
+        throw DataError(QStringLiteral("Field '%1' not found").arg(column));
+    const QVariant wanted = coerce(col, value);
+    for (int r = 0;; ++r) {
+        if (r >= int(m_rows.size()) && !fetchOneNotified())
+            return false;
+        if (sameValue(rowValue(m_rows[size_t(r)], col), wanted)) {
+            m_bof = r == 0;
+            m_eof = false;
+            setCurrent(r);
+            return true;
+        }
+    }
+}
+
+// ---- editing ---------------------------------------------------------------------
+
+void Dataset::edit()
+{
+    checkActive();
+    ensureFresh();
+    if (isEditing())
+        return;
+    if (isEmpty()) {
+        insert();
+        return;
+    }
+    if (m_readOnly || updateTable().isEmpty())
+        throw DataError(QStringLiteral("Cannot modify a read-only dataset"));
+    Row& row = m_rows[size_t(m_cur)];
+    m_editBuffer.resize(fieldCount());
+    for (int i = 0; i < fieldCount(); ++i)
+        m_editBuffer[i] = row.cur.isEmpty() ? fb::unpack(row.raw, m_engine->columns[size_t(i)], i) : row.cur[i];
+    m_editDirty = QBitArray(fieldCount());
+    setState(State::Edit);
+}
+
+void Dataset::beginInsert(int position)
+{
+    checkActive();
+    ensureFresh();
+    checkBrowseMode();
+    if (m_readOnly || updateTable().isEmpty())
+        throw DataError(QStringLiteral("Cannot modify a read-only dataset"));
+    if (beforeInsert)
+        beforeInsert(*this);
+    Row r;
+    r.status = Inserted;
+    r.cur.resize(fieldCount());
+    m_rows.insert(m_rows.begin() + position, std::move(r));
+    m_insertedAt = position;
+    m_editBuffer = QVector<QVariant>(fieldCount());
+    m_editDirty = QBitArray(fieldCount());
+    m_cur = position;
+    m_bof = m_eof = false;
+    m_state = State::Insert;
+    if (notifying()) {
+        emit rowInserted(position);
+        emit stateChanged();
+        emit currentChanged(m_cur);
+    }
+    notifyDetails();
+    initNewRow();
+    if (onNewRecord)
+        onNewRecord(*this);
+    if (afterInsert)
+        afterInsert(*this);
+}
+
+void Dataset::insert()
+{
+    checkActive();
+    ensureFresh();
+    checkBrowseMode();
+    if (m_rows.empty())
+        fetchOneNotified();
+    beginInsert(m_cur < 0 ? 0 : m_cur);
+}
+
+void Dataset::append()
+{
+    checkActive();
+    checkBrowseMode();
+    fetchAll();
+    beginInsert(int(m_rows.size()));
+}
+
+void Dataset::cancel()
+{
+    if (!isEditing())
+        return;
+    if (m_state == State::Insert) {
+        const int at = m_insertedAt;
+        m_rows.erase(m_rows.begin() + at);
+        m_state = State::Browse;
+        m_editBuffer.clear();
+        if (notifying())
+            emit rowRemoved(at);
+        int cur = at;
+        if (cur >= int(m_rows.size()))
+            cur = int(m_rows.size()) - 1;
+        m_cur = -2;  // force the move notification
+        m_eof = m_rows.empty();
+        setCurrent(cur);
+        if (notifying())
+            emit stateChanged();
+        return;
+    }
+    m_editBuffer.clear();
+    setState(State::Browse);
+    if (notifying())
+        emit rowChanged(m_cur);
+}
+
+void Dataset::post()
+{
+    checkActive();
+    if (!isEditing())
+        return;
+    if (beforePost)
+        beforePost(*this);
+    for (int i = 0; i < fieldCount(); ++i)
+        if (m_defs[i].required && m_editBuffer[i].isNull())
+            throw DataError(QStringLiteral("Field '%1' must have a value").arg(m_defs[i].name));
+    Row& row = m_rows[size_t(m_cur)];
+    const bool inserting = m_state == State::Insert;
+    if (m_cached) {
+        row.cur = m_editBuffer;
+        if (row.dirty.size() != fieldCount())
+            row.dirty = QBitArray(fieldCount());
+        row.dirty |= m_editDirty;
+        if (!inserting && row.status == Unchanged && m_editDirty.count(true) > 0)
+            row.status = Modified;
+    } else {
+        Row pending = row;
+        pending.cur = m_editBuffer;
+        pending.dirty = m_editDirty;
+        if (inserting || m_editDirty.count(true) > 0) {
+            ConnectionPrivate* e = m_connection->engine();
+            fb::Transaction tx(e->att, fb::TxKind::Write);
+            writeRow(&tx, pending, false);
+            try {
+                tx.commit();
+            } catch (const Firebird::FbException& ex) {
+                throw fb::toDataError(ex);
+            }
+        }
+        row.cur = m_editBuffer;
+        row.raw.clear();
+        row.dirty = QBitArray();
+        row.status = Unchanged;
+    }
+    m_editBuffer.clear();
+    setState(State::Browse);
+    if (notifying())
+        emit rowChanged(m_cur);
+    if (afterPost)
+        afterPost(*this);
+}
+
+void Dataset::remove()
+{
+    checkActive();
+    ensureFresh();
+    if (m_state == State::Insert) {
+        cancel();
+        return;
+    }
+    if (m_state == State::Edit)
+        cancel();
+    if (isEmpty())
+        throw DataError(QStringLiteral("Cannot perform this operation on an empty dataset"));
+    if (m_readOnly || updateTable().isEmpty())
+        throw DataError(QStringLiteral("Cannot modify a read-only dataset"));
+    if (beforeDelete)
+        beforeDelete(*this);
+    const int at = m_cur;
+    Row& row = m_rows[size_t(at)];
+    if (m_cached) {
+        if (row.status != Inserted)
+            m_deleted.push_back(row);
+    } else {
+        ConnectionPrivate* e = m_connection->engine();
+        fb::Transaction tx(e->att, fb::TxKind::Write);
+        writeRow(&tx, row, true);
+        try {
+            tx.commit();
+        } catch (const Firebird::FbException& ex) {
+            throw fb::toDataError(ex);
+        }
+    }
+    m_rows.erase(m_rows.begin() + at);
+    if (notifying())
+        emit rowRemoved(at);
+    if (at >= int(m_rows.size()))
+        fetchOneNotified();
+    int cur = qMin(at, int(m_rows.size()) - 1);
+    m_cur = -2;
+    m_eof = m_rows.empty();
+    setCurrent(cur);
+    if (afterDelete)
+        afterDelete(*this);
+}
+
+// Writes one row: insert, update of its changed columns, or delete, located by the
+// table's primary key, or by every original plain value when the table has none.
+void Dataset::writeRow(void* txp, Row& row, bool deleting)
+{
+    auto* tx = static_cast<fb::Transaction*>(txp);
+    const QString table = updateTable();
+    ConnectionPrivate* e = m_connection->engine();
+    QString sql;
+    QVector<QVariant> params;
+
+    auto whereClause = [&]() {
+        QStringList conds;
+        const QStringList key = m_connection->primaryKey(table);
+        for (int i = 0; i < fieldCount(); ++i) {
+            const FieldDef& d = m_defs[i];
+            if (d.readOnly)
+                continue;
+            const bool inKey = key.isEmpty() ? (d.type != FieldType::Memo && d.type != FieldType::Blob)
+                                             : key.contains(d.origin);
+            if (!inKey)
+                continue;
+            const QVariant orig = originalValue(row, i);
+            if (orig.isNull()) {
+                conds << d.origin + QStringLiteral(" IS NULL");
+            } else {
+                conds << d.origin + QStringLiteral(" = ?");
+                params << orig;
+            }
+        }
+        return QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND ")) +
+               (key.isEmpty() ? QStringLiteral(" ROWS 1") : QString());
+    };
+
+    if (deleting) {
+        sql = QStringLiteral("DELETE FROM ") + table;
+        sql += whereClause();
+    } else if (row.status == Inserted) {
+        QStringList cols, marks;
+        for (int i = 0; i < fieldCount(); ++i) {
+            if (m_defs[i].readOnly || row.cur[i].isNull())
+                continue;
+            if (row.cur[i].metaType() == QMetaType::fromType<fb::BlobRef>())
+                row.cur[i] = loadBlob(row.cur[i]);
+            cols << m_defs[i].origin;
+            marks << QStringLiteral("?");
+            params << row.cur[i];
+        }
+        if (cols.isEmpty())
+            sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table);
+        else
+            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    } else {
+        QStringList sets;
+        for (int i = 0; i < fieldCount(); ++i) {
+            if (m_defs[i].readOnly || i >= row.dirty.size() || !row.dirty.testBit(i))
+                continue;
+            sets << m_defs[i].origin + QStringLiteral(" = ?");
+            params << row.cur[i];
+        }
+        if (sets.isEmpty())
+            return;
+        sql = QStringLiteral("UPDATE %1 SET %2").arg(table, sets.join(QStringLiteral(", ")));
+        sql += whereClause();
+    }
+    fb::Statement stmt(e->att, tx->get(), sql);
+    stmt.execute(tx->get(), params);
+    if ((deleting || row.status != Inserted) && stmt.affectedRecords() == 0)
+        throw DataError(QStringLiteral("The record was changed or deleted by another user"), sql);
+}
+
+// ---- cached updates --------------------------------------------------------------
+
+void Dataset::setCachedUpdates(bool on)
+{
+    if (on == m_cached)
+        return;
+    if (!on && isActive()) {
+        if (isEditing())
+            cancel();
+        const bool pending = updatesPending();
+        m_cached = false;
+        if (pending)
+            refresh();
+        return;
+    }
+    m_cached = on;
+}
+
+bool Dataset::updatesPending() const
+{
+    if (!m_deleted.empty())
+        return true;
+    for (const Row& r : m_rows)
+        if (r.status != Unchanged)
+            return true;
+    return false;
+}
+
+void Dataset::applyUpdates()
+{
+    checkActive();
+    if (isEditing())
+        post();
+    if (!updatesPending())
+        return;
+    ConnectionPrivate* e = m_connection->engine();
+    fb::Transaction tx(e->att, fb::TxKind::Write);
+    for (Row& r : m_deleted)
+        writeRow(&tx, r, true);
+    for (Row& r : m_rows)
+        if (r.status != Unchanged)
+            writeRow(&tx, r, false);
+    try {
+        tx.commit();
+    } catch (const Firebird::FbException& ex) {
+        throw fb::toDataError(ex);
+    }
+    m_deleted.clear();
+    for (Row& r : m_rows) {
+        if (r.status != Unchanged) {
+            r.status = Unchanged;
+            r.raw.clear();
+            r.dirty = QBitArray();
+        }
+    }
+}
+
+void Dataset::cancelUpdates()
+{
+    if (!isActive())
+        return;
+    if (isEditing())
+        cancel();
+    m_deleted.clear();
+    for (Row& r : m_rows)
+        r.status = Unchanged;
+    refresh();
+}
+
+// ---- filter ----------------------------------------------------------------------
+
+void Dataset::setFilter(const QString& expression)
+{
+    std::unique_ptr<FilterExpression> parsed;
+    if (!expression.trimmed().isEmpty())
+        parsed = std::make_unique<FilterExpression>(expression);
+    m_filterText = expression;
+    m_filterExpr = std::move(parsed);
+    if (m_filtered && isActive())
+        refresh();
+}
+
+void Dataset::setFiltered(bool on)
+{
+    if (on == m_filtered)
+        return;
+    m_filtered = on;
+    if (isActive())
+        refresh();
+}
+
+// ---- master-detail ---------------------------------------------------------------
+
+void Dataset::setMasterSource(DataSource* master, const QStringList& linkColumns)
+{
+    if (m_master && m_master->dataset())
+        m_master->dataset()->m_details.removeAll(this);
+    m_master = master;
+    m_linkColumns.clear();
+    for (const QString& c : linkColumns)
+        m_linkColumns << c.trimmed().toUpper();
+    if (master && master->dataset())
+        master->dataset()->m_details.append(this);
+    invalidateStatement();
+    if (isActive())
+        refresh();
+}
+
+QVariant Dataset::masterValue(const QString& column) const
+{
+    if (!m_master || !m_master->dataset())
+        return {};
+    Dataset* m = m_master->dataset();
+    if (!m->isActive())
+        return {};
+    const int i = m->fieldIndex(column);
+    return i < 0 ? QVariant() : m->currentValue(i);
+}
+
+void Dataset::notifyDetails()
+{
+    if (!notifying()) {
+        m_movedWhileDisabled = true;
+        return;
+    }
+    for (Dataset* d : std::as_const(m_details))
+        d->masterMoved();
+}
+
+void Dataset::masterMoved()
+{
+    if (!isActive())
+        return;
+    if (isEditing())
+        post();
+    m_stale = true;
+    if (notifying()) {
+        emit reset();
+        emit currentChanged(-1);
+    }
+    // Grand-details follow once this dataset has read its rows again.
+    for (Dataset* d : std::as_const(m_details))
+        d->masterMoved();
+}
+
+// ---- display updates -------------------------------------------------------------
+
+void Dataset::disableControls() { ++m_disabled; }
+
+void Dataset::enableControls()
+{
+    if (m_disabled == 0)
+        return;
+    if (--m_disabled > 0)
+        return;
+    emit reset();
+    emit stateChanged();
+    emit currentChanged(m_cur);
+    if (m_movedWhileDisabled) {
+        m_movedWhileDisabled = false;
+        notifyDetails();
+    }
+}
+
+}  // namespace data

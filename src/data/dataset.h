@@ -1,0 +1,206 @@
+// Dataset: the cursor over rows of a statement that every window binds to. Rows are
+// fetched lazily, kept compact, edited through an edit buffer, written at once or kept
+// as cached updates, filtered by an expression, and follow a master data source.
+// Query and Table (query.h, table.h) say which rows; this class does the rest.
+#pragma once
+#include "data/data_source.h"
+#include "data/field.h"
+#include "data/field_def.h"
+
+#include <QBitArray>
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QVariant>
+#include <QVector>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace data {
+
+class Connection;
+class FilterExpression;
+struct DatasetEngine;
+
+class Dataset : public QObject {
+    Q_OBJECT
+public:
+    enum class State { Inactive, Browse, Edit, Insert };
+    using Hook = std::function<void(Dataset&)>;
+    using FieldHook = std::function<void(Field)>;
+
+    explicit Dataset(Connection* connection, QObject* parent = nullptr);
+    ~Dataset() override;
+    Connection* connection() const { return m_connection; }
+    // Called by a connection that is being destroyed before its datasets.
+    void connectionGone();
+
+    // Opening and closing. Opening connects when needed.
+    void open();
+    void close();
+    bool isActive() const { return m_state != State::Inactive; }
+    void setActive(bool on) { on ? open() : close(); }
+    // Reads the rows again and returns to the same position.
+    void refresh();
+    State state() const { return m_state; }
+    bool isEditing() const { return m_state == State::Edit || m_state == State::Insert; }
+
+    // Cursor. Moving while editing posts first.
+    void first();
+    void last();
+    void next();
+    void prior();
+    bool bof() const { return m_bof; }
+    bool eof() const { return m_eof; }
+    bool isEmpty();
+    int recordCount();  // reads every row
+    int recNo() const { return m_cur; }  // 0-based; -1 when there is no row
+    void moveTo(int row);
+    // Exact, case-sensitive; moves to the first row found, else stays.
+    bool locate(const QString& column, const QVariant& value);
+
+    // Row access for models: rows fetched so far, and fetching more.
+    int fetchedRowCount();
+    bool canFetchMore();
+    void fetchMore(int rows);
+    void fetchAll();
+    QVariant value(int row, int column);
+    QVariant currentValue(int column);
+
+    // Columns (known once the dataset has been opened).
+    int fieldCount() const { return int(m_defs.size()); }
+    const QVector<FieldDef>& fieldDefs() const { return m_defs; }
+    int fieldIndex(const QString& name) const;
+    FieldDef* fieldDef(const QString& name);
+    Field field(const QString& name) { return Field(this, fieldIndex(name)); }
+    Field field(int index) { return Field(this, index < fieldCount() ? index : -1); }
+    Field operator[](const QString& name) { return field(name); }
+
+    // Columns the dataset declares with their presentation. Opening fails, naming the
+    // column, when the statement does not return a declared column.
+    void declareField(const QString& name, const QString& label = {}, const QString& displayFormat = {},
+                      const QString& editMask = {});
+    // Drops the prepared statement, so the next open prepares it again (after a change
+    // of the table it reads).
+    void invalidateStatement();
+
+    // Editing. An edit on an empty dataset inserts.
+    void edit();
+    void insert();
+    void append();
+    void post();
+    void cancel();
+    void remove();
+    void setValue(int column, const QVariant& value);
+    bool readOnly() const { return m_readOnly; }
+    void setReadOnly(bool on) { m_readOnly = on; }
+
+    // Cached updates: posted changes stay here until applied or cancelled.
+    void setCachedUpdates(bool on);
+    bool cachedUpdates() const { return m_cached; }
+    bool updatesPending() const;
+    void applyUpdates();   // one transaction; on failure nothing is written and the changes stay
+    void cancelUpdates();  // discards the changes and reads the rows again
+
+    // Filter expression over the rows (see filter_expression.h), applied when filtered.
+    void setFilter(const QString& expression);
+    QString filter() const { return m_filterText; }
+    void setFiltered(bool on);
+    bool filtered() const { return m_filtered; }
+
+    // Master-detail: the dataset shows the rows that belong to the master's current row.
+    void setMasterSource(DataSource* master, const QStringList& linkColumns);
+    DataSource* masterSource() const { return m_master; }
+    QStringList linkColumns() const { return m_linkColumns; }
+
+    // Suspends notifications to bound controls and to details; resuming refreshes them.
+    void disableControls();
+    void enableControls();
+    bool controlsDisabled() const { return m_disabled > 0; }
+
+    // Hooks, in the order they run: beforeInsert, onNewRecord, afterInsert; beforePost
+    // (then the required-column check), afterPost; beforeDelete, afterDelete.
+    Hook beforeInsert, onNewRecord, afterInsert, beforePost, afterPost, beforeDelete, afterDelete, afterOpen;
+    void setFieldHook(const QString& column, FieldHook hook);
+
+    // Table that edits are written to (empty: read-only rows).
+    virtual QString updateTable() const = 0;
+
+signals:
+    void reset();  // the rows were replaced: open, close, refresh, filter, master move
+    void rowsAppended(int first, int last);
+    void rowInserted(int row);
+    void rowRemoved(int row);
+    void rowChanged(int row);
+    void currentChanged(int row);
+    void stateChanged();
+
+protected:
+    // The select statement with positional parameters ('?') and their values.
+    virtual void buildSelect(QString& sql, QVector<QVariant>& params) = 0;
+    // Lets a detail fill its link columns on a new row.
+    virtual void initNewRow() {}
+    QVariant masterValue(const QString& column) const;
+    bool hasMaster() const { return m_master != nullptr; }
+    void closeForChange();  // closes when open, so its statement can change
+
+private:
+    struct Row {
+        QByteArray raw;          // as fetched
+        QVector<QVariant> cur;   // full values once edited or read as a blob
+        QBitArray dirty;         // columns to write
+        quint8 status = 0;       // RowStatus
+    };
+    enum RowStatus : quint8 { Unchanged = 0, Modified = 1, Inserted = 2 };
+
+    QVariant rowValue(Row& row, int column);
+    QVariant originalValue(const Row& row, int column) const;
+    QVariant loadBlob(const QVariant& ref);
+    bool fetchOne();
+    bool fetchOneNotified();
+    void fetchRows(int n);
+    void openCursor();
+    void ensureFresh();
+    void checkBrowseMode();
+    void checkActive() const;
+    void setState(State s);
+    void setCurrent(int row, bool notifyMove = true);
+    void masterMoved();
+    void notifyDetails();
+    void beginInsert(int position);
+    void writeRow(void* tx, Row& row, bool deleting);
+    bool passesFilter(const QByteArray& raw) const;
+    QVariant coerce(int column, const QVariant& v) const;
+    bool notifying() const { return m_disabled == 0; }
+
+    Connection* m_connection;
+    std::unique_ptr<DatasetEngine> m_engine;
+    State m_state = State::Inactive;
+    QVector<FieldDef> m_defs;
+    std::vector<Row> m_rows;
+    std::vector<Row> m_deleted;
+    QVector<QVariant> m_editBuffer;
+    QBitArray m_editDirty;
+    int m_cur = -1;
+    bool m_bof = true, m_eof = true;
+    bool m_allFetched = true;
+    bool m_stale = false;
+    bool m_cached = false;
+    bool m_readOnly = false;
+    int m_insertedAt = -1;
+    int m_disabled = 0;
+    bool m_movedWhileDisabled = false;
+    bool m_inFieldHook = false;
+    QString m_filterText;
+    bool m_filtered = false;
+    std::unique_ptr<FilterExpression> m_filterExpr;
+    QPointer<DataSource> m_master;
+    QStringList m_linkColumns;
+    QVector<Dataset*> m_details;
+    QHash<QString, FieldHook> m_fieldHooks;
+    struct Declared { QString name, label, format, mask; };
+    QVector<Declared> m_declared;
+};
+
+}  // namespace data

@@ -1,0 +1,124 @@
+// Engine glue private to the access layer: status handling, transactions, prepared
+// statements with typed parameters, and the compact row format datasets keep.
+// Nothing outside src/data includes this header.
+#pragma once
+#include "data/data_error.h"
+
+#include <firebird/Interface.h>
+
+#include <QByteArray>
+#include <QMetaType>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <optional>
+#include <vector>
+
+namespace data::fb {
+
+Firebird::IMaster* master();
+Firebird::IUtil* util();
+
+// A status object with a wrapper that throws FbException on errors (warnings pass).
+class Status {
+public:
+    Status();
+    ~Status();
+    Status(const Status&) = delete;
+    Status& operator=(const Status&) = delete;
+    Firebird::ThrowStatusWrapper* operator&() { return &m_wrapper; }
+
+private:
+    Firebird::IStatus* m_status;
+    Firebird::ThrowStatusWrapper m_wrapper;
+};
+
+DataError toDataError(const Firebird::FbException& e, const QString& statement = {});
+
+// Reference to a blob not read yet.
+struct BlobRef {
+    ISC_QUAD id{};
+    bool text = false;
+};
+
+enum class ColType { Integer, BigInt, Scaled, Double, Text, Char, Timestamp, Date, Time, TextBlob, Blob, Boolean, Other };
+
+struct Column {
+    QString name;      // alias as the statement returns it
+    QString field;     // column of the underlying table
+    QString relation;  // table it comes from, if any
+    ColType type = ColType::Other;
+    unsigned fbType = 0, subType = 0, length = 0, offset = 0, nullOffset = 0, charSet = 0;
+    int scale = 0;
+    bool nullable = true;
+};
+
+std::vector<Column> describe(Firebird::IMessageMetadata* meta);
+
+enum class TxKind { ReadOnly, Write };
+
+// Rolls back unless committed.
+class Transaction {
+public:
+    Transaction(Firebird::IAttachment* att, TxKind kind);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    Firebird::ITransaction* get() const { return m_tra; }
+    void commit();
+    void rollback();
+
+private:
+    Firebird::ITransaction* m_tra = nullptr;
+};
+
+class Statement {
+public:
+    Statement(Firebird::IAttachment* att, Firebird::ITransaction* tra, const QString& sql);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    const std::vector<Column>& columns() const { return m_columns; }
+    unsigned paramCount() const { return m_paramCount; }
+    bool isSelect() const;
+    QString sql() const { return m_sql; }
+
+    // Runs a statement without a cursor; returns the RETURNING values, if any.
+    std::optional<QVector<QVariant>> execute(Firebird::ITransaction* tra, const QVector<QVariant>& params);
+    void openCursor(Firebird::ITransaction* tra, const QVector<QVariant>& params);
+    bool fetch();  // next row into the buffer; false at the end
+    void closeCursor();
+    unsigned affectedRecords();
+
+    QVariant value(int col) const;  // from the buffer; blobs as BlobRef
+    QByteArray packRow() const;     // the buffer as a compact row
+
+private:
+    QByteArray buildInput(Firebird::ITransaction* tra, const QVector<QVariant>& params,
+                          Firebird::IMessageMetadata** meta);
+    Firebird::IAttachment* m_att;
+    Firebird::IStatement* m_stmt = nullptr;
+    Firebird::IMessageMetadata* m_in = nullptr;
+    Firebird::IMessageMetadata* m_out = nullptr;
+    Firebird::IResultSet* m_cursor = nullptr;
+    std::vector<Column> m_columns;
+    unsigned m_paramCount = 0;
+    QByteArray m_buffer;
+    QString m_sql;
+};
+
+// Values from compact rows made by Statement::packRow.
+QVariant unpack(const QByteArray& row, const Column& col, int index);
+
+QByteArray readBlob(Firebird::IAttachment* att, Firebird::ITransaction* tra, const ISC_QUAD& id);
+ISC_QUAD writeBlob(Firebird::IAttachment* att, Firebird::ITransaction* tra, const QByteArray& bytes);
+
+// Wall-clock date-times: the layer hands out QDateTime in UTC spec as a plain container
+// for the stored date and time, so no time-zone rule can shift a stored value.
+QDateTime fromTimestamp(const ISC_TIMESTAMP& ts);
+ISC_TIMESTAMP toTimestamp(const QDateTime& dt);
+
+}  // namespace data::fb
+
+Q_DECLARE_METATYPE(data::fb::BlobRef)

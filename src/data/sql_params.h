@@ -1,0 +1,16 @@
+// Parameter markers in statement texts: ":name" becomes a positional marker and "::"
+// passes one colon through. Quoted literals and comments are left alone.
+#pragma once
+#include <QString>
+#include <QStringList>
+
+namespace data {
+
+struct ParsedSql {
+    QString sql;          // with '?' for every parameter
+    QStringList params;   // parameter names in order of appearance, upper case
+};
+
+ParsedSql parseParams(const QString& text);
+
+}  // namespace data
