@@ -1,6 +1,7 @@
 // vandor: start-up in order — the data module (connect, upgrade, open, log in), the
 // report module, the main window, the message window, the doctors window — then the
 // event loop until the main window closes.
+#include "app/window_registration.h"
 #include "core/admin_commands.h"
 #include "core/database_creation.h"
 #include "core/database_settings.h"
@@ -85,6 +86,7 @@ int main(int argc, char** argv)
         return fail(e.message());
     }
 
+    app::registerWindows();
     core::Tf_main mainWindow;
     mainWindow.showMaximized();
     return app.exec();

@@ -1,0 +1,6 @@
+// Registers the work areas' windows with the core's window registry.
+#pragma once
+
+namespace app {
+void registerWindows();
+}

@@ -1,0 +1,29 @@
+// The window registry.
+#include "core/window_registry.h"
+
+#include <QHash>
+
+namespace core {
+
+namespace {
+QHash<QString, WindowOpener>& openers()
+{
+    static QHash<QString, WindowOpener> map;
+    return map;
+}
+}  // namespace
+
+void registerWindow(const QString& name, WindowOpener opener) { openers().insert(name, std::move(opener)); }
+
+bool hasWindow(const QString& name) { return openers().contains(name); }
+
+bool openWindow(const QString& name, QWidget* parent)
+{
+    auto it = openers().constFind(name);
+    if (it == openers().constEnd() || !*it)
+        return false;
+    (*it)(parent);
+    return true;
+}
+
+}  // namespace core
