@@ -17,13 +17,12 @@ void registerWindow(const QString& name, WindowOpener opener) { openers().insert
 
 bool hasWindow(const QString& name) { return openers().contains(name); }
 
-bool openWindow(const QString& name, QWidget* parent)
+int openWindow(const QString& name, QWidget* parent, const QVariantMap& args)
 {
     auto it = openers().constFind(name);
     if (it == openers().constEnd() || !*it)
-        return false;
-    (*it)(parent);
-    return true;
+        return -1;
+    return (*it)(parent, args);
 }
 
 }  // namespace core
