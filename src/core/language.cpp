@@ -1,0 +1,15 @@
+// The logged-in user's language, read from the row the login cursor stands on.
+#include "core/language.h"
+
+#include "core/p_modul.h"
+
+namespace core {
+
+bool isEnglishUser()
+{
+    if (!modul || !modul->USERSID->isActive())
+        return false;
+    return modul->USERSID->field(QStringLiteral("ENG")).asString() == QLatin1String("English");
+}
+
+}  // namespace core
