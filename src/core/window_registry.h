@@ -7,6 +7,26 @@
 
 class QWidget;
 
+// Windows opened by name across work areas, their arguments and results:
+//   "Tf_brow"        patient browser                          -> its modal result
+//   "TF_RENDEZV"     appointment book                         -> its modal result
+//   "Tf_accounts"    accounts and ledger                      -> its modal result
+//   "Tf_doctor"      doctors registry (lives for the run)     -> its modal result
+//   "Tf_ndetpati"    consultation record over the current row of PATIENTSD, which the
+//                    caller has inserted or positioned; args {"mode": "new" | "view"};
+//                    returns QDialog::Accepted when the user saved
+//   "Tf_newp"        patient editor over the current row of qpatients, which the caller
+//                    has inserted or put in edit mode; args {"readOnly": bool};
+//                    returns QDialog::Accepted on OK
+//   "Tf_patlist"     patient picker; returns QDialog::Accepted with qpatients on the
+//                    patient picked
+//   "Tf_allsik"      consultation history of the current patient
+//   "Tf_docch"       doctor schedule chooser; args {"date": QDate}; on Accepted the
+//                    result values are left in args' "result" map by the window's own API
+//   "Tf_repch"       report chooser;  "Tf_weigth" weight and height chart;
+//   "Tf_glass"       glasses;  "Tf_hamal" pregnancy follow-up;  "TF_extdata2" import grid
+// A work area documents any further arguments next to its opener.
+
 namespace core {
 
 // Creates the window, runs it (usually modally, owned by parent), releases it and
