@@ -1,39 +1,29 @@
-// Each work area registers its windows with the core's window registry.
+// Each work area registers its windows with the core's window registry. A work area not
+// built yet simply has nothing to register.
 #include "app/window_registration.h"
 
-namespace messaging { void registerWindows(); }
-namespace reports { void registerWindows(); }
-namespace patients { void registerWindows(); }
-namespace consultations { void registerWindows(); }
-namespace specialty { void registerWindows(); }
-namespace appointments { void registerWindows(); }
-namespace accounting { void registerWindows(); }
+#include <initializer_list>
+
+#define VANDOR_AREA(area) \
+    namespace area { __attribute__((weak)) void registerWindows(); }
+VANDOR_AREA(messaging)
+VANDOR_AREA(reports)
+VANDOR_AREA(patients)
+VANDOR_AREA(consultations)
+VANDOR_AREA(specialty)
+VANDOR_AREA(appointments)
+VANDOR_AREA(accounting)
+#undef VANDOR_AREA
 
 namespace app {
 
 void registerWindows()
 {
-#ifdef VANDOR_HAS_MESSAGING
-    messaging::registerWindows();
-#endif
-#ifdef VANDOR_HAS_REPORTS
-    reports::registerWindows();
-#endif
-#ifdef VANDOR_HAS_PATIENTS
-    patients::registerWindows();
-#endif
-#ifdef VANDOR_HAS_CONSULTATIONS
-    consultations::registerWindows();
-#endif
-#ifdef VANDOR_HAS_SPECIALTY
-    specialty::registerWindows();
-#endif
-#ifdef VANDOR_HAS_APPOINTMENTS
-    appointments::registerWindows();
-#endif
-#ifdef VANDOR_HAS_ACCOUNTING
-    accounting::registerWindows();
-#endif
+    for (void (*registration)() : {messaging::registerWindows, reports::registerWindows, patients::registerWindows,
+                                   consultations::registerWindows, specialty::registerWindows,
+                                   appointments::registerWindows, accounting::registerWindows})
+        if (registration)
+            registration();
 }
 
 }  // namespace app

@@ -3,6 +3,7 @@
 
 #include "data/connection_private.h"
 #include "data/dataset.h"
+#include "data/win1256.h"
 
 using namespace Firebird;
 
@@ -135,6 +136,16 @@ std::optional<QVector<QVariant>> Connection::execute(const QString& sql, const Q
             stmt.closeCursor();
         } else {
             result = stmt.execute(tx.get(), params);
+        }
+        // Blobs in a result are read while their transaction is open.
+        if (result) {
+            for (QVariant& v : *result) {
+                if (v.metaType() != QMetaType::fromType<fb::BlobRef>())
+                    continue;
+                const auto ref = v.value<fb::BlobRef>();
+                const QByteArray bytes = fb::readBlob(e->att, tx.get(), ref.id);
+                v = ref.text ? QVariant(win1256::decode(bytes)) : QVariant(bytes);
+            }
         }
     }
     try {
