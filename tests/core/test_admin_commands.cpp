@@ -1,0 +1,92 @@
+// The administrator options of the program, run as a separate process.
+#include "core/admin_commands.h"
+#include "core/password_hash.h"
+#include "data/connection.h"
+#include "old_database.h"
+#include "support/test_database.h"
+
+#include <QFile>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Outcome { int code; QString err; };
+
+Outcome vandor(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral(VANDOR_BINARY), args);
+    p.waitForFinished(60000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardError())};
+}
+
+QString passwordFile(const QString& text)
+{
+    const QString path = testsupport::newPath(QStringLiteral("pw")) + QStringLiteral(".txt");
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(text.toUtf8());
+    return path;
+}
+
+TEST(AdminCommands, CreateMakesADatabaseWithItsFirstUserAndRefusesAnExistingOne)
+{
+    const QString db = testsupport::newPath(QStringLiteral("created"));
+    const QString pw = passwordFile(QStringLiteral("s3cret\n"));
+    const QStringList args{QStringLiteral("--database"), db, QStringLiteral("--create"), QStringLiteral("--admin-user"),
+                           QStringLiteral("boss"), QStringLiteral("--admin-password-file"), pw};
+    const Outcome first = vandor(args);
+    ASSERT_EQ(first.code, 0) << first.err.toStdString();
+    {
+        data::Connection c;
+        c.setLocation(db);
+        c.setParam(QStringLiteral("USER NAME"), QStringLiteral("sysdba"));
+        const auto row = c.execute(QStringLiteral("select USERNAME, PASS, EDARA from USERSID"), {});
+        EXPECT_EQ(row->at(0).toString(), QStringLiteral("boss"));
+        EXPECT_TRUE(core::verifyPassword(QStringLiteral("s3cret"), row->at(1).toString()));
+        EXPECT_EQ(row->at(2).toString(), QStringLiteral("True"));
+    }
+    const Outcome again = vandor(args);
+    EXPECT_NE(again.code, 0);
+    EXPECT_EQ(again.err.count(QLatin1Char('\n')), 1) << again.err.toStdString();
+    EXPECT_TRUE(again.err.contains(db));
+}
+
+TEST(AdminCommands, UpgradeBringsAnOlderDatabaseUpToDate)
+{
+    const QString db = testsupport::newPath(QStringLiteral("old"));
+    oldschema::create(db, {}, {{QStringLiteral("A"), QString(), QStringLiteral("B"), 3, QStringLiteral("x")}}, {});
+    const Outcome r = vandor({QStringLiteral("--database"), db, QStringLiteral("--upgrade")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    data::Connection c;
+    c.setLocation(db);
+    c.setParam(QStringLiteral("USER NAME"), QStringLiteral("sysdba"));
+    EXPECT_EQ(c.execute(QStringLiteral("select autono from PATIENTS"), {})->at(0).toInt(), 1);
+}
+
+TEST(AdminCommands, BadUseSaysWhatIsWrongOnOneLineAndFails)
+{
+    const QString missingDb = testsupport::newPath(QStringLiteral("missing"));
+    const QString existing = testsupport::freshPracticeDatabase();
+    struct Case { QStringList args; const char* mention; };
+    const Case cases[] = {
+        {{QStringLiteral("--create")}, "--database"},
+        {{QStringLiteral("--database"), missingDb, QStringLiteral("--create"), QStringLiteral("--admin-user"), QStringLiteral("u")}, "--admin-password-file"},
+        {{QStringLiteral("--database"), missingDb, QStringLiteral("--create"), QStringLiteral("--admin-user"), QStringLiteral("u"),
+          QStringLiteral("--admin-password-file"), QStringLiteral("/no/such/file")}, "/no/such/file"},
+        {{QStringLiteral("--database"), missingDb, QStringLiteral("--upgrade")}, "does not exist"},
+        {{QStringLiteral("--database"), existing, QStringLiteral("--upgrade"), QStringLiteral("--create")}, "together"},
+        {{QStringLiteral("--database")}, "needs a value"},
+        {{QStringLiteral("--frobnicate")}, "--frobnicate"},
+        {{QStringLiteral("--database"), existing, QStringLiteral("--admin-user"), QStringLiteral("u")}, "--create"},
+    };
+    for (const Case& c : cases) {
+        const Outcome r = vandor(c.args);
+        EXPECT_NE(r.code, 0) << c.args.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(r.err.count(QLatin1Char('\n')), 1) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QLatin1String(c.mention))) << r.err.toStdString();
+    }
+}
+
+}  // namespace
