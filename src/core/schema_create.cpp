@@ -336,6 +336,8 @@ QStringList upgradeIndexStatements()
 {
     return {
         QStringLiteral("CREATE INDEX IX_PATIENTS_ALLN ON PATIENTS (ALLN)"),
+        // The autono trigger asks for the largest number on every insert.
+        QStringLiteral("CREATE DESCENDING INDEX IX_PATIENTS_AUTONO ON PATIENTS (AUTONO)"),
         QStringLiteral("CREATE INDEX IX_PATIENTSD_PID_DDATE_DTIME ON PATIENTSD (PID, DDATE, DTIME)"),
         QStringLiteral("CREATE INDEX IX_RENDEZV_RDATE_RTIME ON RENDEZV (RDATE, RTIME)"),
         QStringLiteral("CREATE INDEX IX_HAMAL_PID ON HAMAL (PID)"),

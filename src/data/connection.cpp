@@ -156,6 +156,35 @@ std::optional<QVector<QVariant>> Connection::execute(const QString& sql, const Q
     return result;
 }
 
+int Connection::executeBatch(const QString& sql, const std::function<bool(QVector<QVariant>& row)>& next,
+                             int commitEvery)
+{
+    ConnectionPrivate* e = engine();
+    auto tx = std::make_unique<fb::Transaction>(e->att, fb::TxKind::Write);
+    fb::Statement stmt(e->att, tx->get(), sql);
+    int done = 0;
+    QVector<QVariant> row;
+    const auto commit = [&] {
+        try {
+            tx->commit();
+        } catch (const FbException& ex) {
+            throw fb::toDataError(ex, sql);
+        }
+    };
+    while (true) {
+        row.clear();
+        if (!next(row))
+            break;
+        stmt.execute(tx->get(), row);
+        if (++done % commitEvery == 0) {
+            commit();
+            tx = std::make_unique<fb::Transaction>(e->att, fb::TxKind::Write);
+        }
+    }
+    commit();
+    return done;
+}
+
 void Connection::attachDataset(Dataset* ds)
 {
     if (!m_datasets.contains(ds))

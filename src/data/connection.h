@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVector>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -42,6 +43,10 @@ public:
     // The same with positional parameters; returns the first row a RETURNING clause or
     // a singleton select gives, if any.
     std::optional<QVector<QVariant>> execute(const QString& sql, const QVector<QVariant>& params);
+
+    // Runs one statement once for every row that next() fills (returning false ends),
+    // prepared once, committing every commitEvery rows. Returns the number of rows run.
+    int executeBatch(const QString& sql, const std::function<bool(QVector<QVariant>& row)>& next, int commitEvery = 5000);
 
     // Creates a new database file (dialect 1, default character set WIN1256) and leaves
     // this connection open on it.
