@@ -71,6 +71,7 @@ int main(int argc, char** argv)
         firstPassword = dlg.password();
     }
 
+    app::registerWindows();
     core::Tmodul modul(settings);
     try {
         const bool loggedIn = modul.start([&firstPassword](const QString& previous) -> std::optional<QString> {
@@ -86,7 +87,6 @@ int main(int argc, char** argv)
         return fail(e.message());
     }
 
-    app::registerWindows();
     core::Tf_main mainWindow;
     mainWindow.showMaximized();
     return app.exec();

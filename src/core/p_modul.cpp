@@ -6,10 +6,21 @@
 #include "data/field.h"
 
 #include <QDate>
+#include <vector>
 
 namespace core {
 
 Tmodul* modul = nullptr;
+
+namespace {
+std::vector<std::function<void(Tmodul&)>>& loadedHandlers()
+{
+    static std::vector<std::function<void(Tmodul&)>> handlers;
+    return handlers;
+}
+}  // namespace
+
+void onModulLoaded(std::function<void(Tmodul&)> whenLoaded) { loadedHandlers().push_back(std::move(whenLoaded)); }
 
 Tmodul::Tmodul(const DatabaseSettings& s, QObject* parent) : QObject(parent), settings(s)
 {
@@ -95,6 +106,8 @@ Tmodul::Tmodul(const DatabaseSettings& s, QObject* parent) : QObject(parent), se
 
     declareFields();
     attachHooks();
+    for (const auto& handler : loadedHandlers())
+        handler(*this);
 }
 
 Tmodul::~Tmodul()

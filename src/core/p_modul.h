@@ -87,4 +87,9 @@ private:
 // The one instance of the run.
 extern Tmodul* modul;
 
+// Work areas that must be running as soon as the data module exists (the station
+// message server listens from then on, before the upgrade and the login) register
+// here; each function runs at the end of every Tmodul's construction.
+void onModulLoaded(std::function<void(Tmodul&)> whenLoaded);
+
 }  // namespace core
