@@ -1,0 +1,452 @@
+// Tf_brow: the patient browser.
+#include "patients/p_brow.h"
+
+#include "core/modal.h"
+#include "core/p_modul.h"
+#include "core/window_registry.h"
+#include "data/data_error.h"
+#include "data/dataset_model.h"
+#include "data/field.h"
+#include "patients/data_grid.h"
+#include "patients/dataset_search.h"
+#include "patients/p_allsik.h"
+#include "patients/patient_flows.h"
+#include "patients/search.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace patients {
+
+namespace {
+
+const QStringList kColumns = {
+    QStringLiteral("AUTONO"), QStringLiteral("FILENO"), QStringLiteral("ALLN"), QStringLiteral("CATEGORY"),
+    QStringLiteral("BIRTHD"), QStringLiteral("TEL"), QStringLiteral("ADDRESS"), QStringLiteral("HIST"),
+    QStringLiteral("BLOOD"), QStringLiteral("MARAD"), QStringLiteral("DAMAN"), QStringLiteral("BDATE"),
+    QStringLiteral("ALERGY"), QStringLiteral("PNOTE"), QStringLiteral("SEX"), QStringLiteral("SMOKE"),
+    QStringLiteral("PSTATUS"), QStringLiteral("RESIDSTATUS"), QStringLiteral("PID")};
+const QStringList kHeaders = {
+    QStringLiteral("No"), QStringLiteral("File No"), QStringLiteral("Patient"), QStringLiteral("Mother"),
+    QStringLiteral("Birth date"), QStringLiteral("tel"), QStringLiteral("Address"), QStringLiteral("History"),
+    QStringLiteral("Blood"), QStringLiteral("Medical"), QStringLiteral("Insurrance"), QStringLiteral("Date"),
+    QStringLiteral("Allergy"), QStringLiteral("Note"), QStringLiteral("Sex"), QStringLiteral("Smoke"),
+    QStringLiteral("Status"), QStringLiteral("Type"), QStringLiteral("iD")};
+
+// The patient's name stands out: bold, larger type.
+class NameDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->font.setBold(true);
+        option->font.setPointSizeF(option->font.pointSizeF() * 1.15);
+    }
+};
+
+QPushButton* button(const QString& name, const QString& caption, QWidget* parent)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    return b;
+}
+
+template <class F> void swallow(F&& f)
+{
+    try {
+        f();
+    } catch (...) {
+    }
+}
+
+// Upper case for the letters a to z only, as the pregnancy check compares.
+QString asciiUpper(const QString& s)
+{
+    QString out = s;
+    for (QChar& c : out)
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            c = QChar(c.unicode() - 32);
+    return out;
+}
+
+}  // namespace
+
+std::function<bool(const QUrl&)> Tf_brow::urlOpener = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+
+Tf_brow::Tf_brow(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("f_brow"));
+    setWindowTitle(QStringLiteral("Patients List"));
+    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+    data::Query* qp = core::modul->qpatients;
+
+    RzBitBtn3 = button(QStringLiteral("RzBitBtn3"), QStringLiteral("Exit"), this);
+    RzBitBtn1 = button(QStringLiteral("RzBitBtn1"), QStringLiteral("New Patient"), this);
+    RzBitBtn2 = button(QStringLiteral("RzBitBtn2"), QStringLiteral("Edit Patient"), this);
+    RzBitBtn4 = button(QStringLiteral("RzBitBtn4"), QStringLiteral("New Consultation"), this);
+    RzBitBtn5 = button(QStringLiteral("RzBitBtn5"), QStringLiteral("Find"), this);
+    RzBitBtn6 = button(QStringLiteral("RzBitBtn6"), QStringLiteral("Filter"), this);
+    abcMouseLabel4 = button(QStringLiteral("abcMouseLabel4"), QStringLiteral("Appointments"), this);
+    abcMouseLabel4->setFlat(true);
+    abcMouseLabel4->setCursor(Qt::PointingHandCursor);
+    URLs = new QLineEdit(this);
+    URLs->setObjectName(QStringLiteral("URLs"));
+    URLs->setToolTip(QStringLiteral("URL"));
+    URLs->setClearButtonEnabled(true);
+    SpeedButton5 = button(QStringLiteral("SpeedButton5"), QStringLiteral("حمل"), this);
+    SpeedButton5->setVisible(false);
+    SpeedButton5->setEnabled(false);
+    Label5 = new QLabel(QStringLiteral("Link"), this);
+    Label5->setObjectName(QStringLiteral("Label5"));
+    cxDBHyperLinkEdit1 = button(QStringLiteral("cxDBHyperLinkEdit1"), QString(), this);
+    cxDBHyperLinkEdit1->setFlat(true);
+    cxDBHyperLinkEdit1->setCursor(Qt::PointingHandCursor);
+    cxDBHyperLinkEdit1->setStyleSheet(QStringLiteral("text-align: left; color: blue; text-decoration: underline;"));
+    RzBitBtn7 = button(QStringLiteral("RzBitBtn7"), QStringLiteral("Excel Import"), this);
+
+    cxGrid1DBTableView1 = new DataGrid(qp, kColumns, kHeaders, this);
+    cxGrid1DBTableView1->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
+    cxGrid1DBTableView1->setFooterColumn(QStringLiteral("FILENO"));
+    cxGrid1DBTableView1->view()->setItemDelegateForColumn(2, new NameDelegate(cxGrid1DBTableView1->view()));
+    RzStatusBar1 = new QStatusBar(this);
+    RzStatusBar1->setObjectName(QStringLiteral("RzStatusBar1"));
+    RzStatusBar1->setSizeGripEnabled(false);
+
+    auto* top = new QHBoxLayout;
+    for (QWidget* w : {static_cast<QWidget*>(RzBitBtn3), static_cast<QWidget*>(RzBitBtn1),
+                       static_cast<QWidget*>(RzBitBtn2), static_cast<QWidget*>(RzBitBtn4),
+                       static_cast<QWidget*>(RzBitBtn5), static_cast<QWidget*>(RzBitBtn6),
+                       static_cast<QWidget*>(abcMouseLabel4)})
+        top->addWidget(w);
+    top->addWidget(URLs, 1);
+    top->addWidget(SpeedButton5);
+    auto* linkRow = new QHBoxLayout;
+    linkRow->addWidget(Label5);
+    linkRow->addWidget(cxDBHyperLinkEdit1, 1);
+    linkRow->addWidget(RzBitBtn7);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addLayout(linkRow);
+    layout->addWidget(cxGrid1DBTableView1, 1);
+    layout->addWidget(RzStatusBar1);
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    QAction* n4 = PopupMenu1->addAction(QStringLiteral("تغيرات الوزن/الطول"), this, &Tf_brow::N4Click);
+    n4->setObjectName(QStringLiteral("N4"));
+    QAction* find1 = PopupMenu1->addAction(QStringLiteral("Find"), this, &Tf_brow::RzBitBtn5Click);
+    find1->setObjectName(QStringLiteral("Find1"));
+    find1->setShortcut(QKeySequence(Qt::Key_F5));
+    find1->setShortcutContext(Qt::WindowShortcut);
+    addAction(find1);
+    QAction* n3 = PopupMenu1->addAction(QStringLiteral("كشف عام"), this, &Tf_brow::N3Click);
+    n3->setObjectName(QStringLiteral("N3"));
+    QAction* rorder = PopupMenu1->addAction(QStringLiteral("Rorder"), this, &Tf_brow::Rorder1Click);
+    rorder->setObjectName(QStringLiteral("Rorder1"));
+    QAction* glasses = PopupMenu1->addAction(QStringLiteral("النظارات"), this, &Tf_brow::abcMouseLabel8Click);
+    glasses->setObjectName(QStringLiteral("abcMouseLabel8"));
+
+    fff = new DatasetSearch(qp, QStringLiteral("ALLN"), this);
+    fff->setObjectName(QStringLiteral("fff"));
+
+    connect(RzBitBtn3, &QPushButton::clicked, this, &Tf_brow::RzBitBtn3Click);
+    connect(RzBitBtn1, &QPushButton::clicked, this, &Tf_brow::RzBitBtn1Click);
+    connect(RzBitBtn2, &QPushButton::clicked, this, &Tf_brow::RzBitBtn2Click);
+    connect(RzBitBtn4, &QPushButton::clicked, this, &Tf_brow::RzBitBtn4Click);
+    connect(RzBitBtn5, &QPushButton::clicked, this, &Tf_brow::RzBitBtn5Click);
+    connect(RzBitBtn6, &QPushButton::clicked, this, &Tf_brow::RzBitBtn6Click);
+    connect(RzBitBtn7, &QPushButton::clicked, this, &Tf_brow::RzBitBtn7Click);
+    connect(abcMouseLabel4, &QPushButton::clicked, this, &Tf_brow::abcMouseLabel4Click);
+    connect(SpeedButton5, &QPushButton::clicked, this, &Tf_brow::SpeedButton5Click);
+    connect(cxDBHyperLinkEdit1, &QPushButton::clicked, this, &Tf_brow::cxDBHyperLinkEdit1Click);
+    connect(cxGrid1DBTableView1, &DataGrid::doubleClicked, this, &Tf_brow::cxGrid1DBTableView1DblClick);
+
+    // Typing runs the search once the keys already waiting have been taken in, so a
+    // search that a later key makes obsolete is never started.
+    m_searchTimer = new QTimer(this);
+    m_searchTimer->setSingleShot(true);
+    m_searchTimer->setInterval(0);
+    connect(m_searchTimer, &QTimer::timeout, this, &Tf_brow::URLsChange);
+    connect(URLs, &QLineEdit::textChanged, this, &Tf_brow::scheduleSearch);
+
+    // The footer's count follows the list once its first screen is shown.
+    m_footerTimer = new QTimer(this);
+    m_footerTimer->setSingleShot(true);
+    m_footerTimer->setInterval(0);
+    connect(m_footerTimer, &QTimer::timeout, this, &Tf_brow::updateFooter);
+    connect(qp, &data::Dataset::reset, this, &Tf_brow::scheduleFooter);
+    connect(qp, &data::Dataset::reset, this, &Tf_brow::showLink);
+    connect(qp, &data::Dataset::currentChanged, this, &Tf_brow::showLink);
+    connect(qp, &data::Dataset::rowChanged, this, &Tf_brow::showLink);
+
+    // The hand-over poll: one run at a time, the next wait starting when a run returns.
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setSingleShot(true);
+    Timer1->setInterval(kPollInterval);
+    connect(Timer1, &QTimer::timeout, this, [this] {
+        applyHandOver();
+        Timer1Timer();
+        if (!m_closed)
+            Timer1->start();
+    });
+    Timer1->start();
+
+    showLink();
+    updateFooter();
+    resize(1100, 700);
+}
+
+Tf_brow::~Tf_brow() = default;
+
+void Tf_brow::scheduleSearch() { m_searchTimer->start(); }
+
+void Tf_brow::scheduleFooter() { m_footerTimer->start(); }
+
+int Tf_brow::listedCount()
+{
+    data::Query* qp = core::modul->qpatients;
+    if (!qp->isActive())
+        return 0;
+    if (qp->filtered() && !qp->filter().trimmed().isEmpty())
+        return qp->recordCount();
+    // The rows the condition line lists, counted by the server instead of read one by one.
+    const QString sql = QStringLiteral("select count(pid) from patients ") + qp->sql().value(kConditionLine);
+    try {
+        const auto row = core::modul->master->execute(sql, {});
+        return row && !row->isEmpty() ? row->at(0).toInt() : 0;
+    } catch (const data::DataError&) {
+        return qp->recordCount();
+    }
+}
+
+void Tf_brow::updateFooter()
+{
+    m_footerTimer->stop();
+    cxGrid1DBTableView1->setFooterText(QString::number(listedCount()));
+}
+
+void Tf_brow::showLink()
+{
+    const QString stored = core::modul->qpatients->field(QStringLiteral("EMAIL")).asString();
+    cxDBHyperLinkEdit1->setText(stored);
+}
+
+QUrl Tf_brow::linkUrl(const QString& stored)
+{
+    const QString t = stored.trimmed();
+    if (t.isEmpty())
+        return {};
+    const QUrl url(t);
+    // A scheme of two or more letters is a real link; anything else (also "C:\...") is a path.
+    if (url.isValid() && url.scheme().size() > 1)
+        return url;
+    return QUrl::fromLocalFile(t);
+}
+
+void Tf_brow::cxDBHyperLinkEdit1Click()
+{
+    const QUrl url = linkUrl(core::modul->qpatients->field(QStringLiteral("EMAIL")).asString());
+    if (url.isValid() && !url.isEmpty() && urlOpener)
+        urlOpener(url);
+}
+
+void Tf_brow::contextMenuEvent(QContextMenuEvent* event) { PopupMenu1->exec(event->globalPos()); }
+
+void Tf_brow::done(int result)
+{
+    FormCloseQuery();
+    QDialog::done(result);
+}
+
+void Tf_brow::FormCloseQuery()
+{
+    // Only the filter dialog's remembered criteria go; the list stays as it is.
+    m_sss = FilterCriteria{};
+    m_closed = true;
+    Timer1->stop();
+}
+
+void Tf_brow::RzBitBtn3Click()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("f_main"))
+            w->setVisible(true);
+    reject();
+}
+
+void Tf_brow::URLsChange()
+{
+    m_searchTimer->stop();
+    try {
+        searchPatients(*core::modul->qpatients, URLs->text());
+    } catch (const data::DataError& e) {
+        showError(this, e.message());
+    }
+}
+
+void Tf_brow::RzBitBtn1Click() { runPatientEdit(this, PatientEdit::NewGivingBack); }
+
+void Tf_brow::RzBitBtn2Click() { runPatientEdit(this, PatientEdit::Edit); }
+
+void Tf_brow::RzBitBtn4Click() { runNewConsultation(this); }
+
+void Tf_brow::RzBitBtn5Click() { fff->execute(this); }
+
+void Tf_brow::RzBitBtn6Click() { runFilterDialog(this, *core::modul->qpatients, m_sss); }
+
+void Tf_brow::RzBitBtn7Click()
+{
+    // The import window reads the workbook into its grid and, on OK, imports its rows.
+    swallow([&] { core::openWindow(QStringLiteral("TF_extdata2"), this); });
+    try {
+        core::modul->qpatients->close();
+        core::modul->qpatients->open();
+    } catch (const data::DataError& e) {
+        showError(this, e.message());
+    }
+}
+
+void Tf_brow::abcMouseLabel4Click()
+{
+    data::Query* rv = core::modul->rendezv;
+    try {
+        rv->close();
+        rv->setSqlLine(2, QStringLiteral(" AND DOCTOR LIKE '%") + literalText(core::modul->session.CurrentUserDoctor) +
+                              QStringLiteral("%'"));
+        rv->open();
+    } catch (const data::DataError& e) {
+        showError(this, e.message());
+    }
+    swallow([&] { core::openWindow(QStringLiteral("TF_RENDEZV"), this); });
+    try {
+        rv->close();
+        rv->setSqlLine(2, QStringLiteral(" "));
+        rv->open();
+    } catch (const data::DataError& e) {
+        showError(this, e.message());
+    }
+}
+
+void Tf_brow::abcMouseLabel8Click() { swallow([&] { core::openWindow(QStringLiteral("Tf_glass"), this); }); }
+
+void Tf_brow::N4Click() { swallow([&] { core::openWindow(QStringLiteral("Tf_weigth"), this); }); }
+
+void Tf_brow::N3Click() { swallow([&] { core::openWindow(QStringLiteral("Tf_repch"), this); }); }
+
+void Tf_brow::SpeedButton5Click()
+{
+    data::Query* qp = core::modul->qpatients;
+    if (asciiUpper(qp->field(QStringLiteral("SEX")).asString()) != QLatin1String("FEMALE"))
+        return;
+    data::Table* hamal = core::modul->HAMAL;
+    try {
+        hamal->setCachedUpdates(true);
+        hamal->open();
+    } catch (const data::DataError& e) {
+        showError(this, e.message());
+        return;
+    }
+    try {
+        if (core::openWindow(QStringLiteral("Tf_hamal"), this) == QDialog::Accepted)
+            hamal->applyUpdates();
+        else
+            hamal->cancelUpdates();
+    } catch (...) {
+        swallow([&] { hamal->cancelUpdates(); });
+    }
+    swallow([&] { hamal->close(); });
+}
+
+void Tf_brow::Rorder1Click()
+{
+    data::Query* qp = core::modul->qpatients;
+    try {
+        qp->first();
+        const int n = qp->recordCount();
+        qp->first();
+        qp->disableControls();
+        try {
+            for (int k = 1; k <= n; ++k) {
+                qp->edit();
+                qp->field(QStringLiteral("AUTONO")).setInteger(k);
+                qp->post();
+                qp->next();
+            }
+        } catch (...) {
+            swallow([&] { qp->cancel(); });
+            qp->enableControls();
+            throw;
+        }
+        qp->enableControls();
+        qp->close();
+        qp->open();
+    } catch (const data::DataError& e) {
+        showError(this, e.message());
+    }
+}
+
+void Tf_brow::Timer1Timer()
+{
+    core::Session& s = core::modul->session;
+    if (!s.IncomingPatientFlag)
+        return;
+    s.IncomingPatientFlag = false;
+    const auto answer = core::message(this, QMessageBox::Warning, QStringLiteral("Karvel"),
+                                      QStringLiteral("هل تريد استقبال الامر من السكرتيريا"),
+                                      QMessageBox::Ok | QMessageBox::Cancel);
+    if (answer != QMessageBox::Ok)
+        return;
+    // The number comes over the network: only a whole number goes into the statement.
+    const QString condition = handOverCondition(s.IncomingPatientText);
+    if (condition.isEmpty())
+        return;
+    m_pendingHandOver = condition;
+    applyHandOver();
+}
+
+bool Tf_brow::editing() const
+{
+    return core::modul->qpatients->cachedUpdates() || core::modul->qpatients->isEditing() ||
+           core::modul->PATIENTSD->cachedUpdates() || core::modul->PATIENTSD->isEditing();
+}
+
+void Tf_brow::applyHandOver()
+{
+    // Re-reading the list under a patient or consultation being edited would drop what
+    // was typed: the narrowing waits until that window has finished.
+    if (m_pendingHandOver.isEmpty() || editing())
+        return;
+    const QString condition = m_pendingHandOver;
+    m_pendingHandOver.clear();
+    data::Query* qp = core::modul->qpatients;
+    try {
+        qp->close();
+        qp->setSqlLine(kConditionLine, condition);
+        qp->open();
+    } catch (const data::DataError& e) {
+        showError(this, e.message());
+    }
+}
+
+void Tf_brow::cxGrid1DBTableView1DblClick()
+{
+    TF_allsik history(this, fff);
+    swallow([&] { core::showModal(history); });
+}
+
+}  // namespace patients

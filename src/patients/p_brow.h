@@ -1,0 +1,103 @@
+// Tf_brow: the patient browser, the practice's working list of patients over the shared
+// query qpatients: search as you type, filters, the patient and consultation flows, the
+// hand-over poll, renumbering, and the windows opened for the current patient.
+#pragma once
+#include "patients/filter_dialog.h"
+
+#include <QDialog>
+#include <QUrl>
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QStatusBar;
+class QTimer;
+class QAction;
+
+namespace patients {
+
+class DataGrid;
+class DatasetSearch;
+
+class Tf_brow : public QDialog {
+    Q_OBJECT
+public:
+    explicit Tf_brow(QWidget* parent = nullptr);
+    ~Tf_brow() override;
+
+    QLineEdit* searchBox() const { return URLs; }
+    DataGrid* grid() const { return cxGrid1DBTableView1; }
+    QMenu* popupMenu() const { return PopupMenu1; }
+    QTimer* incomingTimer() const { return Timer1; }
+    DatasetSearch* searchComponent() const { return fff; }
+    QPushButton* pregnancyButton() const { return SpeedButton5; }
+    FilterCriteria& filterCriteria() { return m_sss; }
+    // The count of listed patients shown in the footer (read again when asked).
+    int listedCount();
+    // A hand-over accepted while a patient or consultation is being edited, not yet shown.
+    QString pendingHandOver() const { return m_pendingHandOver; }
+    // Opens a stored link; replaceable so that tests see what would be opened.
+    static std::function<bool(const QUrl&)> urlOpener;
+    static QUrl linkUrl(const QString& stored);
+
+    static constexpr int kPollInterval = 10000;
+
+public slots:
+    void RzBitBtn3Click();   // Exit
+    void RzBitBtn1Click();   // New Patient
+    void RzBitBtn2Click();   // Edit Patient
+    void RzBitBtn4Click();   // New Consultation
+    void RzBitBtn5Click();   // Find
+    void RzBitBtn6Click();   // Filter
+    void RzBitBtn7Click();   // Excel Import
+    void abcMouseLabel4Click();  // Appointments
+    void abcMouseLabel8Click();  // Glasses
+    void URLsChange();
+    void SpeedButton5Click();    // pregnancy
+    void N4Click();              // weight/height changes
+    void N3Click();              // general listing
+    void Rorder1Click();         // renumber
+    void Timer1Timer();
+    void cxGrid1DBTableView1DblClick();
+    void cxDBHyperLinkEdit1Click();
+    void FormCloseQuery();
+    void updateFooter();
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void done(int result) override;
+
+private:
+    void scheduleSearch();
+    void scheduleFooter();
+    void showLink();
+    bool editing() const;
+    void applyHandOver();
+
+    QPushButton* RzBitBtn3;
+    QPushButton* RzBitBtn1;
+    QPushButton* RzBitBtn2;
+    QPushButton* RzBitBtn4;
+    QPushButton* RzBitBtn5;
+    QPushButton* RzBitBtn6;
+    QPushButton* RzBitBtn7;
+    QPushButton* abcMouseLabel4;
+    QLineEdit* URLs;
+    QPushButton* SpeedButton5;
+    QLabel* Label5;
+    QPushButton* cxDBHyperLinkEdit1;
+    DataGrid* cxGrid1DBTableView1;
+    QStatusBar* RzStatusBar1;
+    QMenu* PopupMenu1;
+    QTimer* Timer1;
+    QTimer* m_searchTimer;
+    QTimer* m_footerTimer;
+    DatasetSearch* fff;
+    FilterCriteria m_sss;
+    QString m_pendingHandOver;
+    bool m_closed = false;
+};
+
+}  // namespace patients

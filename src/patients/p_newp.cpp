@@ -1,0 +1,291 @@
+// Tf_newp: the patient editor's field grid, note and buttons.
+#include "patients/p_newp.h"
+
+#include "core/modal.h"
+#include "core/p_modul.h"
+#include "data/data_error.h"
+#include "data/field.h"
+#include "data/field_binding.h"
+#include "patients/field_editors.h"
+#include "patients/rich_note.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace patients {
+
+namespace {
+
+QComboBox* dropDown(const QStringList& items)
+{
+    auto* box = new QComboBox;
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    box->addItems(items);
+    box->setCurrentIndex(-1);
+    return box;
+}
+
+}  // namespace
+
+Tf_newp::Tf_newp(QWidget* parent, bool readOnly) : QDialog(parent), m_readOnly(readOnly)
+{
+    setObjectName(QStringLiteral("f_newp"));
+    setWindowTitle(QStringLiteral("Patient Info"));
+    m_bindings = new data::Bindings(this);
+
+    auto* outer = new QVBoxLayout(this);
+    auto* body = new QHBoxLayout;
+    outer->addLayout(body);
+
+    // Left: the note; right: the field grid.
+    auto* noteBox = new QVBoxLayout;
+    noteBox->addWidget(new QLabel(QStringLiteral("Note"), this));
+    wwDBRichEditMSWord1 = new RichNote(core::modul->qpatients, QStringLiteral("PPICTURE"), this);
+    noteBox->addWidget(wwDBRichEditMSWord1);
+
+    auto* gridHost = new QWidget;
+    gridHost->setObjectName(QStringLiteral("cxDBVerticalGrid1"));
+    auto* grid = new QGridLayout(gridHost);
+    grid->setColumnStretch(1, 1);
+    buildGrid(grid);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidget(gridHost);
+    scroll->setWidgetResizable(true);
+
+    body->addLayout(noteBox, 1);
+    body->addWidget(scroll, 1);
+
+    auto* buttons = new QHBoxLayout;
+    BitBtn1 = new QPushButton(QStringLiteral("Ok"), this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn2 = new QPushButton(QStringLiteral("Cancel"), this);
+    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    buttons->addStretch();
+    buttons->addWidget(BitBtn1);
+    buttons->addWidget(BitBtn2);
+    outer->addLayout(buttons);
+    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
+    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    BitBtn1->setAutoDefault(false);
+    BitBtn2->setAutoDefault(false);
+
+    if (m_readOnly) {
+        m_bindings->setReadOnly(true);
+        for (QWidget* w : std::as_const(m_order)) {
+            if (auto* e = qobject_cast<QLineEdit*>(w))
+                e->setReadOnly(true);
+            else
+                w->setEnabled(false);
+        }
+        wwDBRichEditMSWord1->setNoteReadOnly(true);
+    }
+    resize(820, 620);
+}
+
+Tf_newp::~Tf_newp()
+{
+    if (m_shown && !m_closed)
+        FormCloseQuery();
+}
+
+QWidget* Tf_newp::addRow(QGridLayout* grid, const QString& field, const QString& caption, QWidget* editor,
+                         QWidget* cell)
+{
+    const int row = grid->rowCount();
+    auto* label = new QLabel(caption);
+    grid->addWidget(label, row, 0);
+    grid->addWidget(cell ? cell : editor, row, 1);
+    editor->setObjectName(field);
+    m_editors.insert(field, editor);
+    m_captions << caption;
+    m_order << editor;
+    editor->installEventFilter(this);
+    if (auto* box = qobject_cast<QComboBox*>(editor); box && box->lineEdit())
+        box->lineEdit()->installEventFilter(this);
+    return editor;
+}
+
+void Tf_newp::buildGrid(QGridLayout* grid)
+{
+    data::Dataset* qp = core::modul->qpatients;
+    const auto text = [&](const char* field, const char* caption) {
+        auto* e = new QLineEdit;
+        addRow(grid, QLatin1String(field), QLatin1String(caption), e);
+        m_bindings->bind(e, qp, QLatin1String(field));
+    };
+    const auto date = [&](const char* field, const char* caption) {
+        auto* e = new DateField;
+        addRow(grid, QLatin1String(field), QLatin1String(caption), e);
+        m_bindings->bind(e, qp, QLatin1String(field));
+    };
+    const auto list = [&](const char* field, const char* caption, const QStringList& items) {
+        QComboBox* e = dropDown(items);
+        addRow(grid, QLatin1String(field), QLatin1String(caption), e);
+        m_bindings->bind(e, qp, QLatin1String(field));
+    };
+
+    text("FILENO", "File No");
+    date("BDATE", "Date");
+    text("FIRSTN", "First name");
+    text("MIDDLEN", "Middle Name");
+    text("LASTN", "Last Name");
+    text("CATEGORY", "Mother");
+    list("SEX", "Sex", {QStringLiteral("M"), QStringLiteral("F")});
+    list("BLOOD", "Blood", {QStringLiteral("A+"), QStringLiteral("A-"), QStringLiteral("AB+"), QStringLiteral("AB-"),
+                            QStringLiteral("B+"), QStringLiteral("B-"), QStringLiteral("O+"), QStringLiteral("O-")});
+    date("BIRTHD", "Birth date");
+
+    // Insurers: the names of GARANTER; the name chosen is what is stored.
+    QStringList insurers;
+    try {
+        data::Query* g = core::modul->GARANTER;
+        if (!g->isActive())
+            g->open();
+        for (int r = 0; r < g->recordCount(); ++r)
+            insurers << g->value(r, g->fieldIndex(QStringLiteral("NAME"))).toString();
+    } catch (const data::DataError&) {
+    }
+    QComboBox* daman = dropDown(insurers);
+    daman->setEditable(false);
+    addRow(grid, QStringLiteral("DAMAN"), QStringLiteral("Insurrance"), daman);
+    {
+        // A stored name that is no longer in the list still shows.
+        const QString stored = qp->field(QStringLiteral("DAMAN")).asString();
+        if (!stored.isEmpty() && daman->findText(stored) < 0)
+            daman->addItem(stored);
+    }
+    m_bindings->bind(daman, qp, QStringLiteral("DAMAN"));
+
+    text("DOCTOR", "School");
+    text("CITY", "City");
+    {
+        auto* e = new QLineEdit;
+        e->setValidator(new QIntValidator(e));
+        addRow(grid, QStringLiteral("DARAJE"), QStringLiteral("Reg. No"), e);
+        m_bindings->bind(e, qp, QStringLiteral("DARAJE"));
+    }
+    text("ADDRESS", "Address");
+    text("TEL", "tel");
+    text("MARAD", "Case");
+    text("ALERGY", "Allergy");
+    {
+        auto* e = new YesNoCheckBox;
+        addRow(grid, QStringLiteral("SMOKE"), QStringLiteral("Smoke"), e);
+        m_bindings->bind(e, qp, QStringLiteral("SMOKE"));
+    }
+    list("PSTATUS", "Status", {QStringLiteral("Married"), QStringLiteral("Single")});
+    text("RESIDSTATUS", "Type");
+    {
+        auto* row = new QWidget;
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(0, 0, 0, 0);
+        auto* e = new QLineEdit;
+        e->setObjectName(QStringLiteral("EMAIL"));
+        auto* more = new QToolButton;
+        more->setObjectName(QStringLiteral("cxDBVerticalGrid1DBEditorRow1"));
+        more->setText(QStringLiteral("..."));
+        more->setEnabled(!m_readOnly);
+        h->addWidget(e, 1);
+        h->addWidget(more);
+        addRow(grid, QStringLiteral("EMAIL"), QStringLiteral("Link"), e, row);
+        m_bindings->bind(e, qp, QStringLiteral("EMAIL"));
+        connect(more, &QToolButton::clicked, this, &Tf_newp::cxDBVerticalGrid1DBEditorRow1EditPropertiesButtonClick);
+    }
+    grid->setRowStretch(grid->rowCount(), 1);
+}
+
+bool Tf_newp::eventFilter(QObject* watched, QEvent* event)
+{
+    // Enter moves to the next cell, as Tab does.
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            QWidget* w = qobject_cast<QWidget*>(watched);
+            for (int i = 0; w && i < m_order.size(); ++i) {
+                if (m_order[i] == w || m_order[i]->isAncestorOf(w)) {
+                    if (i + 1 < m_order.size())
+                        m_order[i + 1]->setFocus(Qt::TabFocusReason);
+                    return true;
+                }
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void Tf_newp::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void Tf_newp::done(int result)
+{
+    FormCloseQuery();
+    QDialog::done(result);
+}
+
+void Tf_newp::FormShow()
+{
+    m_closed = false;
+    try {
+        core::modul->T_doctor->open();
+    } catch (const data::DataError&) {
+    }
+}
+
+void Tf_newp::FormCloseQuery()
+{
+    m_closed = true;
+    try {
+        core::modul->T_doctor->close();
+    } catch (const data::DataError&) {
+    }
+}
+
+QString Tf_newp::chooseFolder(QWidget* parent)
+{
+    QFileDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("folderBrowser"));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    if (core::showModal(dialog) != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles().value(0);
+}
+
+void Tf_newp::cxDBVerticalGrid1DBEditorRow1EditPropertiesButtonClick()
+{
+    if (m_readOnly)
+        return;
+    const QString folder = chooseFolder(this);
+    if (folder.isEmpty())
+        return;
+    data::Query* qp = core::modul->qpatients;
+    try {
+        if (!qp->isEditing())
+            qp->edit();
+        qp->field(QStringLiteral("EMAIL")).setString(QDir::toNativeSeparators(folder));
+        qp->post();
+    } catch (const data::DataError& e) {
+        core::message(this, QMessageBox::Critical, QStringLiteral("Karvel"), e.message());
+    }
+}
+
+}  // namespace patients

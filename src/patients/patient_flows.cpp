@@ -1,0 +1,164 @@
+// Patient and consultation editing flows under cached updates.
+#include "patients/patient_flows.h"
+
+#include "core/counters.h"
+#include "core/language.h"
+#include "core/modal.h"
+#include "core/p_modul.h"
+#include "core/window_registry.h"
+#include "data/data_error.h"
+#include "data/field.h"
+#include "patients/p_newp.h"
+
+#include <QDialog>
+
+namespace patients {
+
+namespace {
+
+constexpr int kUniqueKeyViolation = 335544665;  // isc_unique_key_violation
+constexpr int kNoDuplicates = 335544349;        // isc_no_dup
+
+template <class F> void swallow(F&& f)
+{
+    try {
+        f();
+    } catch (...) {
+    }
+}
+
+// Back to the patient the flow worked on, or the first row when it is not listed.
+void reopenAt(int pid)
+{
+    data::Query* qp = core::modul->qpatients;
+    swallow([&] { qp->setCachedUpdates(false); });
+    qp->close();
+    qp->open();
+    if (pid != 0)
+        qp->locate(QStringLiteral("PID"), pid);
+}
+
+}  // namespace
+
+void showError(QWidget* parent, const QString& message)
+{
+    core::message(parent, QMessageBox::Critical, QStringLiteral("Karvel"), message);
+}
+
+QString saveFailureText(const data::DataError& error)
+{
+    const bool english = core::isEnglishUser();
+    const QString m = error.message();
+    const bool duplicate = error.engineCode() == kUniqueKeyViolation || error.engineCode() == kNoDuplicates ||
+                           m.contains(QLatin1String("unique"), Qt::CaseInsensitive) ||
+                           m.contains(QLatin1String("duplicate"), Qt::CaseInsensitive);
+    if (duplicate && m.contains(QLatin1String("PATIENTSINDEX2"), Qt::CaseInsensitive))
+        return english ? QStringLiteral("The patient was not saved: another patient already has this file number.")
+                       : QStringLiteral("لم يتم حفظ المريض: رقم الملف هذا مستخدم لمريض آخر.");
+    if (duplicate)
+        return english ? QStringLiteral("The patient was not saved: another patient already has this number.\n%1").arg(m)
+                       : QStringLiteral("لم يتم حفظ المريض: هذا الرقم مستخدم لمريض آخر.\n%1").arg(m);
+    return english ? QStringLiteral("The patient was not saved:\n%1").arg(m)
+                   : QStringLiteral("لم يتم حفظ المريض:\n%1").arg(m);
+}
+
+int runPatientEdit(QWidget* parent, PatientEdit kind)
+{
+    data::Query* qp = core::modul->qpatients;
+    qp->setCachedUpdates(true);
+    int pid = 0;
+    bool drew = false;
+    try {
+        if (!qp->isActive())
+            qp->open();
+        if (kind == PatientEdit::Edit) {
+            const bool empty = qp->isEmpty();
+            qp->edit();  // an empty list inserts, drawing a number
+            drew = empty;
+        } else {
+            qp->insert();
+            drew = true;
+        }
+        pid = qp->field(QStringLiteral("PID")).asInteger();
+    } catch (const data::DataError& e) {
+        swallow([&] { qp->cancelUpdates(); });
+        swallow([&] { reopenAt(0); });
+        showError(parent, e.message());
+        return 0;
+    }
+
+    for (;;) {
+        int result = QDialog::Rejected;
+        try {
+            Tf_newp editor(parent);
+            result = core::showModal(editor);
+        } catch (...) {
+            result = QDialog::Rejected;
+        }
+        if (result == QDialog::Accepted) {
+            try {
+                qp->applyUpdates();
+                break;
+            } catch (const data::DataError& e) {
+                // What was typed stays in the cache; say why and let the user correct it.
+                core::message(parent, QMessageBox::Warning, QStringLiteral("Karvel"), saveFailureText(e));
+                swallow([&] {
+                    if (!qp->isEditing() && qp->updatesPending())
+                        qp->edit();
+                });
+                if (qp->updatesPending() || qp->isEditing())
+                    continue;
+                break;
+            } catch (...) {
+                break;
+            }
+        }
+        swallow([&] { qp->cancelUpdates(); });
+        if (kind == PatientEdit::NewGivingBack && drew)
+            swallow([&] { core::giveBackNumber(*core::modul->master, QStringLiteral("NEXTP"), pid); });
+        break;
+    }
+
+    try {
+        reopenAt(pid);
+    } catch (const data::DataError& e) {
+        showError(parent, e.message());
+    }
+    return pid;
+}
+
+void runNewConsultation(QWidget* parent)
+{
+    core::modul->session.IncomingPatientFlag = false;
+    data::Table* pd = core::modul->PATIENTSD;
+    try {
+        if (pd->isActive())
+            pd->close();
+        pd->setCachedUpdates(true);
+        pd->open();
+        pd->insert();
+    } catch (const data::DataError& e) {
+        swallow([&] { pd->cancelUpdates(); });
+        swallow([&] { pd->setCachedUpdates(false); });
+        showError(parent, e.message());
+        return;
+    }
+    try {
+        const int result = core::openWindow(QStringLiteral("Tf_ndetpati"), parent, {{QStringLiteral("mode"), QStringLiteral("new")}});
+        if (result == QDialog::Accepted)
+            pd->applyUpdates();
+        else
+            pd->cancelUpdates();
+    } catch (...) {
+        swallow([&] { pd->cancelUpdates(); });
+    }
+    swallow([&] { pd->setCachedUpdates(false); });
+    try {
+        pd->close();
+        pd->open();
+    } catch (const data::DataError& e) {
+        showError(parent, e.message());
+    }
+}
+
+}  // namespace patients

@@ -1,0 +1,34 @@
+// The editing flows of the patient registry over the shared datasets: a patient added or
+// edited under cached updates through the patient editor, and a new consultation through
+// the consultation record. The browser, the picker and the history share them.
+#pragma once
+#include <QString>
+
+class QWidget;
+
+namespace data { class DataError; }
+
+namespace patients {
+
+enum class PatientEdit {
+    NewGivingBack,  // browser's New Patient: a cancelled insert gives its number back
+    Edit,           // browser's Edit Patient: an empty list inserts, nothing is given back
+    NewKeeping,     // picker's new patient: the number drawn stays used
+};
+
+// Runs the flow and returns the patient number it worked on (0 when none). The editor is
+// shown again, after a message, while the patient cannot be saved and the user keeps
+// pressing OK; Cancel drops the change.
+int runPatientEdit(QWidget* parent, PatientEdit kind);
+
+// The message that says, in the user's language, why a patient could not be saved.
+QString saveFailureText(const data::DataError& error);
+
+// New consultation for the current patient: drops a waiting hand-over, inserts a row into
+// PATIENTSD under cached updates, opens the consultation record and applies on OK.
+void runNewConsultation(QWidget* parent);
+
+// What the program's general handler does with an error no step catches.
+void showError(QWidget* parent, const QString& message);
+
+}  // namespace patients

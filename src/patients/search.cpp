@@ -1,0 +1,69 @@
+// Search as you type: condition lines of the patient list and the re-open with fallback.
+#include "patients/search.h"
+
+#include "data/data_error.h"
+#include "data/query.h"
+
+namespace patients {
+
+QString allPatientsCondition() { return QStringLiteral(" where (Pid<>-1) "); }
+
+QString literalText(const QString& text)
+{
+    QString out = text;
+    out.replace(QLatin1Char('\''), QLatin1String("''"));
+    return out;
+}
+
+QString searchCondition(const QString& typed)
+{
+    const QString t = typed.trimmed();
+    if (t.isEmpty())
+        return allPatientsCondition();
+    const QString lit = literalText(t);
+    return allPatientsCondition() + QStringLiteral(" and ((alln like '%") + lit + QStringLiteral("%')") +
+           QStringLiteral(" or (fileno ='") + lit + QStringLiteral("'))");
+}
+
+QString nameOnlyCondition(const QString& typed)
+{
+    const QString t = typed.trimmed();
+    if (t.isEmpty())
+        return allPatientsCondition();
+    return allPatientsCondition() + QStringLiteral(" and ((alln like '%") + literalText(t) + QStringLiteral("%'))");
+}
+
+QString handOverCondition(const QString& patientNumber)
+{
+    bool ok = false;
+    const int pid = patientNumber.trimmed().toInt(&ok);
+    if (!ok)
+        return {};
+    return QStringLiteral(" where (Pid=") + QString::number(pid) + QStringLiteral(") ");
+}
+
+void searchPatients(data::Query& qpatients, const QString& typed)
+{
+    const QString t = typed.trimmed();
+    if (t.isEmpty()) {
+        qpatients.close();
+        qpatients.setSqlLine(kConditionLine, allPatientsCondition());
+        qpatients.open();
+        return;
+    }
+    try {
+        qpatients.close();
+        qpatients.setSqlLine(kConditionLine, allPatientsCondition());
+        qpatients.setSqlLine(kConditionLine, searchCondition(t));
+        qpatients.open();
+        return;
+    } catch (const data::DataError&) {
+        // The name-only statement follows without a word.
+    }
+    qpatients.close();
+    qpatients.setSqlLine(kConditionLine, allPatientsCondition());
+    qpatients.setSqlLine(kConditionLine, nameOnlyCondition(t));
+    qpatients.open();
+}
+
+}  // namespace patients

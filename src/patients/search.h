@@ -1,0 +1,33 @@
+// Search as you type over the shared patient list: the condition line of qpatients that
+// the browser and the picker both rewrite, built so that typed text never changes what
+// the statement does.
+#pragma once
+#include <QString>
+
+namespace data { class Query; }
+
+namespace patients {
+
+// Index of the condition line in the text of qpatients.
+inline constexpr int kConditionLine = 1;
+// The condition line that lists every patient (also the one with number 0).
+QString allPatientsCondition();
+
+// Text placed between the quotes of an SQL literal: every quote doubled, so the literal
+// ends where the statement says and nowhere else.
+QString literalText(const QString& text);
+
+// " where (Pid<>-1)  and ((alln like '%T%') or (fileno ='T'))" for the trimmed text T,
+// or the all-patients line when T is empty.
+QString searchCondition(const QString& typed);
+// The name-only line of the fallback: " where (Pid<>-1)  and ((alln like '%T%'))".
+QString nameOnlyCondition(const QString& typed);
+// " where (Pid=N) " for the number of a patient handed over by the reception; empty when
+// the text is not a whole number.
+QString handOverCondition(const QString& patientNumber);
+
+// Re-opens qpatients on the search for the typed text; when that statement fails, on the
+// name-only statement. An error of the fallback propagates and leaves the list closed.
+void searchPatients(data::Query& qpatients, const QString& typed);
+
+}  // namespace patients
