@@ -1,0 +1,246 @@
+// Tf_medic: catalogue grid with an editable switch, navigator bar and search.
+#include "consultations/p_medical.h"
+
+#include "core/language.h"
+#include "core/modal.h"
+#include "data/data_error.h"
+#include "data/data_source.h"
+#include "data/dataset.h"
+#include "data/dataset_model.h"
+#include "data/field.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <functional>
+
+namespace consultations {
+
+QString appendCatalogueName(const QString& text, const QString& name)
+{
+    if (text.trimmed().isEmpty())
+        return name;
+    return text + QStringLiteral("\r\n") + name;
+}
+
+// The grid's model: the dataset model, editable once "Edit" was pressed.
+class CatalogueModel : public data::DatasetModel {
+public:
+    using data::DatasetModel::DatasetModel;
+    bool editable = false;
+    std::function<void(const QString&)> onError;
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        Qt::ItemFlags f = data::DatasetModel::flags(index);
+        if (editable && index.isValid())
+            f |= Qt::ItemIsEditable;
+        return f;
+    }
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override
+    {
+        data::Dataset* ds = dataset();
+        if (!editable || role != Qt::EditRole || !ds || !index.isValid())
+            return false;
+        try {
+            if (ds->recNo() != index.row())
+                ds->moveTo(index.row());
+            ds->field(datasetColumn(index.column())).setValue(value);
+            return true;
+        } catch (const data::DataError& e) {
+            if (onError)
+                onError(e.message());
+            return false;
+        }
+    }
+};
+
+Tf_medic::Tf_medic(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("f_medic"));
+    setLayoutDirection(Qt::RightToLeft);
+    resize(520, 560);
+
+    DataSource1 = new data::DataSource(QStringLiteral("DataSource1"), nullptr, this);
+    m_model = new CatalogueModel(this);
+    m_model->onError = [this](const QString& m) { core::message(this, QMessageBox::Critical, windowTitle(), m); };
+
+    DBGrid1 = new QTableView(this);
+    DBGrid1->setModel(m_model);
+    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGrid1->horizontalHeader()->setStretchLastSection(true);
+    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& index) {
+        data::Dataset* ds = catalogue();
+        if (ds && ds->isActive() && index.isValid() && ds->recNo() != index.row())
+            guarded([&] { ds->moveTo(index.row()); });
+    });
+    connect(m_model, &data::DatasetModel::currentRowChanged, this, [this](int) { syncGrid(); });
+
+    auto* nav = new QHBoxLayout;
+    nav->setSpacing(2);
+    const auto navButton = [&](const QString& text, const QString& tip, void (Tf_medic::*slot)()) {
+        auto* b = new QToolButton(this);
+        b->setText(text);
+        b->setToolTip(tip);
+        connect(b, &QToolButton::clicked, this, slot);
+        nav->addWidget(b);
+    };
+    navButton(QStringLiteral("|<"), QStringLiteral("First"), &Tf_medic::NavFirst);
+    navButton(QStringLiteral("<"), QStringLiteral("Prior"), &Tf_medic::NavPrior);
+    navButton(QStringLiteral(">"), QStringLiteral("Next"), &Tf_medic::NavNext);
+    navButton(QStringLiteral(">|"), QStringLiteral("Last"), &Tf_medic::NavLast);
+    navButton(QStringLiteral("+"), QStringLiteral("Insert"), &Tf_medic::NavInsert);
+    navButton(QStringLiteral("-"), QStringLiteral("Delete"), &Tf_medic::NavDelete);
+    navButton(QStringLiteral("^"), QStringLiteral("Edit"), &Tf_medic::NavEdit);
+    navButton(QStringLiteral("✓"), QStringLiteral("Post"), &Tf_medic::NavPost);
+    navButton(QStringLiteral("✗"), QStringLiteral("Cancel"), &Tf_medic::NavCancel);
+    navButton(QStringLiteral("↻"), QStringLiteral("Refresh"), &Tf_medic::NavRefresh);
+    SearchEdit = new QLineEdit(this);
+    SearchEdit->setPlaceholderText(QStringLiteral("بحث"));
+    connect(SearchEdit, &QLineEdit::returnPressed, this, [this] { NavSearch(SearchEdit->text()); });
+    nav->addWidget(SearchEdit, 1);
+
+    EditButton = new QPushButton(QStringLiteral("Edit"), this);
+    OkButton = new QPushButton(QStringLiteral("موافــق"), this);
+    CloseButton = new QPushButton(QStringLiteral("إغـــلاق"), this);
+    OkButton->setDefault(true);
+    connect(EditButton, &QPushButton::clicked, this, &Tf_medic::EditClick);
+    connect(OkButton, &QPushButton::clicked, this, &Tf_medic::OkClick);
+    connect(CloseButton, &QPushButton::clicked, this, &Tf_medic::CloseClick);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(EditButton);
+    buttons->addStretch(1);
+    buttons->addWidget(OkButton);
+    buttons->addWidget(CloseButton);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(nav);
+    layout->addWidget(DBGrid1, 1);
+    layout->addLayout(buttons);
+}
+
+void Tf_medic::setDataset(data::Dataset* ds)
+{
+    delete DataSource1;
+    DataSource1 = new data::DataSource(QStringLiteral("DataSource1"), ds, this);
+    m_model->setDataset(ds);
+    m_model->setColumns({QStringLiteral("NAME")}, {QStringLiteral("ألاســـــــــــــــم")});
+}
+
+data::Dataset* Tf_medic::catalogue() const { return DataSource1->dataset(); }
+
+QString Tf_medic::chosenName() const
+{
+    data::Dataset* ds = catalogue();
+    return ds ? ds->field(QStringLiteral("NAME")).asString() : QString();
+}
+
+bool Tf_medic::gridEditable() const { return m_model->editable; }
+
+void Tf_medic::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void Tf_medic::FormShow()
+{
+    if (core::isEnglishUser()) {
+        DBGrid1->setLayoutDirection(Qt::LeftToRight);
+        m_model->setColumns({QStringLiteral("NAME")}, {QStringLiteral("Name")});
+        OkButton->setText(QStringLiteral("OK"));
+        CloseButton->setText(QStringLiteral("Close"));
+    }
+    // The search box always works on the catalogue shown (NavSearch reads it directly).
+    syncGrid();
+}
+
+void Tf_medic::EditClick()
+{
+    m_model->editable = true;
+    DBGrid1->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                             QAbstractItemView::AnyKeyPressed);
+}
+
+void Tf_medic::OkClick() { accept(); }
+
+void Tf_medic::CloseClick() { reject(); }
+
+void Tf_medic::guarded(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const data::DataError& e) {
+        core::message(this, QMessageBox::Critical, windowTitle(), e.message());
+    }
+    syncGrid();
+}
+
+void Tf_medic::syncGrid()
+{
+    data::Dataset* ds = catalogue();
+    if (!ds || !ds->isActive())
+        return;
+    const int row = m_model->rowOf(ds->recNo());
+    if (row >= 0 && DBGrid1->currentIndex().row() != row)
+        DBGrid1->setCurrentIndex(m_model->index(row, 0));
+}
+
+void Tf_medic::NavFirst() { guarded([this] { catalogue()->first(); }); }
+void Tf_medic::NavPrior() { guarded([this] { catalogue()->prior(); }); }
+void Tf_medic::NavNext() { guarded([this] { catalogue()->next(); }); }
+void Tf_medic::NavLast() { guarded([this] { catalogue()->last(); }); }
+void Tf_medic::NavInsert() { guarded([this] { catalogue()->insert(); }); }
+void Tf_medic::NavEdit() { guarded([this] { catalogue()->edit(); }); }
+void Tf_medic::NavPost() { guarded([this] { catalogue()->post(); }); }
+void Tf_medic::NavCancel() { guarded([this] { catalogue()->cancel(); }); }
+void Tf_medic::NavRefresh() { guarded([this] { catalogue()->refresh(); }); }
+
+void Tf_medic::NavDelete()
+{
+    data::Dataset* ds = catalogue();
+    if (!ds || !ds->isActive() || ds->isEmpty())
+        return;
+    if (core::message(this, QMessageBox::Question, windowTitle(), QStringLiteral("Delete record?"),
+                      QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) != QMessageBox::Ok)
+        return;
+    guarded([ds] { ds->remove(); });
+}
+
+bool Tf_medic::NavSearch(const QString& text)
+{
+    data::Dataset* ds = catalogue();
+    if (!ds || !ds->isActive() || text.isEmpty())
+        return false;
+    bool found = false;
+    guarded([&] {
+        ds->fetchAll();
+        const int rows = ds->fetchedRowCount();
+        QVector<int> textColumns;
+        for (int c = 0; c < ds->fieldCount(); ++c) {
+            const data::FieldType t = ds->fieldDefs()[c].type;
+            if (t == data::FieldType::Text || t == data::FieldType::Memo)
+                textColumns << c;
+        }
+        const int start = qMax(ds->recNo(), -1);
+        for (int step = 1; step <= rows && !found; ++step) {
+            const int row = (start + step) % rows;
+            for (int c : std::as_const(textColumns)) {
+                if (ds->value(row, c).toString().contains(text, Qt::CaseInsensitive)) {
+                    ds->moveTo(row);
+                    found = true;
+                    break;
+                }
+            }
+        }
+    });
+    return found;
+}
+
+}  // namespace consultations

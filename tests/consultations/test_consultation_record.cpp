@@ -1,0 +1,242 @@
+// Consultation record: the new and view modes with Save and Close, the fee message,
+// the print actions, the diagnosis list, the captions and the focus pictures.
+#include "consultation_fixture.h"
+
+#include "consultations/p_ndetpati.h"
+#include "core/window_registry.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace consultations { void registerWindows(); }
+
+namespace consultations_test {
+namespace {
+
+using consultations::Tf_ndetpati;
+
+class RecordTest : public ConsultationTest {};
+
+TEST_F(RecordTest, NewConsultationClosedLeavesNoRowAndItsNumberIsNotReused)
+{
+    const int firstNumber = scalarInt(QStringLiteral("select NEXT_ from NEXTDET"));
+    expect<Tf_ndetpati>([](Tf_ndetpati& w) {
+        w.dbhala->setPlainText(QStringLiteral("headache"));
+        w.CloseClick();
+        return -1;
+    });
+    EXPECT_EQ(consultations::newConsultation(nullptr), QDialog::Rejected);
+    EXPECT_EQ(scalarInt(QStringLiteral("select count(*) from PATIENTSD")), 0);
+    EXPECT_FALSE(modul->PATIENTSD->cachedUpdates());
+
+    expect<Tf_ndetpati>([](Tf_ndetpati& w) {
+        w.SaveClick();
+        return -1;
+    });
+    EXPECT_EQ(consultations::newConsultation(nullptr), QDialog::Accepted);
+    EXPECT_EQ(scalarInt(QStringLiteral("select count(*) from PATIENTSD")), 1);
+    EXPECT_EQ(scalarInt(QStringLiteral("select DID from PATIENTSD")), firstNumber + 1);
+}
+
+TEST_F(RecordTest, SaveInNewModeAppliesTheTypedConsultation)
+{
+    expect<Tf_ndetpati>([](Tf_ndetpati& w) {
+        w.dbhala->setPlainText(QStringLiteral("سعال\nحرارة"));
+        w.cbmarad->setEditText(QStringLiteral("Flu"));
+        w.FEE->setText(QStringLiteral("25.5"));
+        w.RISKOFFULL->setChecked(true);
+        w.SaveClick();
+        return -1;
+    });
+    EXPECT_EQ(consultations::newConsultation(nullptr), QDialog::Accepted);
+    auto row = db()->execute(QStringLiteral("select DIGNOSE, MARAD, FEE, PAY, RISKOFFULL, PID, ENDTIME from PATIENTSD"), {});
+    ASSERT_TRUE(row);
+    EXPECT_EQ((*row)[0].toString(), QStringLiteral("سعال\r\nحرارة"));
+    EXPECT_EQ((*row)[1].toString(), QStringLiteral("Flu"));
+    EXPECT_DOUBLE_EQ((*row)[2].toDouble(), 25.5);
+    EXPECT_DOUBLE_EQ((*row)[3].toDouble(), 25.5);
+    EXPECT_EQ((*row)[4].toInt(), 1);
+    EXPECT_EQ((*row)[5].toInt(), 9001);
+    EXPECT_FALSE((*row)[6].isNull());
+}
+
+TEST_F(RecordTest, ViewModeSaveWritesThroughAndCloseDiscardsTheTypedChanges)
+{
+    storeConsultation(500, QStringLiteral("Asthma"));
+    reopenPatients();
+    ASSERT_TRUE(modul->PATIENTSD->locate(QStringLiteral("DID"), 500));
+
+    // Close and the close box drop what was typed; nothing reaches the database, not even
+    // through a later post of the shared dataset.
+    for (bool closeBox : {false, true}) {
+        expect<Tf_ndetpati>([closeBox](Tf_ndetpati& w) {
+            w.dbhala->setPlainText(QStringLiteral("typed but not saved"));
+            if (closeBox)
+                w.close();
+            else
+                w.CloseClick();
+            return -1;
+        });
+        EXPECT_EQ(consultations::viewConsultation(nullptr), QDialog::Rejected);
+        EXPECT_EQ(modul->PATIENTSD->state(), data::Dataset::State::Browse);
+        EXPECT_EQ(modul->PATIENTSD->field(QStringLiteral("DIGNOSE")).asString(), QStringLiteral("stored notes"));
+        modul->PATIENTSD->edit();
+        modul->PATIENTSD->post();
+        EXPECT_EQ(scalar(QStringLiteral("select DIGNOSE from PATIENTSD where DID = 500")).toString(),
+                  QStringLiteral("stored notes"));
+    }
+
+    expect<Tf_ndetpati>([](Tf_ndetpati& w) {
+        w.dbhala->setPlainText(QStringLiteral("saved"));
+        w.SaveClick();
+        return -1;
+    });
+    EXPECT_EQ(consultations::viewConsultation(nullptr), QDialog::Accepted);
+    EXPECT_EQ(scalar(QStringLiteral("select DIGNOSE from PATIENTSD where DID = 500")).toString(), QStringLiteral("saved"));
+}
+
+TEST_F(RecordTest, FeeMessageOnlyAfterSaveAndOnlyWhenClientIsNamed)
+{
+    storeConsultation(500, QStringLiteral("Asthma"));
+    consultations::registerWindows();
+    struct Case {
+        const char* clientIp;
+        const char* mode;
+        bool save;
+        const char* host;  // nullptr: no message
+    } cases[] = {
+        {"NA", "new", true, nullptr},
+        {" 192.168.1.20 ", "new", true, "192.168.1.20"},
+        {"192.168.1.20", "new", false, nullptr},
+        {"192.168.1.20", "view", true, "192.168.1.20"},
+        {"192.168.1.20", "view", false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.clientIp) + " " + c.mode + (c.save ? " save" : " close"));
+        setOption(QStringLiteral("CLIENTIP"), QString::fromLatin1(c.clientIp));
+        reopenPatients();
+        ASSERT_TRUE(modul->PATIENTSD->locate(QStringLiteral("DID"), 500));
+        messages.clear();
+        const bool save = c.save;
+        expect<Tf_ndetpati>([save](Tf_ndetpati& w) {
+            w.FEE->setText(QStringLiteral("40"));
+            save ? w.SaveClick() : w.CloseClick();
+            return -1;
+        });
+        const QVariantMap args{{QStringLiteral("mode"), QString::fromLatin1(c.mode)},
+                               {QStringLiteral("prepare"), QString::fromLatin1(c.mode) == QStringLiteral("new")}};
+        core::openWindow(QStringLiteral("Tf_ndetpati"), nullptr, args);
+        if (!c.host) {
+            EXPECT_TRUE(messages.empty());
+        } else {
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_EQ(messages[0].host, QString::fromLatin1(c.host));
+            EXPECT_EQ(messages[0].sender, QStringLiteral("Fee"));
+            EXPECT_EQ(messages[0].text, QStringLiteral("40"));
+        }
+    }
+}
+
+TEST_F(RecordTest, PrintedNewConsultationIsDiscardedByClose)
+{
+    expect<Tf_ndetpati>([](Tf_ndetpati& w) {
+        w.dblab->setPlainText(QStringLiteral("CBC"));
+        w.LabClick();
+        w.cbdaman->setChecked(true);
+        w.LabClick();
+        w.FactureClick();
+        w.PrintClick();
+        w.CloseClick();
+        return -1;
+    });
+    consultations::newConsultation(nullptr);
+    // The document saw the values on screen; the variant followed the insurance box.
+    const std::vector<QString> wanted{QStringLiteral("lab.fr3"), QStringLiteral("labd.fr3"), QStringLiteral("daman.fr3"),
+                                      QStringLiteral("files.fr3")};
+    EXPECT_EQ(reports, wanted);
+    EXPECT_EQ(reportedLab.front(), QStringLiteral("CBC"));
+    EXPECT_EQ(scalarInt(QStringLiteral("select count(*) from PATIENTSD")), 0);
+
+    // The box starts unticked on the next opening.
+    expect<Tf_ndetpati>([](Tf_ndetpati& w) {
+        EXPECT_FALSE(w.cbdaman->isChecked());
+        w.CloseClick();
+        return -1;
+    });
+    consultations::newConsultation(nullptr);
+}
+
+TEST_F(RecordTest, DiagnosisListIsSortedDistinctWithAnEmptyEntry)
+{
+    storeConsultation(501, QStringLiteral("Flu"));
+    storeConsultation(502, QStringLiteral("Asthma"));
+    storeConsultation(503, QStringLiteral("Flu"));
+    storeConsultation(504, QString());
+    reopenPatients();
+    ASSERT_TRUE(modul->PATIENTSD->locate(QStringLiteral("DID"), 503));
+    expect<Tf_ndetpati>([](Tf_ndetpati& w) {
+        const QStringList list = w.diagnoses();
+        EXPECT_EQ(list, (QStringList{QString(), QStringLiteral("Asthma"), QStringLiteral("Flu")}));
+        // Filling the list left the consultation's own diagnosis alone.
+        EXPECT_EQ(w.cbmarad->currentText(), QStringLiteral("Flu"));
+        EXPECT_FALSE(core::modul->PATIENTSD->isEditing());
+        w.CloseClick();
+        return -1;
+    });
+    consultations::viewConsultation(nullptr);
+}
+
+TEST_F(RecordTest, HistoryPanelShowsStoredConsultationsOnlyWithEnglishCaptions)
+{
+    storeConsultation(601, QStringLiteral("Flu"), QStringLiteral("first drugs"));
+    storeConsultation(602, QStringLiteral("Asthma"), QStringLiteral("second drugs"));
+    db()->execute(QStringLiteral("update USERSID set ENG = 'English'"));
+    modul->USERSID->refresh();
+    reopenPatients();
+    expect<Tf_ndetpati>([](Tf_ndetpati& w) {
+        EXPECT_FALSE(w.HistoryPanel->isVisible());
+        w.HistoryClick();
+        EXPECT_TRUE(w.HistoryPanel->isVisible());
+        // The new row is not stored, so the cursor stands on a stored consultation.
+        const QString last = w.HistMarad->text();
+        w.HistPriorClick();
+        const QString prior = w.HistMarad->text();
+        EXPECT_NE(last, prior);
+        EXPECT_TRUE(QStringList({QStringLiteral("Flu"), QStringLiteral("Asthma")}).contains(last));
+        EXPECT_EQ(w.SaveButton->text(), QStringLiteral("Ok"));
+        EXPECT_EQ(w.cbdaman->text(), QStringLiteral("Social Insurance"));
+        EXPECT_EQ(w.HistDrugsLabel->text(), QStringLiteral("Drugs"));
+        w.CloseClick();
+        return -1;
+    });
+    consultations::newConsultation(nullptr);
+}
+
+TEST_F(RecordTest, FocusPicturesFollowTheFocus)
+{
+    expect<Tf_ndetpati>([](Tf_ndetpati& w) {
+        w.activateWindow();
+        struct { QWidget* control; QWidget* picture; } cases[] = {
+            {w.dblab, w.Image3}, {w.DOPERA, w.Image7}, {w.NEXTDATE, w.Image10}, {w.FEE, w.Image9}, {w.K, nullptr}};
+        const QList<QWidget*> all{w.Image1, w.Image2, w.Image3, w.Image4, w.Image5, w.Image7,
+                                  w.Image9, w.Image10, w.Image12, w.Image13, w.Image14};
+        for (auto& c : cases) {
+            c.control->setFocus();
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(c.control->hasFocus()) << c.control->objectName().toStdString();
+            for (QWidget* p : all)
+                EXPECT_EQ(p->isVisible(), p == c.picture) << p->objectName().toStdString();
+        }
+        w.CloseClick();
+        return -1;
+    });
+    consultations::newConsultation(nullptr);
+}
+
+}  // namespace
+}  // namespace consultations_test
