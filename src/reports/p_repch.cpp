@@ -1,0 +1,52 @@
+// The report chooser.
+#include "reports/p_repch.h"
+
+#include "core/services.h"
+#include "reports/p_statist.h"
+
+#include <QGridLayout>
+#include <QPushButton>
+
+namespace reports {
+
+Tf_repch::Tf_repch(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("Tf_repch"));
+    setWindowTitle(QStringLiteral("خيلرات كشف المرضى"));
+    setLayoutDirection(Qt::RightToLeft);
+    btnPatients = new QPushButton(QStringLiteral("لائحة مرضى"), this);
+    btnConsultations = new QPushButton(QStringLiteral("لائحة المعاينات"), this);
+    btnStatist = new QPushButton(QStringLiteral("احصاء"), this);
+    btnClose = new QPushButton(QStringLiteral("إغـــلاق"), this);
+    btnDesign = new QPushButton(QStringLiteral("..."), this);
+    btnDesign->setMaximumWidth(40);
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(btnPatients, 0, 0, 1, 2);
+    grid->addWidget(btnConsultations, 1, 0, 1, 2);
+    grid->addWidget(btnStatist, 2, 0, 1, 2);
+    grid->addWidget(btnClose, 3, 0);
+    grid->addWidget(btnDesign, 3, 1);
+    connect(btnPatients, &QPushButton::clicked, this, &Tf_repch::btnPatientsClick);
+    connect(btnConsultations, &QPushButton::clicked, this, &Tf_repch::btnConsultationsClick);
+    connect(btnStatist, &QPushButton::clicked, this, &Tf_repch::btnStatistClick);
+    connect(btnClose, &QPushButton::clicked, this, &Tf_repch::btnCloseClick);
+    connect(btnDesign, &QPushButton::clicked, this, &Tf_repch::btnDesignClick);
+}
+
+void Tf_repch::btnPatientsClick()
+{
+    core::runReport(QStringLiteral("allpatients.fr3"), core::ReportAction::Preview, this);
+}
+
+void Tf_repch::btnConsultationsClick()
+{
+    core::runReport(QStringLiteral("alldetail.fr3"), core::ReportAction::Preview, this);
+}
+
+void Tf_repch::btnStatistClick() { openStatistics(this); }
+
+void Tf_repch::btnCloseClick() { reject(); }
+
+void Tf_repch::btnDesignClick() { core::runReport(QString(), core::ReportAction::Design, this); }
+
+}  // namespace reports

@@ -1,0 +1,257 @@
+// The statistics window.
+#include "reports/p_statist.h"
+
+#include "core/modal.h"
+#include "core/p_modul.h"
+#include "data/query.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressDialog>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#if __has_include(<QtCharts/QChartView>)
+#include <QtCharts/QBarCategoryAxis>
+#include <QtCharts/QBarSeries>
+#include <QtCharts/QBarSet>
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
+#include <QtCharts/QValueAxis>
+#define VANDOR_STATIST_CHART 1
+#endif
+
+namespace reports {
+
+namespace {
+constexpr int kMaxChartCategories = 60;
+constexpr int kMaxChartSets = 24;
+}
+
+Tf_statist::Tf_statist(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("Tf_statist"));
+    setWindowTitle(QStringLiteral("احصاء"));
+    setLayoutDirection(Qt::RightToLeft);
+    setWindowFlag(Qt::WindowMaximizeButtonHint);
+    resize(1000, 700);
+
+    DecisionQuery1 = new data::Query(core::modul ? core::modul->master : nullptr, this);
+    DecisionQuery1->setObjectName(QStringLiteral("DecisionQuery1"));
+    DecisionQuery1->setSql({QStringLiteral("SELECT DDATE, ALLN, MARAD, COUNT( PID ), SUM( PAY )"),
+                            QStringLiteral("FROM PATIENTSD"), QStringLiteral("GROUP BY DDATE, ALLN, MARAD")});
+
+    m_bar = new QHBoxLayout;
+    m_tabs = new QTabWidget(this);
+    m_grid = new QTableWidget(this);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_tabs->addTab(m_grid, QStringLiteral("بالارقام"));
+    m_chartPage = new QWidget(this);
+    new QVBoxLayout(m_chartPage);
+    m_tabs->addTab(m_chartPage, QStringLiteral("بياني"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(m_bar);
+    layout->addWidget(m_tabs, 1);
+}
+
+Tf_statist::~Tf_statist() = default;
+
+void Tf_statist::openCube()
+{
+    DecisionQuery1->close();
+    DecisionQuery1->open();
+    QProgressDialog progress(QStringLiteral("احصاء"), QString(), 0, 0, this);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(300);
+    m_cube = PivotCube();
+    int row = 0;
+    while (true) {
+        if (row >= DecisionQuery1->fetchedRowCount()) {
+            if (!DecisionQuery1->canFetchMore())
+                break;
+            DecisionQuery1->fetchMore(4096);
+            progress.setValue(0);
+            continue;
+        }
+        const QVariant date = DecisionQuery1->value(row, 0);
+        m_cube.addRow(date.toDateTime().date(), DecisionQuery1->value(row, 1).toString(),
+                      DecisionQuery1->value(row, 2).toString(), DecisionQuery1->value(row, 3).toLongLong(),
+                      DecisionQuery1->value(row, 4).toDouble());
+        ++row;
+    }
+    DecisionQuery1->close();
+    m_cube.finish();
+    progress.close();
+    refresh();
+}
+
+void Tf_statist::refresh()
+{
+    fillBar();
+    fillGrid();
+    fillChart();
+}
+
+void Tf_statist::fillBar()
+{
+    while (QLayoutItem* item = m_bar->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const auto group = [this](const QString& caption, const QVector<int>& dims, bool rows) {
+        m_bar->addWidget(new QLabel(caption, this));
+        for (int d : dims) {
+            auto* b = new QToolButton(this);
+            b->setObjectName(QStringLiteral("dim%1").arg(d));
+            b->setText(PivotCube::dimensionCaption(d) + (m_cube.open[d] ? QStringLiteral(" -") : QStringLiteral(" +")));
+            b->setCheckable(true);
+            b->setChecked(m_cube.open[d]);
+            connect(b, &QToolButton::clicked, this, [this, d] { toggleDimension(d); });
+            auto* menu = new QMenu(b);
+            menu->addAction(rows ? QStringLiteral("Move to columns") : QStringLiteral("Move to rows"), this,
+                            [this, d, rows] { moveDimension(d, !rows); });
+            menu->addAction(QStringLiteral("Move first"), this, [this, d, rows] { moveDimension(d, rows, 0); });
+            b->setMenu(menu);
+            b->setPopupMode(QToolButton::MenuButtonPopup);
+            m_bar->addWidget(b);
+        }
+    };
+    group(QStringLiteral("Rows:"), m_cube.rowDims, true);
+    group(QStringLiteral("Columns:"), m_cube.colDims, false);
+    m_bar->addWidget(new QLabel(QStringLiteral("Summary:"), this));
+    for (int s = 0; s < 2; ++s) {
+        auto* b = new QToolButton(this);
+        b->setText(PivotCube::summaryCaption(PivotCube::Summary(s)));
+        b->setCheckable(true);
+        b->setChecked(m_cube.summary == s);
+        connect(b, &QToolButton::clicked, this, [this, s] { setSummary(s); });
+        m_bar->addWidget(b);
+    }
+    m_bar->addStretch();
+}
+
+void Tf_statist::fillGrid()
+{
+    const QVector<PivotCube::Entry> rows = m_cube.rowAxis();
+    const QVector<PivotCube::Entry> cols = m_cube.columnAxis();
+    int headerCols = 0;
+    for (int d : m_cube.rowDims)
+        headerCols += m_cube.open[d] ? 1 : 0;
+    headerCols = qMax(1, headerCols);
+    m_grid->clear();
+    m_grid->setRowCount(int(rows.size()));
+    m_grid->setColumnCount(headerCols + int(cols.size()));
+    QStringList headers;
+    for (int d : m_cube.rowDims)
+        if (m_cube.open[d])
+            headers << PivotCube::dimensionCaption(d);
+    while (headers.size() < headerCols)
+        headers << QString();
+    for (const PivotCube::Entry& c : cols)
+        headers << c.labels.join(QStringLiteral(" / "));
+    m_grid->setHorizontalHeaderLabels(headers);
+    for (int r = 0; r < rows.size(); ++r) {
+        const PivotCube::Entry& e = rows[r];
+        for (int i = 0; i < e.labels.size() && i < headerCols; ++i)
+            m_grid->setItem(r, i, new QTableWidgetItem(e.labels[i]));
+        for (int c = 0; c < cols.size(); ++c) {
+            const double v = m_cube.cell(e, cols[c]);
+            auto* item = new QTableWidgetItem(m_cube.summary == PivotCube::Count ? QString::number(qint64(v))
+                                                                                 : QString::number(v, 'f', 2));
+            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            if (e.total || cols[c].total) {
+                QFont f = item->font();
+                f.setBold(true);
+                item->setFont(f);
+            }
+            m_grid->setItem(r, headerCols + c, item);
+        }
+    }
+}
+
+void Tf_statist::fillChart()
+{
+    m_chartSets = m_chartCategories = 0;
+#ifdef VANDOR_STATIST_CHART
+    QLayout* layout = m_chartPage->layout();
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    QVector<PivotCube::Entry> rows, cols;
+    for (const PivotCube::Entry& e : m_cube.rowAxis())
+        if (!e.total && rows.size() < kMaxChartCategories)
+            rows << e;
+    for (const PivotCube::Entry& e : m_cube.columnAxis())
+        if (!e.total && cols.size() < kMaxChartSets)
+            cols << e;
+    if (rows.isEmpty())
+        rows << m_cube.rowAxis().last();
+    if (cols.isEmpty())
+        cols << m_cube.columnAxis().last();
+    auto* series = new QBarSeries;
+    for (const PivotCube::Entry& c : cols) {
+        auto* set = new QBarSet(c.labels.join(QStringLiteral(" / ")));
+        for (const PivotCube::Entry& r : rows)
+            *set << m_cube.cell(r, c);
+        series->append(set);
+    }
+    QStringList categories;
+    for (const PivotCube::Entry& r : rows)
+        categories << r.labels.join(QStringLiteral(" / "));
+    auto* chart = new QChart;
+    chart->addSeries(series);
+    auto* axisX = new QBarCategoryAxis;
+    axisX->append(categories);
+    chart->addAxis(axisX, Qt::AlignBottom);
+    series->attachAxis(axisX);
+    auto* axisY = new QValueAxis;
+    chart->addAxis(axisY, Qt::AlignLeft);
+    series->attachAxis(axisY);
+    chart->setTitle(PivotCube::summaryCaption(m_cube.summary));
+    auto* view = new QChartView(chart, m_chartPage);
+    layout->addWidget(view);
+    m_chartSets = int(cols.size());
+    m_chartCategories = int(rows.size());
+#endif
+}
+
+void Tf_statist::toggleDimension(int dim)
+{
+    if (dim < 0 || dim >= PivotCube::DimensionCount)
+        return;
+    m_cube.open[dim] = !m_cube.open[dim];
+    m_cube.rebuild();
+    refresh();
+}
+
+void Tf_statist::moveDimension(int dim, bool toRows, int position)
+{
+    if (dim < 0 || dim >= PivotCube::DimensionCount)
+        return;
+    m_cube.moveDimension(dim, toRows, position);
+    refresh();
+}
+
+void Tf_statist::setSummary(int summary)
+{
+    m_cube.summary = summary == PivotCube::Amount ? PivotCube::Amount : PivotCube::Count;
+    refresh();
+}
+
+void openStatistics(QWidget* parent)
+{
+    try {
+        Tf_statist window(parent);
+        window.openCube();
+        core::showModal(window);
+    } catch (...) {
+    }
+}
+
+}  // namespace reports

@@ -1,0 +1,190 @@
+// The decision cube.
+#include "reports/pivot_cube.h"
+
+#include "data/amount.h"
+
+#include <algorithm>
+#include <set>
+
+namespace reports {
+
+namespace {
+constexpr int kBits = 21;  // value ids per dimension slot; 0 stands for "all values"
+}
+
+void PivotCube::addRow(const QDate& date, const QString& name, const QString& disease, qint64 count, double paid)
+{
+    const QString month = date.isValid() ? QDate(date.year(), date.month(), 1).toString(Qt::ISODate) : QString();
+    const QString values[DimensionCount] = {month, name, disease};
+    Record r;
+    for (int d = 0; d < DimensionCount; ++d) {
+        auto it = m_index[d].constFind(values[d]);
+        if (it == m_index[d].constEnd()) {
+            it = m_index[d].insert(values[d], int(m_labels[d].size()));
+            m_labels[d] << values[d];
+        }
+        r.ids[d] = *it;
+    }
+    r.count = count;
+    r.units = data::Amount::fromDouble(paid).units();
+    m_records.push_back(r);
+}
+
+void PivotCube::finish()
+{
+    // Ids in sorted order, so axes list months in time and names alphabetically.
+    for (int d = 0; d < DimensionCount; ++d) {
+        QStringList sorted = m_labels[d];
+        std::sort(sorted.begin(), sorted.end());
+        QVector<int> remap(m_labels[d].size());
+        for (int i = 0; i < sorted.size(); ++i)
+            remap[m_index[d].value(sorted[i])] = i;
+        for (Record& r : m_records)
+            r.ids[d] = remap[r.ids[d]];
+        m_labels[d] = sorted;
+        m_index[d].clear();
+        for (int i = 0; i < sorted.size(); ++i)
+            m_index[d].insert(sorted[i], i);
+    }
+    rebuild();
+}
+
+QString PivotCube::valueLabel(int dim, int id) const
+{
+    const QString v = m_labels[dim].value(id);
+    if (dim == Date) {
+        const QDate d = QDate::fromString(v, Qt::ISODate);
+        return d.isValid() ? d.toString(QStringLiteral("MM/yyyy")) : QString();
+    }
+    return v;
+}
+
+QString PivotCube::dimensionCaption(int dim)
+{
+    switch (dim) {
+    case Date: return QStringLiteral("التاريخ");
+    case Name: return QStringLiteral("الاسم");
+    default: return QStringLiteral("المرض");
+    }
+}
+
+QString PivotCube::summaryCaption(Summary s) { return s == Count ? QStringLiteral("العدد") : QStringLiteral("المبلغ"); }
+
+void PivotCube::moveDimension(int dim, bool toRows, int position)
+{
+    rowDims.removeAll(dim);
+    colDims.removeAll(dim);
+    QVector<int>& target = toRows ? rowDims : colDims;
+    if (position < 0 || position > target.size())
+        position = int(target.size());
+    target.insert(position, dim);
+    rebuild();
+}
+
+QVector<int> PivotCube::openDims(const QVector<int>& dims) const
+{
+    QVector<int> out;
+    for (int d : dims)
+        if (open[d])
+            out << d;
+    return out;
+}
+
+void PivotCube::rebuild()
+{
+    m_cells.clear();
+    const QVector<int> rows = openDims(rowDims), cols = openDims(colDims);
+    for (const Record& r : m_records) {
+        for (int lr = 0; lr <= rows.size(); ++lr) {
+            quint64 rowKey = 0;
+            for (int i = 0; i < lr; ++i)
+                rowKey |= quint64(r.ids[rows[i]] + 1) << (kBits * rows[i]);
+            for (int lc = 0; lc <= cols.size(); ++lc) {
+                quint64 k = rowKey;
+                for (int i = 0; i < lc; ++i)
+                    k |= quint64(r.ids[cols[i]] + 1) << (kBits * cols[i]);
+                Cell& c = m_cells[k];
+                c.count += r.count;
+                c.units += r.units;
+            }
+        }
+    }
+}
+
+// Every combination of the open dimensions that occurs, each group followed by its
+// subtotal, and the grand total last.
+QVector<PivotCube::Entry> PivotCube::axis(const QVector<int>& dims) const
+{
+    const QVector<int> od = openDims(dims);
+    std::set<QVector<int>> combos;
+    for (const Record& r : m_records) {
+        QVector<int> v;
+        for (int d : od)
+            v << r.ids[d];
+        combos.insert(v);
+    }
+    QVector<Entry> out;
+    QVector<int> previous;
+    const auto labelsOf = [&](const QVector<int>& values) {
+        QStringList l;
+        for (int i = 0; i < values.size(); ++i)
+            l << valueLabel(od[i], values[i]);
+        return l;
+    };
+    const auto closeGroups = [&](const QVector<int>& next, bool atEnd) {
+        // Subtotals of the levels whose value changes, innermost first.
+        for (int level = int(od.size()) - 1; level >= 1; --level) {
+            if (previous.isEmpty())
+                break;
+            const bool changed = atEnd || previous.mid(0, level) != next.mid(0, level);
+            if (changed) {
+                Entry e;
+                e.values = previous.mid(0, level);
+                e.total = true;
+                e.labels = labelsOf(e.values);
+                e.labels << QStringLiteral("Total");
+                out << e;
+            }
+        }
+    };
+    for (const QVector<int>& v : combos) {
+        if (!od.isEmpty() && od.size() > 1)
+            closeGroups(v, false);
+        Entry e;
+        e.values = v;
+        e.labels = labelsOf(v);
+        if (!od.isEmpty())
+            out << e;
+        previous = v;
+    }
+    if (od.size() > 1)
+        closeGroups({}, true);
+    Entry grand;
+    grand.total = true;
+    grand.labels << QStringLiteral("Total");
+    out << grand;
+    return out;
+}
+
+QVector<PivotCube::Entry> PivotCube::rowAxis() const { return axis(rowDims); }
+QVector<PivotCube::Entry> PivotCube::columnAxis() const { return axis(colDims); }
+
+quint64 PivotCube::key(const QVector<int>& rd, const Entry& row, const QVector<int>& cd, const Entry& col) const
+{
+    quint64 k = 0;
+    for (int i = 0; i < row.values.size(); ++i)
+        k |= quint64(row.values[i] + 1) << (kBits * rd[i]);
+    for (int i = 0; i < col.values.size(); ++i)
+        k |= quint64(col.values[i] + 1) << (kBits * cd[i]);
+    return k;
+}
+
+double PivotCube::cell(const Entry& row, const Entry& column, Summary s) const
+{
+    const Cell c = m_cells.value(key(openDims(rowDims), row, openDims(colDims), column));
+    return s == Count ? double(c.count) : data::Amount::fromUnits(c.units).toDouble();
+}
+
+double PivotCube::cell(const Entry& row, const Entry& column) const { return cell(row, column, summary); }
+
+}  // namespace reports
