@@ -1,0 +1,46 @@
+// The appointment windows other work areas open by name:
+//   "TF_RENDEZV"  appointment book over rendezv as it stands (its day and its condition
+//                 line) -> its modal result
+//   "Tf_doctor"   doctors registry, one window for the run; opens T_doctor, shows the
+//                 window modally, closes T_doctor -> its modal result. With
+//                 {"createOnly": true} it only creates the window (start-up) -> 0
+//   "Tf_docch"    doctor schedule chooser over every doctor -> its modal result; the
+//                 weekday chosen stays in force for the rest of the run
+#include "appointments/p_docch.h"
+#include "appointments/p_doctor.h"
+#include "appointments/p_rendezv.h"
+#include "core/modal.h"
+#include "core/p_modul.h"
+#include "core/window_registry.h"
+#include "data/query.h"
+
+namespace appointments {
+
+void registerWindows()
+{
+    core::registerWindow(QStringLiteral("TF_RENDEZV"), [](QWidget* parent, const QVariantMap&) {
+        TF_RENDEZV book(parent);
+        return core::showModal(book);
+    });
+
+    core::registerWindow(QStringLiteral("Tf_doctor"), [](QWidget*, const QVariantMap& args) {
+        TF_doctor* window = TF_doctor::instance();
+        if (args.value(QStringLiteral("createOnly")).toBool())
+            return 0;
+        data::Query* doctors = core::modul->T_doctor;
+        doctors->open();
+        const int result = core::showModal(*window);
+        doctors->close();
+        return result;
+    });
+
+    core::registerWindow(QStringLiteral("Tf_docch"), [](QWidget* parent, const QVariantMap&) {
+        Tf_docch chooser(parent);
+        chooser.openDoctors();
+        const int result = core::showModal(chooser);
+        chooser.closeDoctors();
+        return result;
+    });
+}
+
+}  // namespace appointments

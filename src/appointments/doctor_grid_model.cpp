@@ -1,0 +1,112 @@
+// DoctorGridModel: display and editing of the doctors registry's cells.
+#include "appointments/doctor_grid_model.h"
+
+#include "appointments/window_support.h"
+#include "data/dataset.h"
+#include "data/field.h"
+
+#include <QDateTime>
+
+namespace appointments {
+
+namespace {
+
+// "h:mm" or "hh:mm" (seconds allowed); empty text is no time.
+bool parseTime(const QString& text, QTime& out)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty()) {
+        out = QTime();
+        return true;
+    }
+    for (const char* f : {"h:mm", "hh:mm", "h:mm:ss", "hh:mm:ss"}) {
+        const QTime parsed = QTime::fromString(t, QLatin1String(f));
+        if (parsed.isValid()) {
+            out = parsed;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+DoctorGridModel::DoctorGridModel(data::DataSource* source, QObject* parent) : data::DatasetModel(source, parent)
+{
+    setColumns({QStringLiteral("FAX"), QStringLiteral("ALLN"), QStringLiteral("TEL"), QStringLiteral("ADDRESS"),
+                QStringLiteral("PNOTE"), QStringLiteral("F0"), QStringLiteral("F1"), QStringLiteral("F2"),
+                QStringLiteral("F3"), QStringLiteral("F4"), QStringLiteral("F5"), QStringLiteral("F6"),
+                QStringLiteral("MYMIN"), QStringLiteral("PATIENTSNO")},
+               {QStringLiteral("Code"), QStringLiteral("Name"), QStringLiteral("Tel"), QStringLiteral("Address"),
+                QStringLiteral("Speciality"), QStringLiteral("Sat"), QStringLiteral("Sun"), QStringLiteral("Mon"),
+                QStringLiteral("Tue"), QStringLiteral("Wed"), QStringLiteral("Thu"), QStringLiteral("Fri"),
+                QStringLiteral("Min"), QStringLiteral("N. Of patients")});
+}
+
+bool DoctorGridModel::isTimeColumn(int modelColumn) const
+{
+    static const QSet<QString> days{QStringLiteral("F0"), QStringLiteral("F1"), QStringLiteral("F2"),
+                                    QStringLiteral("F3"), QStringLiteral("F4"), QStringLiteral("F5"),
+                                    QStringLiteral("F6")};
+    for (const QString& d : days)
+        if (columnOf(d) == modelColumn)
+            return true;
+    return false;
+}
+
+QVariant DoctorGridModel::data(const QModelIndex& index, int role) const
+{
+    if (index.isValid() && isTimeColumn(index.column()) && (role == Qt::DisplayRole || role == Qt::EditRole)) {
+        const QDateTime v = data::DatasetModel::data(index, Qt::EditRole).toDateTime();
+        return v.isValid() ? v.time().toString(QStringLiteral("hh:mm")) : QString();
+    }
+    if (index.isValid() && role == Qt::EditRole) {
+        const QVariant v = data::DatasetModel::data(index, Qt::EditRole);
+        return v.isNull() ? QVariant(QString()) : v;
+    }
+    return data::DatasetModel::data(index, role);
+}
+
+Qt::ItemFlags DoctorGridModel::flags(const QModelIndex& index) const
+{
+    return data::DatasetModel::flags(index) | Qt::ItemIsEditable;
+}
+
+bool DoctorGridModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    data::Dataset* ds = dataset();
+    if (!index.isValid() || role != Qt::EditRole || !ds || !ds->isActive())
+        return false;
+    const int column = datasetColumn(index.column());
+    if (column < 0)
+        return false;
+    QVariant v = value;
+    if (isTimeColumn(index.column())) {
+        QTime t;
+        if (!parseTime(value.toString(), t)) {
+            emit writeFailed(QStringLiteral("'%1' is not a valid time").arg(value.toString()));
+            return false;
+        }
+        v = t.isValid() ? QVariant(data::timeOfDay(t)) : QVariant();
+    } else if (v.metaType().id() == QMetaType::QString && v.toString().isEmpty()) {
+        v = QVariant();
+    }
+    try {
+        if (ds->recNo() != index.row())
+            ds->moveTo(index.row());
+        ds->edit();
+        ds->field(column).setValue(v);
+        ds->post();
+    } catch (...) {
+        const QString failure = currentErrorText();
+        try {
+            ds->cancel();
+        } catch (...) {
+        }
+        emit writeFailed(failure);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace appointments

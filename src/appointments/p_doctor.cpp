@@ -1,0 +1,174 @@
+// TF_doctor: search, apply on OK (the window stays open with its changes when the
+// database refuses them), discard on Cancel, and the close rules.
+#include "appointments/p_doctor.h"
+
+#include "appointments/appointment_rules.h"
+#include "appointments/doctor_grid_model.h"
+#include "appointments/window_support.h"
+#include "core/modal.h"
+#include "core/p_modul.h"
+#include "data/query.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace appointments {
+
+namespace {
+
+data::Query* doctors() { return core::modul->T_doctor; }
+
+QPointer<TF_doctor>& theWindow()
+{
+    static QPointer<TF_doctor> w;
+    return w;
+}
+
+}  // namespace
+
+TF_doctor* TF_doctor::instance()
+{
+    if (!theWindow()) {
+        auto* w = new TF_doctor;
+        theWindow() = w;
+        // The window lives as long as the data module it edits.
+        QObject::connect(core::modul, &QObject::destroyed, w, [w] { delete w; });
+    }
+    return theWindow();
+}
+
+TF_doctor::TF_doctor(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("F_doctor"));
+    setWindowTitle(QStringLiteral("F_doctor"));
+    setWindowState(Qt::WindowMaximized);
+
+    m_search = new QLineEdit(this);
+    m_search->setObjectName(QStringLiteral("Search"));
+    auto* top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("Search"), this));
+    top->addWidget(m_search, 1);
+
+    m_model = new DoctorGridModel(core::modul->D_doctor, this);
+    m_grid = new QTableView(this);
+    m_grid->setObjectName(QStringLiteral("DoctorGrid"));
+    m_grid->setModel(m_model);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectItems);
+    m_grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                             QAbstractItemView::AnyKeyPressed);
+    m_grid->hideColumn(m_model->column(QStringLiteral("PNOTE")));
+    followCurrentRow(m_grid, m_model, doctors());
+    connect(m_model, &DoctorGridModel::writeFailed, this,
+            [this](const QString& text) { core::message(this, QMessageBox::Critical, messageTitle(), text); });
+
+    auto addAction = [this](const QString& text, const QKeySequence& key, void (TF_doctor::*slot)()) {
+        auto* a = new QAction(text, this);
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        connect(a, &QAction::triggered, this, slot);
+        m_grid->addAction(a);
+    };
+    m_grid->setContextMenuPolicy(Qt::ActionsContextMenu);
+    addAction(QStringLiteral("Insert"), QKeySequence(Qt::Key_Insert), &TF_doctor::InsertRow);
+    addAction(QStringLiteral("Append"), QKeySequence(Qt::CTRL | Qt::Key_Insert), &TF_doctor::AppendRow);
+    addAction(QStringLiteral("Delete"), QKeySequence(Qt::CTRL | Qt::Key_Delete), &TF_doctor::DeleteRow);
+
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    bottom->addWidget(ok);
+    bottom->addWidget(cancel);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(m_grid, 1);
+    layout->addLayout(bottom);
+
+    connect(m_search, &QLineEdit::textChanged, this, &TF_doctor::SearchChange);
+    connect(ok, &QPushButton::clicked, this, &TF_doctor::OKClick);
+    connect(cancel, &QPushButton::clicked, this, &TF_doctor::CancelClick);
+}
+
+TF_doctor::~TF_doctor() = default;
+
+void TF_doctor::SearchChange(const QString& text)
+{
+    guarded(this, [&] {
+        doctors()->close();
+        doctors()->setSqlLine(1, doctorSearchLine(text));
+        doctors()->open();
+    });
+}
+
+void TF_doctor::OKClick()
+{
+    // When the database refuses the changes the window stays open and keeps them, so
+    // the user can correct them or cancel.
+    if (!guarded(this, [&] { doctors()->applyUpdates(); }))
+        return;
+    guarded(this, [&] {
+        doctors()->close();
+        doctors()->open();
+    });
+    done(QDialog::Accepted);
+}
+
+void TF_doctor::CancelClick()
+{
+    guarded(this, [&] {
+        doctors()->cancelUpdates();
+        doctors()->close();
+        doctors()->open();
+    });
+    done(QDialog::Rejected);
+}
+
+// Closing, by any way, lists every doctor again.
+void TF_doctor::done(int result)
+{
+    try {
+        doctors()->close();
+        doctors()->setSqlLine(1, QStringLiteral("  "));
+        doctors()->open();
+    } catch (...) {
+    }
+    QDialog::done(result);
+}
+
+void TF_doctor::addRow(bool atEnd)
+{
+    guarded(this, [&] {
+        if (!doctors()->isActive())
+            doctors()->open();
+        if (atEnd)
+            doctors()->append();
+        else
+            doctors()->insert();
+        doctors()->post();
+    });
+}
+
+void TF_doctor::InsertRow() { addRow(false); }
+
+void TF_doctor::AppendRow() { addRow(true); }
+
+void TF_doctor::DeleteRow()
+{
+    if (doctors()->isEmpty())
+        return;
+    if (core::message(this, QMessageBox::Question, messageTitle(), QStringLiteral("Delete record?"),
+                      QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+        return;
+    guarded(this, [&] { doctors()->remove(); });
+}
+
+}  // namespace appointments

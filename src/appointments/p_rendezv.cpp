@@ -1,0 +1,389 @@
+// TF_RENDEZV: the day list, its reloads, the entry flows, printing, the hand-over and
+// the message poll.
+#include "appointments/p_rendezv.h"
+
+#include "appointments/analog_clock.h"
+#include "appointments/p_newrend.h"
+#include "appointments/window_support.h"
+#include "core/language.h"
+#include "core/modal.h"
+#include "core/p_modul.h"
+#include "core/services.h"
+#include "core/window_registry.h"
+#include "data/dataset_model.h"
+#include "data/field.h"
+#include "data/query.h"
+#include "data/table.h"
+
+#include <QAction>
+#include <QCalendarWidget>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace appointments {
+
+namespace {
+
+const QStringList& columns()
+{
+    static const QStringList c{QStringLiteral("ALLN"),    QStringLiteral("RDATE"),  QStringLiteral("RTIME"),
+                               QStringLiteral("RSTATUS"), QStringLiteral("RPLAN"),  QStringLiteral("CLINIC"),
+                               QStringLiteral("DOCTOR"),  QStringLiteral("USER_")};
+    return c;
+}
+
+const QStringList& arabicHeadings()
+{
+    static const QStringList h{QStringLiteral("الاسم"), QStringLiteral("التاريخ"), QStringLiteral("الوقت"),
+                               QStringLiteral("النوع"), QStringLiteral("عدد"),     QStringLiteral("الحالة"),
+                               QStringLiteral("Docror"), QStringLiteral("User")};
+    return h;
+}
+
+const QStringList& englishHeadings()
+{
+    static const QStringList h{QStringLiteral("Name"),   QStringLiteral("Date"), QStringLiteral("Time"),
+                               QStringLiteral("Status"), QStringLiteral("Num."), QStringLiteral("Type"),
+                               QStringLiteral("Docror"), QStringLiteral("User")};
+    return h;
+}
+
+data::Query* book() { return core::modul->rendezv; }
+
+// Drops the pending insert or edit after a failure; the failure itself is reported.
+void cancelQuietly(data::Dataset* ds)
+{
+    try {
+        ds->cancel();
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
+TF_RENDEZV::TF_RENDEZV(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("F_RENDEZV"));
+    setWindowTitle(QStringLiteral("Appointments"));
+    setWindowState(Qt::WindowMaximized);
+
+    MYDATE = new QCalendarWidget(this);
+    MYDATE->setObjectName(QStringLiteral("MYDATE"));
+    m_clock = new AnalogClock(this);
+
+    m_model = new data::DatasetModel(core::modul->dRENDEZV, this);
+    m_model->setColumns(columns(), arabicHeadings());
+    m_grid = new QTableView(this);
+    m_grid->setObjectName(QStringLiteral("DBGrid1"));
+    m_grid->setModel(m_model);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->setLayoutDirection(Qt::RightToLeft);
+    m_grid->horizontalHeader()->setStretchLastSection(true);
+    followCurrentRow(m_grid, m_model, book());
+
+    N1 = new QAction(QStringLiteral("ادخال المريض الى المعاينة"), this);
+    N1->setObjectName(QStringLiteral("N1"));
+    Design1 = new QAction(QStringLiteral("Design"), this);
+    Design1->setObjectName(QStringLiteral("Design1"));
+    m_grid->setContextMenuPolicy(Qt::ActionsContextMenu);
+    m_grid->addAction(N1);
+    m_grid->addAction(Design1);
+
+    m_new = new QPushButton(QStringLiteral("New"), this);
+    m_edit = new QPushButton(QStringLiteral("Edit"), this);
+    m_delete = new QPushButton(QStringLiteral("Delete"), this);
+    m_close = new QPushButton(QStringLiteral("Close"), this);
+    m_print = new QPushButton(QStringLiteral("Print"), this);
+
+    auto* side = new QVBoxLayout;
+    side->addWidget(MYDATE);
+    side->addWidget(m_clock, 0, Qt::AlignHCenter);
+    for (QPushButton* b : {m_new, m_edit, m_delete, m_print, m_close})
+        side->addWidget(b);
+    side->addStretch(1);
+    auto* layout = new QHBoxLayout(this);
+    layout->addWidget(m_grid, 1);
+    layout->addLayout(side);
+
+    connect(MYDATE, &QCalendarWidget::clicked, this, &TF_RENDEZV::MYDATEClick);
+    connect(m_new, &QPushButton::clicked, this, &TF_RENDEZV::NewClick);
+    connect(m_edit, &QPushButton::clicked, this, &TF_RENDEZV::EditClick);
+    connect(m_delete, &QPushButton::clicked, this, &TF_RENDEZV::DeleteClick);
+    connect(m_close, &QPushButton::clicked, this, &TF_RENDEZV::CloseClick);
+    connect(m_print, &QPushButton::clicked, this, &TF_RENDEZV::PrintClick);
+    connect(N1, &QAction::triggered, this, &TF_RENDEZV::N1Click);
+    connect(Design1, &QAction::triggered, this, &TF_RENDEZV::Design1Click);
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(MessagePollMs);
+    connect(Timer1, &QTimer::timeout, this, &TF_RENDEZV::Timer1Timer);
+    Timer1->start();
+
+    FormShow();
+}
+
+TF_RENDEZV::~TF_RENDEZV() = default;
+
+QDate TF_RENDEZV::selectedDate() const { return MYDATE->selectedDate(); }
+
+void TF_RENDEZV::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void TF_RENDEZV::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        FormActivate();
+}
+
+// The list is not reloaded here: it keeps the day and the condition line it was last
+// opened with.
+void TF_RENDEZV::FormShow() { MYDATE->setSelectedDate(QDate::currentDate()); }
+
+void TF_RENDEZV::FormActivate()
+{
+    if (!core::isEnglishUser())
+        return;
+    m_new->setText(QStringLiteral("New "));
+    m_edit->setText(QStringLiteral("Edit "));
+    m_delete->setText(QStringLiteral("delete"));
+    m_close->setText(QStringLiteral("Close"));
+    m_print->setText(QStringLiteral("Print"));
+    m_model->setColumns(columns(), englishHeadings());
+    m_grid->setLayoutDirection(Qt::LeftToRight);
+}
+
+void TF_RENDEZV::reload()
+{
+    book()->close();
+    book()->open();
+}
+
+void TF_RENDEZV::reloadFor(const QDate& date)
+{
+    book()->close();
+    book()->setParamDate(QStringLiteral("mydate"), date);
+    book()->open();
+}
+
+void TF_RENDEZV::MYDATEClick()
+{
+    guarded(this, [&] { reloadFor(selectedDate()); });
+}
+
+void TF_RENDEZV::NewClick()
+{
+    data::Query* rendezv = book();
+    QString failure;
+    try {
+        // The insert defaults place the new appointment after the current row: the
+        // day's latest.
+        rendezv->last();
+        rendezv->insert();
+        rendezv->field(QStringLiteral("RDATE")).setDate(selectedDate());
+        Tf_newrend entry(this);
+        if (core::showModal(entry) == QDialog::Accepted)
+            rendezv->post();
+        else
+            rendezv->cancel();
+    } catch (...) {
+        failure = currentErrorText();
+        cancelQuietly(rendezv);
+    }
+    if (!failure.isEmpty())
+        core::message(this, QMessageBox::Critical, messageTitle(), failure);
+    // The list's own day, which may differ from the calendar's.
+    guarded(this, [&] { reload(); });
+}
+
+void TF_RENDEZV::EditClick()
+{
+    data::Query* rendezv = book();
+    const QVariant rid = rendezv->field(QStringLiteral("RID")).value();
+    QString failure;
+    try {
+        rendezv->edit();  // on an empty day this inserts
+        Tf_newrend entry(this);
+        if (core::showModal(entry) == QDialog::Accepted)
+            rendezv->post();
+        else
+            rendezv->cancel();
+    } catch (...) {
+        failure = currentErrorText();
+        cancelQuietly(rendezv);
+    }
+    if (!failure.isEmpty())
+        core::message(this, QMessageBox::Critical, messageTitle(), failure);
+    guarded(this, [&] {
+        reloadFor(selectedDate());
+        if (!rid.isNull())
+            rendezv->locate(QStringLiteral("RID"), rid);
+    });
+}
+
+void TF_RENDEZV::DeleteClick()
+{
+    if (book()->isEmpty())
+        return;
+    const auto answer = core::message(this, QMessageBox::Warning, messageTitle(),
+                                      QStringLiteral("Are You Sure you want to DELETE This Record"),
+                                      QMessageBox::Ok | QMessageBox::Cancel);
+    if (answer != QMessageBox::Ok)
+        return;
+    guarded(this, [&] {
+        book()->remove();
+        reload();
+    });
+}
+
+void TF_RENDEZV::CloseClick() { done(QDialog::Rejected); }
+
+void TF_RENDEZV::PrintClick()
+{
+    try {
+        core::runReport(QStringLiteral("appoitment.fr3"), core::ReportAction::Preview, this);
+    } catch (...) {
+    }
+}
+
+void TF_RENDEZV::Design1Click()
+{
+    // The designer opens on the report in its current state: the template loaded last.
+    try {
+        core::runReport(QString(), core::ReportAction::Design, this);
+    } catch (...) {
+    }
+}
+
+void TF_RENDEZV::N1Click()
+{
+    core::Tmodul* m = core::modul;
+    if (!guarded(this, [&] {
+            if (!m->qpatients->isActive())
+                m->qpatients->open();
+        }))
+        return;
+    if (book()->isEmpty())
+        return;
+
+    const QString serverIp = m->myoptions->field(QStringLiteral("SERVERIP")).asString();
+    if (serverIp != QLatin1String("NA")) {
+        // A reception station: the doctor's station takes the patient from here.
+        try {
+            core::sendStationMessage(serverIp.trimmed(), QStringLiteral("Computer"),
+                                     QString::number(book()->field(QStringLiteral("PID")).asInteger()));
+        } catch (...) {
+        }
+        return;
+    }
+    handOverOnThisStation();
+}
+
+// Makes the patient current in the shared patient list. A patient whom the list as
+// narrowed does not show is looked up in the whole table and the list narrowed to that
+// patient; a patient who no longer exists is reported and nothing is made current.
+bool TF_RENDEZV::makePatientCurrent(int pid)
+{
+    data::Query* patients = core::modul->qpatients;
+    if (patients->locate(QStringLiteral("PID"), pid))
+        return true;
+    data::Query probe(core::modul->master);
+    probe.setSql({QStringLiteral("select PID from PATIENTS"), QStringLiteral("where PID=:pid")});
+    probe.setParamInteger(QStringLiteral("pid"), pid);
+    probe.open();
+    const bool exists = !probe.isEmpty();
+    probe.close();
+    if (exists) {
+        patients->close();
+        patients->setSqlLine(1, QStringLiteral(" where (Pid=%1) ").arg(pid));
+        patients->open();
+        if (patients->locate(QStringLiteral("PID"), pid))
+            return true;
+    }
+    core::message(this, QMessageBox::Warning, messageTitle(),
+                  QStringLiteral("The patient of this appointment (No. %1) is no longer in the patient list. "
+                                 "No consultation was started.")
+                      .arg(pid));
+    return false;
+}
+
+void TF_RENDEZV::handOverOnThisStation()
+{
+    core::Tmodul* m = core::modul;
+    data::Query* rendezv = book();
+    const QVariant rid = rendezv->field(QStringLiteral("RID")).value();
+    const int pid = rendezv->field(QStringLiteral("PID")).asInteger();
+    const QVariant rdate = rendezv->field(QStringLiteral("RDATE")).value();
+    const QVariant rtime = rendezv->field(QStringLiteral("RTIME")).value();
+
+    bool found = false;
+    if (!guarded(this, [&] { found = makePatientCurrent(pid); }) || !found)
+        return;
+
+    data::Table* details = m->PATIENTSD;
+    QString failure;
+    try {
+        if (!details->isActive())
+            details->open();
+        details->setCachedUpdates(true);
+        details->insert();
+        details->field(QStringLiteral("DDATE")).setValue(rdate);
+        details->field(QStringLiteral("DTIME")).setValue(rtime);
+        const int result =
+            core::openWindow(QStringLiteral("Tf_ndetpati"), this, {{QStringLiteral("mode"), QStringLiteral("new")}});
+        if (result == QDialog::Accepted) {
+            details->applyUpdates();
+            // The appointment leaves the book once its consultation is stored.
+            if (rendezv->locate(QStringLiteral("RID"), rid))
+                rendezv->remove();
+            reload();
+        } else {
+            details->cancelUpdates();
+        }
+    } catch (...) {
+        failure = currentErrorText();
+        try {
+            details->cancelUpdates();
+        } catch (...) {
+        }
+    }
+
+    try {
+        const QVariant did = details->field(QStringLiteral("DID")).value();
+        details->setCachedUpdates(false);
+        details->close();
+        details->open();
+        if (!did.isNull())
+            details->locate(QStringLiteral("DID"), did);
+    } catch (...) {
+    }
+    if (!failure.isEmpty())
+        core::message(this, QMessageBox::Critical, messageTitle(), failure);
+}
+
+void TF_RENDEZV::Timer1Timer()
+{
+    core::Session& s = core::modul->session;
+    if (m_showingMessage || !s.IncomingMessageFlag)
+        return;
+    s.IncomingMessageFlag = false;
+    m_showingMessage = true;
+    const QString text = s.IncomingMessageText;
+    if (core::hasWindow(QStringLiteral("Tf_mess")))
+        core::openWindow(QStringLiteral("Tf_mess"), this, {{QStringLiteral("text"), text}});
+    else
+        core::message(this, QMessageBox::Information, QStringLiteral("Message"), text);
+    m_showingMessage = false;
+}
+
+}  // namespace appointments

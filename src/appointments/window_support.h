@@ -1,0 +1,31 @@
+// Small helpers the appointment windows share: showing an action's failure to the user
+// instead of letting it escape a handler, and keeping a grid's selection and its
+// dataset's current row in step.
+#pragma once
+#include <QString>
+#include <functional>
+
+class QTableView;
+class QWidget;
+
+namespace data {
+class Dataset;
+class DatasetModel;
+}  // namespace data
+
+namespace appointments {
+
+// Caption of the program's plain message boxes.
+QString messageTitle();
+
+// The error text of the exception being handled (a DataError's message, or what()).
+QString currentErrorText();
+
+// Runs an action; a failure ends it and its message is shown to the user. Returns
+// whether the action completed.
+bool guarded(QWidget* parent, const std::function<void()>& action);
+
+// Moving the grid's current row moves the dataset, and the other way round.
+void followCurrentRow(QTableView* view, data::DatasetModel* model, data::Dataset* dataset);
+
+}  // namespace appointments

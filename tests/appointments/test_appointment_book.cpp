@@ -1,0 +1,291 @@
+// The appointment book: new, edit and delete through the entry window, the days it
+// reloads, failures while posting, the hand-over of a patient and the message poll.
+#include "appointments/p_rendezv.h"
+#include "appointments_fixture.h"
+#include "core/services.h"
+#include "data/dataset_model.h"
+
+#include <QCalendarWidget>
+#include <QPlainTextEdit>
+#include <QTableView>
+#include <QTimer>
+
+using namespace apptest;
+using appointments::TF_RENDEZV;
+using appointments::Tf_newrend;
+
+namespace {
+
+class Book : public AppointmentsFixture {
+protected:
+    void SetUp() override
+    {
+        AppointmentsFixture::SetUp();
+        patient = addPatient(QStringLiteral("Amal"), QStringLiteral("Nasr"), QStringLiteral("555-1"));
+        fakeWindow(QStringLiteral("Tf_patlist"), [this](QWidget*, const QVariantMap&) {
+            return m->qpatients->locate(QStringLiteral("PID"), patient) ? QDialog::Accepted : QDialog::Rejected;
+        });
+    }
+    int listedDay() { return m->rendezv->param(QStringLiteral("mydate")).toDateTime().date().toJulianDay(); }
+
+    int patient = 0;
+};
+
+TEST_F(Book, NewTakesTheCalendarsDateAndPostsOnlyOnSaveThenReloadsTheListsDay)
+{
+    const QDate listDay(2024, 2, 1), calendarDay(2024, 2, 5);
+    addAppointment(patient, QStringLiteral("Amal  Nasr"), listDay, QTime(9, 0), 30);
+    for (const bool save : {false, true}) {
+        showDay(listDay);
+        TF_RENDEZV book;
+        book.calendar()->setSelectedDate(calendarDay);
+        onEntry = [&](Tf_newrend& e) {
+            EXPECT_EQ(m->rendezv->state(), data::Dataset::State::Insert);
+            EXPECT_EQ(row("RDATE").asDate(), calendarDay);
+            EXPECT_EQ(row("RTIME").asTime(), QTime(9, 30));  // after the listed day's last appointment
+            e.PatientClick();
+            if (save)
+                e.SaveClick();
+            else
+                e.CancelClick();
+            return e.result();
+        };
+        book.NewClick();
+        EXPECT_EQ(count(QStringLiteral("RENDEZV"), QStringLiteral("RDATE = '2024-02-05'")), save ? 1 : 0);
+        EXPECT_EQ(listedDay(), listDay.toJulianDay());  // the list's day, not the calendar's
+        EXPECT_EQ(m->rendezv->recordCount(), 1);
+    }
+    EXPECT_EQ(scalar(QStringLiteral("select PID || '/' || ALLN || '/' || CLINIC || '/' || USER_ from RENDEZV "
+                                    "where RDATE = '2024-02-05'"))
+                  .toString(),
+              QStringLiteral("%1/Amal  Nasr/555-1/admin").arg(patient));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(Book, EditOnAnEmptyDayInsertsWithoutTheCalendarsDate)
+{
+    const QDate emptyDay(2024, 3, 1), calendarDay(2024, 3, 4);
+    showDay(emptyDay);
+    TF_RENDEZV book;
+    book.calendar()->setSelectedDate(calendarDay);
+    onEntry = [&](Tf_newrend& e) {
+        EXPECT_EQ(m->rendezv->state(), data::Dataset::State::Insert);
+        EXPECT_TRUE(row("RDATE").isNull());
+        EXPECT_EQ(row("RPLAN").asInteger(), 30);
+        e.PatientClick();
+        e.SaveClick();
+        return e.result();
+    };
+    book.EditClick();
+    EXPECT_EQ(count(QStringLiteral("RENDEZV"), QStringLiteral("RDATE is null and PID = %1").arg(patient)), 1);
+    EXPECT_EQ(listedDay(), calendarDay.toJulianDay());  // Edit reloads the calendar's day
+}
+
+TEST_F(Book, EditReloadsTheCalendarsDayAndReturnsToTheEditedRow)
+{
+    const QDate day(2024, 3, 6);
+    addAppointment(patient, QStringLiteral("A"), day, QTime(9, 0), 30);
+    const int second = addAppointment(patient, QStringLiteral("B"), day, QTime(10, 0), 30);
+    addAppointment(patient, QStringLiteral("C"), day, QTime(11, 0), 30);
+    showDay(QDate(2024, 3, 1));
+    TF_RENDEZV book;
+    book.calendar()->setSelectedDate(day);
+    book.MYDATEClick();
+    ASSERT_EQ(m->rendezv->recordCount(), 3);
+    m->rendezv->locate(QStringLiteral("RID"), second);
+    onEntry = [&](Tf_newrend& e) {
+        e.noteEdit()->setPlainText(QStringLiteral("bring the x-ray"));
+        e.SaveClick();
+        return e.result();
+    };
+    book.EditClick();
+    EXPECT_EQ(row("RID").asInteger(), second);
+    EXPECT_EQ(scalar(QStringLiteral("select RNOTE from RENDEZV where RID = ?"), {second}).toString(),
+              QStringLiteral("bring the x-ray"));
+}
+
+TEST_F(Book, AFailedPostIsShownAndTheNewRowCancelled)
+{
+    const QDate day(2024, 4, 2);
+    const int taken = addAppointment(patient, QStringLiteral("A"), day, QTime(9, 0), 30);
+    showDay(day);
+    TF_RENDEZV book;
+    book.calendar()->setSelectedDate(day);
+    onEntry = [&](Tf_newrend& e) {
+        e.PatientClick();
+        row("RID").setInteger(taken);  // the key is already stored: the database refuses the row
+        e.SaveClick();
+        return e.result();
+    };
+    book.NewClick();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_FALSE(messages.first().isEmpty());
+    EXPECT_EQ(count(QStringLiteral("RENDEZV")), 1);
+    EXPECT_EQ(m->rendezv->state(), data::Dataset::State::Browse);
+    EXPECT_EQ(m->rendezv->recordCount(), 1);
+}
+
+TEST_F(Book, DeleteRemovesTheRowOnlyAfterConfirmation)
+{
+    const QDate day(2024, 4, 3);
+    addAppointment(patient, QStringLiteral("A"), day, QTime(9, 0), 30);
+    showDay(day);
+    TF_RENDEZV book;
+    struct Case { int answer; int left; };
+    for (const Case c : {Case{QMessageBox::Cancel, 1}, Case{QMessageBox::Ok, 0}}) {
+        messages.clear();
+        messageAnswer = c.answer;
+        book.DeleteClick();
+        EXPECT_EQ(messages, QStringList{QStringLiteral("Are You Sure you want to DELETE This Record")});
+        EXPECT_EQ(count(QStringLiteral("RENDEZV")), c.left);
+    }
+}
+
+// The hand-over on a practice with one station: a consultation for the appointment's
+// patient, at the appointment's date and time; the appointment leaves only on Save.
+TEST_F(Book, HandOverOnOneStationRemovesTheAppointmentOnlyWhenTheConsultationIsSaved)
+{
+    setServerIp(QStringLiteral("NA"));
+    const QDate day(2024, 5, 6);
+    for (const int answer : {int(QDialog::Rejected), int(QDialog::Accepted)}) {
+        const int rid = addAppointment(patient, QStringLiteral("Amal  Nasr"), day, QTime(9, 30), 30);
+        showDay(day);
+        int opened = 0;
+        fakeWindow(QStringLiteral("Tf_ndetpati"), [&](QWidget*, const QVariantMap& args) {
+            ++opened;
+            EXPECT_EQ(args.value(QStringLiteral("mode")).toString(), QStringLiteral("new"));
+            data::Dataset* d = m->PATIENTSD;
+            EXPECT_TRUE(d->cachedUpdates());
+            EXPECT_EQ(d->state(), data::Dataset::State::Insert);
+            EXPECT_EQ(d->field(QStringLiteral("PID")).asInteger(), patient);
+            return answer;
+        });
+        TF_RENDEZV book;
+        book.N1Click();
+        EXPECT_EQ(opened, 1);
+        const bool saved = answer == QDialog::Accepted;
+        EXPECT_EQ(count(QStringLiteral("PATIENTSD")), saved ? 1 : 0);
+        EXPECT_EQ(count(QStringLiteral("RENDEZV"), QStringLiteral("RID = %1").arg(rid)), saved ? 0 : 1);
+        EXPECT_FALSE(m->PATIENTSD->cachedUpdates());
+        if (!saved)
+            m->master->execute(QStringLiteral("delete from RENDEZV"));
+    }
+    EXPECT_EQ(scalar(QStringLiteral("select PID from PATIENTSD")).toInt(), patient);
+    EXPECT_EQ(scalar(QStringLiteral("select DDATE from PATIENTSD")).toDateTime(), data::wallClock(day));
+    EXPECT_EQ(scalar(QStringLiteral("select DTIME from PATIENTSD")).toDateTime().time(), QTime(9, 30));
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(Book, HandOverFindsAPatientTheNarrowedListDoesNotShow)
+{
+    setServerIp(QStringLiteral("NA"));
+    const int other = addPatient(QStringLiteral("Basel"), QStringLiteral("Haddad"));
+    m->qpatients->close();
+    m->qpatients->setSqlLine(1, QStringLiteral(" where (Pid=%1) ").arg(other));
+    m->qpatients->open();
+    const QDate day(2024, 5, 7);
+    addAppointment(patient, QStringLiteral("Amal  Nasr"), day, QTime(11, 0), 30);
+    showDay(day);
+    fakeWindow(QStringLiteral("Tf_ndetpati"), [](QWidget*, const QVariantMap&) { return int(QDialog::Accepted); });
+    TF_RENDEZV book;
+    book.N1Click();
+    EXPECT_EQ(scalar(QStringLiteral("select PID from PATIENTSD")).toInt(), patient);
+    EXPECT_EQ(count(QStringLiteral("PATIENTSD"), QStringLiteral("PID = %1").arg(other)), 0);
+    EXPECT_EQ(m->qpatients->field(QStringLiteral("PID")).asInteger(), patient);
+    EXPECT_EQ(count(QStringLiteral("RENDEZV")), 0);
+}
+
+TEST_F(Book, HandOverOfAPatientWhoNoLongerExistsCreatesNothing)
+{
+    setServerIp(QStringLiteral("NA"));
+    const QDate day(2024, 5, 8);
+    addAppointment(9999, QStringLiteral("Gone"), day, QTime(11, 0), 30);
+    showDay(day);
+    int opened = 0;
+    fakeWindow(QStringLiteral("Tf_ndetpati"), [&](QWidget*, const QVariantMap&) { return ++opened, int(QDialog::Accepted); });
+    TF_RENDEZV book;
+    book.N1Click();
+    EXPECT_EQ(opened, 0);
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_EQ(count(QStringLiteral("PATIENTSD")), 0);
+    EXPECT_EQ(count(QStringLiteral("RENDEZV")), 1);
+    EXPECT_EQ(m->PATIENTSD->state(), data::Dataset::State::Browse);
+}
+
+TEST_F(Book, HandOverFromReceptionOnlySendsThePatientsNumber)
+{
+    setServerIp(QStringLiteral(" 10.0.0.5 "));
+    QStringList sent;
+    core::setMessageSender([&](const QString& host, const QString& sender, const QString& text) {
+        sent << host + QLatin1Char('|') + sender + QLatin1Char('|') + text;
+    });
+    int opened = 0;
+    fakeWindow(QStringLiteral("Tf_ndetpati"), [&](QWidget*, const QVariantMap&) { return ++opened, int(QDialog::Accepted); });
+    const QDate day(2024, 5, 9);
+    showDay(day);
+    TF_RENDEZV book;
+    book.N1Click();  // an empty day: nothing to hand over
+    EXPECT_TRUE(sent.isEmpty());
+
+    addAppointment(patient, QStringLiteral("Amal  Nasr"), day, QTime(11, 0), 30);
+    showDay(day);
+    book.N1Click();
+    core::setMessageSender({});
+    EXPECT_EQ(sent, QStringList{QStringLiteral("10.0.0.5|Computer|%1").arg(patient)});
+    EXPECT_EQ(opened, 0);
+    EXPECT_EQ(count(QStringLiteral("PATIENTSD")), 0);
+    EXPECT_EQ(count(QStringLiteral("RENDEZV")), 1);
+}
+
+TEST_F(Book, MessagePollShowsAPendingMessageOnce)
+{
+    TF_RENDEZV book;
+    EXPECT_EQ(book.messageTimer()->interval(), 10000);
+    EXPECT_TRUE(book.messageTimer()->isActive());
+
+    // Without the message window the text still reaches the user.
+    m->session.IncomingMessageFlag = true;
+    m->session.IncomingMessageText = QStringLiteral("Fee 25");
+    book.Timer1Timer();
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Fee 25")});
+    EXPECT_FALSE(m->session.IncomingMessageFlag);
+
+    QStringList shown;
+    fakeWindow(QStringLiteral("Tf_mess"), [&](QWidget*, const QVariantMap& args) {
+        shown << args.value(QStringLiteral("text")).toString();
+        return int(QDialog::Accepted);
+    });
+    m->session.IncomingMessageFlag = true;
+    m->session.IncomingMessageText = QStringLiteral("Fee 40");
+    book.Timer1Timer();
+    book.Timer1Timer();  // nothing pending any more
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Fee 40")});
+}
+
+TEST_F(Book, GridShowsTheDaysColumnsAndSwitchesToEnglish)
+{
+    TF_RENDEZV book;
+    const QStringList arabic{QStringLiteral("الاسم"), QStringLiteral("التاريخ"), QStringLiteral("الوقت"),
+                             QStringLiteral("النوع"), QStringLiteral("عدد"),     QStringLiteral("الحالة"),
+                             QStringLiteral("Docror"), QStringLiteral("User")};
+    const QStringList english{QStringLiteral("Name"),   QStringLiteral("Date"), QStringLiteral("Time"),
+                              QStringLiteral("Status"), QStringLiteral("Num."), QStringLiteral("Type"),
+                              QStringLiteral("Docror"), QStringLiteral("User")};
+    auto headings = [&] {
+        QStringList h;
+        for (int c = 0; c < book.model()->columnCount(); ++c)
+            h << book.model()->headerData(c, Qt::Horizontal).toString();
+        return h;
+    };
+    EXPECT_EQ(headings(), arabic);
+    EXPECT_EQ(book.grid()->layoutDirection(), Qt::RightToLeft);
+
+    m->USERSID->edit();
+    m->USERSID->field(QStringLiteral("ENG")).setString(QStringLiteral("English"));
+    m->USERSID->post();
+    book.FormActivate();
+    EXPECT_EQ(headings(), english);
+    EXPECT_EQ(book.grid()->layoutDirection(), Qt::LeftToRight);
+}
+
+}  // namespace

@@ -1,0 +1,186 @@
+// The doctor schedule chooser (remembered weekday, OK checks, search) and the doctors
+// registry (apply, cancel, close rules, a refused apply that keeps the changes).
+#include "appointments/doctor_grid_model.h"
+#include "appointments/p_doctor.h"
+#include "appointments_fixture.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTableView>
+
+namespace appointments {
+void registerWindows();
+}
+
+using namespace apptest;
+using appointments::DoctorGridModel;
+using appointments::TF_doctor;
+using appointments::Tf_docch;
+
+namespace {
+
+class Doctors : public AppointmentsFixture {
+protected:
+    QStringList names(data::Dataset* ds)
+    {
+        QStringList n;
+        for (ds->first(); !ds->eof(); ds->next())
+            n << ds->field(QStringLiteral("ALLN")).asString();
+        return n;
+    }
+};
+
+TEST_F(Doctors, ChooserKeepsTheChosenWeekdayForTheRunAndChecksTheDoctorWorksThatDay)
+{
+    addDoctor(QStringLiteral("Dr Monday"), QStringLiteral("M"), {{2, QTime(9, 0)}}, 15, 10);
+    {
+        Tf_docch chooser;
+        chooser.openDoctors();
+        chooser.OKClick();  // no weekday chosen yet in this run
+        EXPECT_EQ(messages, QStringList{QStringLiteral("Select the day first.")});
+        EXPECT_NE(chooser.result(), QDialog::Accepted);
+
+        chooser.dayList()->setEditText(QStringLiteral("MON"));
+        chooser.dayList()->setEditText(QStringLiteral("MO"));  // not an entry: the choice stays
+        EXPECT_EQ(Tf_docch::chosenDay(), 2);
+        EXPECT_EQ(Tf_docch::chosenField(), QStringLiteral("F2"));
+        chooser.OKClick();
+        EXPECT_EQ(chooser.result(), QDialog::Accepted);
+    }
+    messages.clear();
+    Tf_docch again;
+    again.openDoctors();
+    EXPECT_TRUE(again.dayList()->currentText().isEmpty());
+    again.OKClick();  // the day list shows nothing, Monday still holds
+    EXPECT_EQ(again.result(), QDialog::Accepted);
+    EXPECT_TRUE(messages.isEmpty());
+
+    Tf_docch sunday;
+    sunday.openDoctors();
+    sunday.dayList()->setCurrentIndex(1);  // "SUN"
+    sunday.OKClick();
+    EXPECT_EQ(messages, QStringList{QStringLiteral("False Selected Day  For This Doctor!!!")});
+    EXPECT_NE(sunday.result(), QDialog::Accepted);
+}
+
+TEST_F(Doctors, OkOnAnEmptyDoctorListReportsTheDay)
+{
+    Tf_docch chooser;
+    chooser.openDoctors();
+    chooser.dayList()->setEditText(QStringLiteral("SAT"));
+    chooser.OKClick();
+    EXPECT_EQ(messages, QStringList{QStringLiteral("False Selected Day  For This Doctor!!!")});
+}
+
+// Both doctor lists: the name anywhere or the code exactly; quotes are searched for,
+// not obeyed.
+TEST_F(Doctors, SearchMatchesNameAnywhereOrCodeExactlyAndTakesQuotesAsText)
+{
+    addDoctor(QStringLiteral("Ali 12 Omar"), QStringLiteral("A"), {}, 15);
+    addDoctor(QStringLiteral("Sami"), QStringLiteral("12"), {}, 15);
+    addDoctor(QStringLiteral("Tom"), QStringLiteral("123"), {}, 15);
+    addDoctor(QStringLiteral("O'Neil"), QStringLiteral("9"), {}, 15);
+    struct Case { QString text; QStringList listed; };
+    const Case cases[] = {
+        {QStringLiteral("12"), {QStringLiteral("Ali 12 Omar"), QStringLiteral("Sami")}},
+        {QStringLiteral("O'Neil"), {QStringLiteral("O'Neil")}},
+        {QStringLiteral("x' or '1'='1"), {}},
+        {QStringLiteral("  "), {QStringLiteral("Ali 12 Omar"), QStringLiteral("O'Neil"), QStringLiteral("Sami"), QStringLiteral("Tom")}},
+    };
+    Tf_docch chooser;
+    chooser.openDoctors();
+    m->T_doctor->open();
+    TF_doctor registry;
+    for (const Case& c : cases) {
+        chooser.searchBox()->setText(c.text);
+        EXPECT_EQ(names(chooser.doctors()), c.listed) << "chooser: " << c.text.toStdString();
+        registry.searchBox()->setText(c.text);
+        EXPECT_EQ(names(m->T_doctor), c.listed) << "registry: " << c.text.toStdString();
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(Doctors, RegistryKeepsTheWindowAndTheChangesWhenTheDatabaseRefusesThem)
+{
+    const int first = addDoctor(QStringLiteral("Dr A"), QStringLiteral("A"), {}, 15);
+    addDoctor(QStringLiteral("Dr B"), QStringLiteral("B"), {}, 15);
+    m->T_doctor->open();
+    TF_doctor window;
+    window.show();
+    DoctorGridModel* model = window.model();
+    ASSERT_TRUE(model->setData(model->index(0, model->column(QStringLiteral("TEL"))), QStringLiteral("777")));
+    ASSERT_TRUE(model->setData(model->index(0, model->column(QStringLiteral("F2"))), QStringLiteral("9:30")));
+    EXPECT_FALSE(model->setData(model->index(0, model->column(QStringLiteral("F3"))), QStringLiteral("half past")));
+    EXPECT_EQ(messages.size(), 1);  // the refused time
+    // A new doctor whose number is already taken: the key constraint refuses the batch.
+    window.AppendRow();
+    m->T_doctor->edit();
+    m->T_doctor->field(QStringLiteral("PID")).setInteger(first);
+    m->T_doctor->field(QStringLiteral("ALLN")).setString(QStringLiteral("Dr C"));
+    m->T_doctor->post();
+
+    messages.clear();
+    window.OKClick();
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(m->T_doctor->updatesPending());
+    EXPECT_EQ(names(m->T_doctor), (QStringList{QStringLiteral("Dr A"), QStringLiteral("Dr B"), QStringLiteral("Dr C")}));
+    EXPECT_EQ(count(QStringLiteral("DOCTORS")), 2);
+    EXPECT_TRUE(scalar(QStringLiteral("select TEL from DOCTORS where PID = ?"), {first}).isNull());
+
+    // Corrected, the same changes go in.
+    m->T_doctor->last();
+    m->T_doctor->edit();
+    m->T_doctor->field(QStringLiteral("PID")).setInteger(500);
+    m->T_doctor->post();
+    window.OKClick();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(window.result(), QDialog::Accepted);
+    EXPECT_EQ(count(QStringLiteral("DOCTORS")), 3);
+    EXPECT_EQ(scalar(QStringLiteral("select TEL from DOCTORS where PID = ?"), {first}).toString(), QStringLiteral("777"));
+    EXPECT_EQ(scalar(QStringLiteral("select F2 from DOCTORS where PID = ?"), {first}).toDateTime().time(), QTime(9, 30));
+}
+
+TEST_F(Doctors, RegistryCancelDiscardsAndEveryCloseListsAllDoctorsAgain)
+{
+    const int first = addDoctor(QStringLiteral("Dr A"), QStringLiteral("A"), {}, 15);
+    addDoctor(QStringLiteral("Dr B"), QStringLiteral("B"), {}, 15);
+    m->T_doctor->open();
+    TF_doctor window;
+    window.show();
+    window.searchBox()->setText(QStringLiteral("Dr A"));
+    ASSERT_EQ(names(m->T_doctor), QStringList{QStringLiteral("Dr A")});
+    DoctorGridModel* model = window.model();
+    ASSERT_TRUE(model->setData(model->index(0, model->column(QStringLiteral("TEL"))), QStringLiteral("777")));
+    window.CancelClick();
+    EXPECT_EQ(window.result(), QDialog::Rejected);
+    EXPECT_TRUE(scalar(QStringLiteral("select TEL from DOCTORS where PID = ?"), {first}).isNull());
+    EXPECT_EQ(m->T_doctor->sql().at(1), QStringLiteral("  "));
+    EXPECT_EQ(names(m->T_doctor).size(), 2);
+    EXPECT_EQ(window.searchBox()->text(), QStringLiteral("Dr A"));  // the box keeps its text
+}
+
+TEST_F(Doctors, RegistryOpenedByNameIsOneWindowForTheRun)
+{
+    addDoctor(QStringLiteral("Dr A"), QStringLiteral("A"), {}, 15);
+    appointments::registerWindows();
+    EXPECT_EQ(core::openWindow(QStringLiteral("Tf_doctor"), nullptr, {{QStringLiteral("createOnly"), true}}), 0);
+    TF_doctor* created = TF_doctor::instance();
+    QList<QDialog*> shown;
+    onOther = [&](QDialog& d) {
+        shown << &d;
+        auto* w = qobject_cast<TF_doctor*>(&d);
+        EXPECT_TRUE(m->T_doctor->isActive());
+        w->model()->setData(w->model()->index(0, w->model()->column(QStringLiteral("MYMIN"))), 25);
+        w->OKClick();
+        return w->result();
+    };
+    EXPECT_EQ(core::openWindow(QStringLiteral("Tf_doctor"), nullptr), int(QDialog::Accepted));
+    EXPECT_EQ(shown, QList<QDialog*>{created});
+    EXPECT_FALSE(m->T_doctor->isActive());
+    EXPECT_EQ(scalar(QStringLiteral("select MYMIN from DOCTORS")).toInt(), 25);
+    fakes << QStringLiteral("Tf_doctor") << QStringLiteral("TF_RENDEZV") << QStringLiteral("Tf_docch");
+}
+
+}  // namespace
+
