@@ -61,8 +61,9 @@ QVariant DoctorGridModel::data(const QModelIndex& index, int role) const
         return v.isValid() ? v.time().toString(QStringLiteral("hh:mm")) : QString();
     }
     if (index.isValid() && role == Qt::EditRole) {
+        // Every cell is typed as text (numbers too, so no spin box limits them).
         const QVariant v = data::DatasetModel::data(index, Qt::EditRole);
-        return v.isNull() ? QVariant(QString()) : v;
+        return v.isNull() ? QString() : data::DatasetModel::data(index, Qt::DisplayRole).toString();
     }
     return data::DatasetModel::data(index, role);
 }

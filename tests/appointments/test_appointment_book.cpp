@@ -176,6 +176,25 @@ TEST_F(Book, HandOverOnOneStationRemovesTheAppointmentOnlyWhenTheConsultationIsS
     EXPECT_TRUE(messages.isEmpty());
 }
 
+TEST_F(Book, ARefusedConsultationIsReportedAndTheAppointmentKept)
+{
+    setServerIp(QStringLiteral("NA"));
+    m->master->execute(QStringLiteral("insert into PATIENTSD (DID, PID) values (777, ?)"), {patient});
+    const QDate day(2024, 5, 10);
+    addAppointment(patient, QStringLiteral("Amal  Nasr"), day, QTime(9, 30), 30);
+    showDay(day);
+    fakeWindow(QStringLiteral("Tf_ndetpati"), [this](QWidget*, const QVariantMap&) {
+        m->PATIENTSD->field(QStringLiteral("DID")).setInteger(777);  // a number already stored
+        return int(QDialog::Accepted);
+    });
+    TF_RENDEZV book;
+    book.N1Click();
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_EQ(count(QStringLiteral("PATIENTSD")), 1);
+    EXPECT_EQ(count(QStringLiteral("RENDEZV")), 1);
+    EXPECT_FALSE(m->PATIENTSD->cachedUpdates());
+}
+
 TEST_F(Book, HandOverFindsAPatientTheNarrowedListDoesNotShow)
 {
     setServerIp(QStringLiteral("NA"));

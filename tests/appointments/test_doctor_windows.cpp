@@ -171,14 +171,14 @@ TEST_F(Doctors, RegistryOpenedByNameIsOneWindowForTheRun)
         shown << &d;
         auto* w = qobject_cast<TF_doctor*>(&d);
         EXPECT_TRUE(m->T_doctor->isActive());
-        w->model()->setData(w->model()->index(0, w->model()->column(QStringLiteral("MYMIN"))), 25);
+        w->model()->setData(w->model()->index(0, w->model()->column(QStringLiteral("MYMIN"))), QStringLiteral("125"));
         w->OKClick();
         return w->result();
     };
     EXPECT_EQ(core::openWindow(QStringLiteral("Tf_doctor"), nullptr), int(QDialog::Accepted));
     EXPECT_EQ(shown, QList<QDialog*>{created});
     EXPECT_FALSE(m->T_doctor->isActive());
-    EXPECT_EQ(scalar(QStringLiteral("select MYMIN from DOCTORS")).toInt(), 25);
+    EXPECT_EQ(scalar(QStringLiteral("select MYMIN from DOCTORS")).toInt(), 125);
     fakes << QStringLiteral("Tf_doctor") << QStringLiteral("TF_RENDEZV") << QStringLiteral("Tf_docch");
 }
 
