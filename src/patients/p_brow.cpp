@@ -199,8 +199,7 @@ Tf_brow::Tf_brow(QWidget* parent) : QDialog(parent)
     Timer1->setSingleShot(true);
     Timer1->setInterval(kPollInterval);
     connect(Timer1, &QTimer::timeout, this, [this] {
-        applyHandOver();
-        Timer1Timer();
+        pollOnce();
         if (!m_closed)
             Timer1->start();
     });
@@ -398,6 +397,12 @@ void Tf_brow::Rorder1Click()
     } catch (const data::DataError& e) {
         showError(this, e.message());
     }
+}
+
+void Tf_brow::pollOnce()
+{
+    applyHandOver();
+    Timer1Timer();
 }
 
 void Tf_brow::Timer1Timer()

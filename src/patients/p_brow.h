@@ -60,6 +60,8 @@ public slots:
     void N3Click();              // general listing
     void Rorder1Click();         // renumber
     void Timer1Timer();
+    // One run of the poll: a narrowing that waited for an editing window, then the check.
+    void pollOnce();
     void cxGrid1DBTableView1DblClick();
     void cxDBHyperLinkEdit1Click();
     void FormCloseQuery();

@@ -1,0 +1,429 @@
+// The browser's flows: new and edited patients, new consultations, renumbering, the
+// hand-over poll, the appointment link, the pregnancy check, find and filter.
+#include "patients/dataset_search.h"
+#include "patients/filter_dialog.h"
+#include "patients/p_allsik.h"
+#include "patients/p_brow.h"
+#include "patients/p_newp.h"
+#include "patients/p_patlist.h"
+#include "patients/patient_flows.h"
+#include "patients/search.h"
+#include "patients_fixture.h"
+
+#include <QCheckBox>
+#include <QTimer>
+#include <QLineEdit>
+#include <QListWidget>
+
+namespace patients {
+namespace {
+
+using testing::RegistryTest;
+
+// Types into the editor's field row, as the user does.
+void type(QDialog& d, const char* field, const QString& text)
+{
+    auto* editor = static_cast<Tf_newp&>(d).editorFor(QLatin1String(field));
+    ASSERT_NE(editor, nullptr) << field;
+    auto* line = qobject_cast<QLineEdit*>(editor);
+    ASSERT_NE(line, nullptr) << field;
+    line->setText(text);
+}
+
+class BrowserTest : public RegistryTest {
+protected:
+    void SetUp() override
+    {
+        RegistryTest::SetUp();
+        addPatient(201, QStringLiteral("F1"), QStringLiteral("Amal Haddad"), QStringLiteral("female"));
+        addPatient(202, QStringLiteral("F2"), QStringLiteral("Basel Khoury"));
+        addPatient(203, QStringLiteral("F3"), QStringLiteral("Carla Nasr"), QStringLiteral("F"));
+        searchPatients(qp(), QString());
+    }
+};
+
+TEST_F(BrowserTest, NewPatientSavedWithTheNumberAsFileNumber)
+{
+    Tf_brow browser;
+    const int next = nextPatientNumber();
+    answers.push_back([](QDialog& d) {
+        type(d, "FIRSTN", QStringLiteral("Dana"));
+        type(d, "LASTN", QStringLiteral("Saad"));
+        return int(QDialog::Accepted);
+    });
+    browser.RzBitBtn1Click();
+    EXPECT_EQ(text(QStringLiteral("SELECT ALLN FROM PATIENTS WHERE PID = ?"), {next}), QStringLiteral("Dana  Saad"));
+    EXPECT_EQ(text(QStringLiteral("SELECT FILENO FROM PATIENTS WHERE PID = ?"), {next}), QString::number(next));
+    EXPECT_EQ(text(QStringLiteral("SELECT SEX FROM PATIENTS WHERE PID = ?"), {next}), QStringLiteral("MALE"));
+    EXPECT_EQ(qp().field(QStringLiteral("PID")).asInteger(), next);  // back on the new row
+    EXPECT_FALSE(qp().cachedUpdates());
+}
+
+TEST_F(BrowserTest, CancelledNewPatientGivesTheNumberBack)
+{
+    Tf_brow browser;
+    const int next = nextPatientNumber();
+    answers.push_back([](QDialog& d) {
+        type(d, "FIRSTN", QStringLiteral("Gone"));
+        return int(QDialog::Rejected);
+    });
+    browser.RzBitBtn1Click();
+    EXPECT_EQ(nextPatientNumber(), next);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PATIENTS WHERE PID = ?"), {next}), 0);
+}
+
+TEST_F(BrowserTest, PickerNewPatientCancelledUsesTheNumberUp)
+{
+    Tf_patlist picker;
+    const int next = nextPatientNumber();
+    answers.push_back(reject());
+    picker.SpeedButton2Click();
+    EXPECT_EQ(nextPatientNumber(), next + 1);
+    answers.push_back([](QDialog& d) {
+        type(d, "FIRSTN", QStringLiteral("Picked"));
+        return int(QDialog::Accepted);
+    });
+    picker.SpeedButton2Click();
+    EXPECT_EQ(qp().field(QStringLiteral("FIRSTN")).asString(), QStringLiteral("Picked"));  // current, ready for OK
+}
+
+TEST_F(BrowserTest, DuplicateFileNumberIsExplainedAndTheEditorShownAgain)
+{
+    Tf_brow browser;
+    const int next = nextPatientNumber();
+    QString seenAgain;
+    answers.push_back([](QDialog& d) {
+        type(d, "FIRSTN", QStringLiteral("Hala"));
+        type(d, "FILENO", QStringLiteral("F2"));  // Basel's file number
+        return int(QDialog::Accepted);
+    });
+    answers.push_back(button(QMessageBox::Ok));  // the message saying why
+    answers.push_back([&seenAgain](QDialog& d) {
+        seenAgain = qobject_cast<QLineEdit*>(static_cast<Tf_newp&>(d).editorFor(QStringLiteral("FIRSTN")))->text();
+        type(d, "FILENO", QStringLiteral("F9"));
+        return int(QDialog::Accepted);
+    });
+    browser.RzBitBtn1Click();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("رقم الملف"))) << messages[0].toStdString();
+    EXPECT_EQ(seenAgain, QStringLiteral("Hala"));
+    EXPECT_EQ(text(QStringLiteral("SELECT FILENO FROM PATIENTS WHERE PID = ?"), {next}), QStringLiteral("F9"));
+    EXPECT_EQ(text(QStringLiteral("SELECT FIRSTN FROM PATIENTS WHERE PID = ?"), {next}), QStringLiteral("Hala"));
+}
+
+TEST_F(BrowserTest, DuplicateFileNumberThenCancelDropsThePatient)
+{
+    Tf_patlist picker;
+    const int next = nextPatientNumber();
+    answers.push_back([](QDialog& d) {
+        type(d, "FILENO", QStringLiteral("F1"));
+        return int(QDialog::Accepted);
+    });
+    answers.push_back(button(QMessageBox::Ok));
+    answers.push_back(reject());
+    picker.SpeedButton2Click();
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PATIENTS WHERE PID = ?"), {next}), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PATIENTS WHERE FILENO = 'F1'")), 1);
+}
+
+TEST_F(BrowserTest, EditPatientSavesOrCancels)
+{
+    Tf_brow browser;
+    ASSERT_TRUE(qp().locate(QStringLiteral("PID"), 202));
+    answers.push_back([](QDialog& d) {
+        type(d, "TEL", QStringLiteral("555"));
+        return int(QDialog::Rejected);
+    });
+    browser.RzBitBtn2Click();
+    EXPECT_EQ(text(QStringLiteral("SELECT TEL FROM PATIENTS WHERE PID = 202")), QString());
+    answers.push_back([](QDialog& d) {
+        type(d, "TEL", QStringLiteral("777"));
+        return int(QDialog::Accepted);
+    });
+    browser.RzBitBtn2Click();
+    EXPECT_EQ(text(QStringLiteral("SELECT TEL FROM PATIENTS WHERE PID = 202")), QStringLiteral("777"));
+    EXPECT_EQ(qp().field(QStringLiteral("PID")).asInteger(), 202);
+}
+
+TEST_F(BrowserTest, EditOnAnEmptyListInsertsAndKeepsTheNumberUsed)
+{
+    Tf_brow browser;
+    searchPatients(qp(), QStringLiteral("nobody by this name"));
+    ASSERT_TRUE(qp().isEmpty());
+    const int next = nextPatientNumber();
+    bool newRow = false;
+    answers.push_back([&](QDialog&) {
+        newRow = qp().state() == data::Dataset::State::Insert;
+        return int(QDialog::Rejected);
+    });
+    browser.RzBitBtn2Click();
+    EXPECT_TRUE(newRow);
+    EXPECT_EQ(nextPatientNumber(), next + 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PATIENTS WHERE PID = ?"), {next}), 0);
+}
+
+TEST_F(BrowserTest, NewConsultationAppliesOnOkAndKeepsItsNumberOnCancel)
+{
+    Tf_brow browser;
+    ASSERT_TRUE(qp().locate(QStringLiteral("PID"), 201));
+    int result = QDialog::Rejected;
+    QVariantMap seenArgs;
+    registerFake(QStringLiteral("Tf_ndetpati"), [&](QWidget*, const QVariantMap& args) {
+        seenArgs = args;
+        modul().PATIENTSD->field(QStringLiteral("MARAD")).setString(QStringLiteral("flu"));
+        return result;
+    });
+    const int before = scalar(QStringLiteral("SELECT NEXT_ FROM NEXTDET"));
+    browser.RzBitBtn4Click();  // cancelled
+    EXPECT_EQ(seenArgs.value(QStringLiteral("mode")).toString(), QStringLiteral("new"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT NEXT_ FROM NEXTDET")), before + 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PATIENTSD WHERE PID = 201")), 0);
+
+    result = QDialog::Accepted;
+    browser.RzBitBtn4Click();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PATIENTSD WHERE PID = 201 AND MARAD = 'flu'")), 1);
+    EXPECT_EQ(text(QStringLiteral("SELECT ALLN FROM PATIENTSD WHERE PID = 201")), QStringLiteral("Amal Haddad"));
+    EXPECT_FALSE(modul().PATIENTSD->cachedUpdates());
+    EXPECT_EQ(modul().PATIENTSD->recordCount(), 1);
+}
+
+TEST_F(BrowserTest, HandOverPromptsAndNarrowsTheList)
+{
+    Tf_brow browser;
+    EXPECT_EQ(browser.incomingTimer()->interval(), 10000);
+    browser.Timer1Timer();  // nothing waiting: no prompt
+    EXPECT_TRUE(shown.isEmpty());
+
+    modul().session.IncomingPatientFlag = true;
+    modul().session.IncomingPatientText = QStringLiteral("202");
+    answers.push_back(button(QMessageBox::Ok));
+    browser.Timer1Timer();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], QStringLiteral("هل تريد استقبال الامر من السكرتيريا"));
+    EXPECT_FALSE(modul().session.IncomingPatientFlag);
+    EXPECT_EQ(listed(), QList<int>{202});
+    EXPECT_EQ(qp().sql().value(1), QStringLiteral(" where (Pid=202) "));
+
+    // Cancel drops the order; a text that is not a number never reaches the statement.
+    modul().session.IncomingPatientFlag = true;
+    modul().session.IncomingPatientText = QStringLiteral("201");
+    answers.push_back(button(QMessageBox::Cancel));
+    browser.Timer1Timer();
+    EXPECT_EQ(listed(), QList<int>{202});
+    modul().session.IncomingPatientFlag = true;
+    modul().session.IncomingPatientText = QStringLiteral("0) or (1=1");
+    answers.push_back(button(QMessageBox::Ok));
+    browser.Timer1Timer();
+    EXPECT_EQ(listed(), QList<int>{202});
+}
+
+TEST_F(BrowserTest, WaitingOrderIsDroppedByNewConsultationAndLaterOnePromptsDuringIt)
+{
+    Tf_brow browser;
+    ASSERT_TRUE(qp().locate(QStringLiteral("PID"), 201));
+    modul().session.IncomingPatientFlag = true;
+    modul().session.IncomingPatientText = QStringLiteral("202");
+    registerFake(QStringLiteral("Tf_ndetpati"), [&](QWidget*, const QVariantMap&) {
+        // While the consultation is open: no prompt for the dropped order ...
+        browser.Timer1Timer();
+        EXPECT_TRUE(messages.isEmpty());
+        // ... but one for an order that arrives now; the list waits for the record to close.
+        modul().session.IncomingPatientFlag = true;
+        modul().session.IncomingPatientText = QStringLiteral("203");
+        answers.push_back(button(QMessageBox::Ok));
+        browser.Timer1Timer();
+        EXPECT_EQ(messages.size(), 1);
+        EXPECT_EQ(browser.pendingHandOver(), QStringLiteral(" where (Pid=203) "));
+        modul().PATIENTSD->field(QStringLiteral("MARAD")).setString(QStringLiteral("kept"));
+        return int(QDialog::Accepted);
+    });
+    browser.RzBitBtn4Click();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PATIENTSD WHERE PID = 201 AND MARAD = 'kept'")), 1);
+    browser.pollOnce();
+    EXPECT_EQ(listed(), QList<int>{203});
+}
+
+TEST_F(BrowserTest, RenumberingUnderASearchNumbersOnlyTheFound)
+{
+    modul().master->execute(QStringLiteral("UPDATE PATIENTS SET AUTONO = 50"));
+    Tf_brow browser;
+    searchPatients(qp(), QStringLiteral("Haddad"));
+    browser.Rorder1Click();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT AUTONO FROM PATIENTS WHERE PID = 201")), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT AUTONO FROM PATIENTS WHERE PID = 202")), 50);
+    searchPatients(qp(), QStringLiteral("as"));  // Basel, Nasr
+    browser.Rorder1Click();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT AUTONO FROM PATIENTS WHERE PID = 202")), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT AUTONO FROM PATIENTS WHERE PID = 203")), 2);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT AUTONO FROM PATIENTS WHERE PID = 201")), 1);
+}
+
+TEST_F(BrowserTest, AppointmentsNarrowedToTheDoctorAndRestored)
+{
+    Tf_brow browser;
+    modul().session.CurrentUserDoctor = QStringLiteral("D'Costa");
+    QString lineWhileOpen;
+    bool openWhileShown = false;
+    registerFake(QStringLiteral("TF_RENDEZV"), [&](QWidget*, const QVariantMap&) {
+        lineWhileOpen = modul().rendezv->sql().value(2);
+        openWhileShown = modul().rendezv->isActive();
+        throw data::DataError(QStringLiteral("swallowed"));
+        return 0;
+    });
+    browser.abcMouseLabel4Click();
+    EXPECT_EQ(lineWhileOpen, QStringLiteral(" AND DOCTOR LIKE '%D''Costa%'"));
+    EXPECT_TRUE(openWhileShown);
+    EXPECT_EQ(modul().rendezv->sql().value(2), QStringLiteral(" "));
+    EXPECT_TRUE(modul().rendezv->isActive());
+}
+
+TEST_F(BrowserTest, PregnancyOnlyForFemaleInAnyCase)
+{
+    Tf_brow browser;
+    int opened = 0;
+    registerFake(QStringLiteral("Tf_hamal"), [&](QWidget*, const QVariantMap&) {
+        ++opened;
+        return int(QDialog::Rejected);
+    });
+    struct Case { QString sex; bool opens; };
+    const Case cases[] = {{QStringLiteral("female"), true}, {QStringLiteral("FEMALE"), true},
+                          {QStringLiteral("Female"), true}, {QStringLiteral("F"), false},
+                          {QStringLiteral("MALE"), false}, {QString(), false}};
+    for (const Case& c : cases) {
+        modul().master->execute(QStringLiteral("UPDATE PATIENTS SET SEX = ? WHERE PID = 201"), {c.sex});
+        searchPatients(qp(), QStringLiteral("Amal"));
+        const int before = opened;
+        browser.SpeedButton5Click();
+        EXPECT_EQ(opened - before, c.opens ? 1 : 0) << c.sex.toStdString();
+    }
+}
+
+TEST_F(BrowserTest, FindMovesOnOkAndBackOnCancel)
+{
+    Tf_brow browser;
+    ASSERT_TRUE(qp().locate(QStringLiteral("PID"), 201));
+    answers.push_back([](QDialog& d) {
+        static_cast<SearchDialog&>(d).templateEdit()->setText(QStringLiteral("NASR"));
+        return int(QDialog::Accepted);
+    });
+    browser.RzBitBtn5Click();
+    EXPECT_EQ(qp().field(QStringLiteral("PID")).asInteger(), 203);
+    answers.push_back([](QDialog& d) {
+        static_cast<SearchDialog&>(d).templateEdit()->setText(QStringLiteral("khoury"));
+        return int(QDialog::Rejected);
+    });
+    browser.RzBitBtn5Click();
+    EXPECT_EQ(qp().field(QStringLiteral("PID")).asInteger(), 203);
+    answers.push_back([](QDialog& d) {
+        auto& s = static_cast<SearchDialog&>(d);
+        s.extendedSearch()->setChecked(false);
+        s.templateEdit()->setText(QStringLiteral("nobody"));
+        return int(QDialog::Accepted);
+    });
+    answers.push_back(button(QMessageBox::Ok));
+    browser.RzBitBtn5Click();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], QStringLiteral("Record not found"));
+    EXPECT_EQ(qp().field(QStringLiteral("PID")).asInteger(), 203);
+}
+
+TEST_F(BrowserTest, FilterSetsTheExpressionAndClearsWhenEmpty)
+{
+    Tf_brow browser;
+    const QStringList sqlBefore = qp().sql();
+    answers.push_back([](QDialog& d) {
+        static_cast<FilterDialog&>(d).valueEdit(QStringLiteral("ALLN"))->setText(QStringLiteral("basel or carla"));
+        return int(QDialog::Accepted);
+    });
+    browser.RzBitBtn6Click();
+    EXPECT_TRUE(qp().filtered());
+    EXPECT_EQ(listed(), (QList<int>{202, 203}));
+    EXPECT_EQ(qp().sql(), sqlBefore);
+    answers.push_back([](QDialog& d) {
+        static_cast<FilterDialog&>(d).valueEdit(QStringLiteral("ALLN"))->clear();
+        return int(QDialog::Accepted);
+    });
+    browser.RzBitBtn6Click();
+    EXPECT_FALSE(qp().filtered());
+    EXPECT_EQ(listed().size(), 3);
+}
+
+TEST(FilterExpression, CriteriaMakeTheseExpressions)
+{
+    const QVector<data::FieldDef> fields = [] {
+        data::FieldDef a; a.name = QStringLiteral("FILENO"); a.type = data::FieldType::Text;
+        data::FieldDef b; b.name = QStringLiteral("ALLN"); b.type = data::FieldType::Text;
+        data::FieldDef c; c.name = QStringLiteral("BIRTHD"); c.type = data::FieldType::DateTime;
+        return QVector<data::FieldDef>{a, b, c};
+    }();
+    struct Case { FilterCriteria c; QString expr; };
+    FilterCriteria start; start.caseSensitive = true; start.values[QStringLiteral("ALLN")] = QStringLiteral("Sa");
+    FilterCriteria smart = start; smart.values[QStringLiteral("ALLN")] = QStringLiteral("Sa or null");
+    FilterCriteria anywhere = start; anywhere.match = FilterCriteria::Match::Anywhere;
+    FilterCriteria quote = start; quote.values[QStringLiteral("ALLN")] = QStringLiteral("O'B");
+    FilterCriteria range = start; range.values.clear();
+    range.ranges[QStringLiteral("BIRTHD")] = {QStringLiteral("01/01/2000"), QStringLiteral("31/12/2000")};
+    FilterCriteria invert = start; invert.nonMatching = true;
+    FilterCriteria order = start; order.values[QStringLiteral("FILENO")] = QStringLiteral("7%");
+    FilterCriteria ignoreCase = start; ignoreCase.caseSensitive = false;
+    FilterCriteria none;
+    const Case cases[] = {
+        {start, QStringLiteral("(ALLN LIKE 'Sa%')")},
+        {smart, QStringLiteral("(ALLN LIKE 'Sa%' OR ALLN IS NULL)")},
+        {anywhere, QStringLiteral("(ALLN LIKE '%Sa%')")},
+        {quote, QStringLiteral("(ALLN LIKE 'O''B%')")},
+        {range, QStringLiteral("(BIRTHD BETWEEN '01/01/2000' AND '31/12/2000')")},
+        {invert, QStringLiteral("NOT ((ALLN LIKE 'Sa%'))")},
+        {order, QStringLiteral("(FILENO LIKE '7%') AND (ALLN LIKE 'Sa%')")},
+        {ignoreCase, QStringLiteral("((ALLN LIKE 'Sa%' OR ALLN LIKE 'sa%' OR ALLN LIKE 'SA%'))")},
+        {none, QString()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(filterExpression(c.c, fields), c.expr);
+}
+
+TEST_F(BrowserTest, HistoryFollowsThePatientAndStartsConsultations)
+{
+    modul().master->execute(QStringLiteral("INSERT INTO PATIENTSD (DID, PID, ALLN, MARAD) VALUES (9001, 202, 'Basel Khoury', 'cold')"));
+    Tf_brow browser;
+    ASSERT_TRUE(qp().locate(QStringLiteral("PID"), 201));
+    TF_allsik history(&browser, browser.searchComponent());
+    history.FormShow();
+    EXPECT_EQ(history.header(), QStringLiteral("Amal Haddad"));
+    EXPECT_EQ(modul().PATIENTSD->recordCount(), 0);
+    history.navigateNext();
+    EXPECT_EQ(history.header(), QStringLiteral("Basel Khoury"));
+    EXPECT_EQ(modul().PATIENTSD->recordCount(), 1);
+    // The "..." search moves the browser's list too.
+    answers.push_back([](QDialog& d) {
+        static_cast<SearchDialog&>(d).templateEdit()->setText(QStringLiteral("carla"));
+        return int(QDialog::Accepted);
+    });
+    history.SpeedButton1Click();
+    EXPECT_EQ(history.header(), QStringLiteral("Carla Nasr"));
+    registerFake(QStringLiteral("Tf_ndetpati"), [](QWidget*, const QVariantMap&) { return int(QDialog::Accepted); });
+    history.RzBitBtn4Click();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PATIENTSD WHERE PID = 203")), 1);
+    EXPECT_EQ(modul().PATIENTSD->recordCount(), 1);
+}
+
+TEST_F(BrowserTest, LinkOpensTheStoredTextAsIs)
+{
+    EXPECT_EQ(Tf_brow::linkUrl(QStringLiteral("/srv/files/amal")), QUrl::fromLocalFile(QStringLiteral("/srv/files/amal")));
+    EXPECT_EQ(Tf_brow::linkUrl(QStringLiteral("https://example.org/x")), QUrl(QStringLiteral("https://example.org/x")));
+    EXPECT_EQ(Tf_brow::linkUrl(QStringLiteral("C:\\files\\amal")).scheme(), QStringLiteral("file"));
+    EXPECT_TRUE(Tf_brow::linkUrl(QStringLiteral("  ")).isEmpty());
+    modul().master->execute(QStringLiteral("UPDATE PATIENTS SET EMAIL = '/srv/files/amal' WHERE PID = 201"));
+    searchPatients(qp(), QStringLiteral("Amal"));
+    Tf_brow browser;
+    QUrl opened;
+    const auto saved = Tf_brow::urlOpener;
+    Tf_brow::urlOpener = [&](const QUrl& u) { opened = u; return true; };
+    browser.cxDBHyperLinkEdit1Click();
+    Tf_brow::urlOpener = saved;
+    EXPECT_EQ(opened.toLocalFile(), QStringLiteral("/srv/files/amal"));
+}
+
+}  // namespace
+}  // namespace patients
