@@ -1,0 +1,69 @@
+// The station's message components and the message window, registered with the core.
+#include "messaging/station.h"
+
+#include "core/modal.h"
+#include "core/p_modul.h"
+#include "core/services.h"
+#include "core/window_registry.h"
+#include "messaging/mesclient.h"
+#include "messaging/messerver.h"
+#include "messaging/p_mess.h"
+#include "messaging/receiving.h"
+
+#include <QLabel>
+
+namespace messaging {
+
+void startStation(core::Tmodul& m, const StationSettings& settings)
+{
+    auto* server = new MessageServer(&m);
+    QObject::connect(server, &MessageServer::messageReceived, &m,
+                     [&m](const QString& sender, const QString& text) { receiveStationMessage(m, sender, text); });
+    QObject::connect(server, &MessageServer::connectionEnded, &m, [&m] { reopenPatientList(m); });
+    server->start(settings.listenAddress, settings.port);
+
+    auto* client = new MessageClient(&m);
+    client->setPort(settings.peerPort);
+    QObject::connect(client, &MessageClient::exchangeEnded, &m, [&m] { reopenPatientList(m); });
+}
+
+MessageServer* stationServer(const core::Tmodul& m)
+{
+    return m.findChild<MessageServer*>(QStringLiteral("messerver"), Qt::FindDirectChildrenOnly);
+}
+
+MessageClient* stationClient(const core::Tmodul& m)
+{
+    return m.findChild<MessageClient*>(QStringLiteral("mesclient"), Qt::FindDirectChildrenOnly);
+}
+
+void sendFromStation(const QString& host, const QString& sender, const QString& text)
+{
+    if (!core::modul)
+        return;
+    MessageClient* client = stationClient(*core::modul);
+    const QString to = host.trimmed();
+    if (!client || to.isEmpty() || to == QLatin1String("NA"))
+        return;
+    client->setHost(to);
+    client->setSenderName(sender);
+    client->sendText(text);
+}
+
+void registerWindows()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+
+    core::registerWindow(QStringLiteral("Tf_mess"), [](QWidget* parent, const QVariantMap& args) {
+        Tf_mess window(parent);
+        window.Label1->setText(args.value(QStringLiteral("text")).toString());
+        return core::showModal(window);
+    });
+    core::setMessageSender(sendFromStation);
+    core::onModulLoaded([](core::Tmodul& m) { startStation(m, StationSettings::load()); });
+}
+
+}  // namespace messaging
