@@ -8,6 +8,7 @@
 #include "support/test_database.h"
 
 #include <QDialog>
+#include <QMessageBox>
 #include <deque>
 #include <functional>
 #include <gtest/gtest.h>
@@ -64,7 +65,9 @@ protected:
     int nextAnswer(QDialog& d)
     {
         if (script.empty()) {
-            ADD_FAILURE() << "unexpected modal window " << d.metaObject()->className();
+            const auto* box = qobject_cast<QMessageBox*>(&d);
+            ADD_FAILURE() << "unexpected modal window " << d.metaObject()->className() << " "
+                          << (box ? box->text().toStdString() : std::string());
             return QDialog::Rejected;
         }
         auto step = std::move(script.front());
