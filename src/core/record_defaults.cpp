@@ -67,8 +67,12 @@ void Tmodul::attachHooks()
         ds.field(QStringLiteral("RID")).setInteger(draw(QStringLiteral("NEXTREND")));
         ds.field(QStringLiteral("RPLAN")).setInteger(30);
         ds.field(QStringLiteral("RISKOFFULL")).setInteger(0);
-        // Minutes past midnight wrap round to the early hours of the day.
-        const QTime next = session.LastAppointmentTime.addSecs(qint64(session.LastAppointmentPlan) * 60);
+        // A time that would pass midnight stops at 23:59 of the same day, so it never
+        // sorts before the day's first appointment.
+        const QTime base = session.LastAppointmentTime;
+        const qint64 secs = qint64(base.msecsSinceStartOfDay() / 1000) + qint64(session.LastAppointmentPlan) * 60;
+        const QTime next = secs >= 24 * 3600 ? QTime(23, 59, base.second(), base.msec())
+                                             : base.addSecs(qint64(session.LastAppointmentPlan) * 60);
         ds.field(QStringLiteral("RTIME")).setTime(next);
         ds.field(QStringLiteral("RKEY")).setString(QStringLiteral("t"));
     };

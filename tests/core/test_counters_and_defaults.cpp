@@ -126,7 +126,7 @@ TEST_F(Defaults, AppointmentTimesFollowTheDaysLastAppointmentWithTheHourCarried)
 
     struct Case { QTime latest; int plan; QTime expected; };
     const Case cases[] = {{QTime(9, 45), 30, QTime(10, 15)}, {QTime(10, 45), 30, QTime(11, 15)},
-                          {QTime(8, 0, 30), 90, QTime(9, 30, 30)}, {QTime(23, 50), 20, QTime(0, 10)}};
+                          {QTime(8, 0, 30), 90, QTime(9, 30, 30)}, {QTime(23, 50), 20, QTime(23, 59)}};
     for (const Case& c : cases) {
         r.last();
         r.field(QStringLiteral("RTIME")).setTime(c.latest);
