@@ -3,6 +3,7 @@
 // runs; nothing is reported. On an up-to-date database every group fails at once.
 #include "core/p_modul.h"
 
+#include "core/account_totals.h"
 #include "core/password_hash.h"
 #include "core/schema_create.h"
 
@@ -51,6 +52,10 @@ void Tmodul::upgradeSchema()
 
     // Passwords are kept as hashes: widen the column, then hash what is still clear text.
     group({exec("alter table USERSID alter PASS type varchar(128)"), [this] { hashClearPasswords(); }});
+    // Account totals kept by the database; the start that creates the trigger brings every
+    // account's totals up to date from its ledger once.
+    group({[this] { for (const QString& sql : accountTotalsTriggerStatements()) master->execute(sql); },
+           [this] { recomputeAccountTotals(*master); }});
     // Indexes for the orders and look-ups the windows use.
     for (const QString& sql : upgradeIndexStatements())
         group({[this, sql] { master->execute(sql); }});

@@ -1,0 +1,31 @@
+// Small helpers the accounting windows share: the caption of their message boxes, the
+// text of a failure, telling the user that a row could not be saved, and keeping a
+// grid's current row and its dataset's current row in step.
+#pragma once
+#include <QString>
+
+class QTableView;
+class QWidget;
+
+namespace data {
+class Dataset;
+class DatasetModel;
+}  // namespace data
+
+namespace accounting {
+
+QString messageTitle();
+
+// The error text of the exception being handled (a DataError's message, or what()).
+QString currentErrorText();
+
+// What a failed save is called in the user's language.
+enum class SavedRow { Account, Transaction };
+QString saveFailedText(SavedRow row, const QString& reason);
+// Shows that the row could not be saved, with the reason.
+void reportSaveFailure(QWidget* parent, SavedRow row, const QString& reason);
+
+// Moving the grid's current row moves the dataset, and the other way round.
+void followCurrentRow(QTableView* view, data::DatasetModel* model, data::Dataset* dataset);
+
+}  // namespace accounting

@@ -1,0 +1,17 @@
+// The accounting window other work areas open by name:
+//   "Tf_accounts"  accounts and ledger, starting on the expenses group -> its modal result
+#include "accounting/p_accounts.h"
+#include "core/modal.h"
+#include "core/window_registry.h"
+
+namespace accounting {
+
+void registerWindows()
+{
+    core::registerWindow(QStringLiteral("Tf_accounts"), [](QWidget* parent, const QVariantMap&) {
+        Tf_accounts window(parent);
+        return core::showModal(window);
+    });
+}
+
+}  // namespace accounting
