@@ -171,6 +171,36 @@ TEST_F(RecordTest, PrintedNewConsultationIsDiscardedByClose)
     consultations::newConsultation(nullptr);
 }
 
+TEST_F(RecordTest, FailedSaveIsShownAndKeepsTheWindowOpenWithItsData)
+{
+    QVariantMap editorArgs;
+    core::registerWindow(QStringLiteral("Tf_newp"), [&editorArgs](QWidget*, const QVariantMap& args) {
+        editorArgs = args;
+        return int(QDialog::Rejected);
+    });
+    QString shownError;
+    expect<Tf_ndetpati>([this, &shownError](Tf_ndetpati& w) {
+        w.PatientClick();
+        w.dbhala->setPlainText(QStringLiteral("keep me"));
+        const QVariant number = core::modul->PATIENTSD->field(QStringLiteral("DID")).value();
+        core::modul->PATIENTSD->field(QStringLiteral("DID")).clear();  // a required column
+        script.push_front([&shownError](QDialog& box) {
+            shownError = static_cast<QMessageBox&>(box).text();
+            return int(QMessageBox::Ok);
+        });
+        w.SaveClick();
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_EQ(w.dbhala->memoText(), QStringLiteral("keep me"));
+        core::modul->PATIENTSD->field(QStringLiteral("DID")).setValue(number);
+        w.SaveClick();
+        return -1;
+    });
+    EXPECT_EQ(consultations::newConsultation(nullptr), QDialog::Accepted);
+    EXPECT_TRUE(shownError.contains(QStringLiteral("DID")));
+    EXPECT_EQ(scalar(QStringLiteral("select DIGNOSE from PATIENTSD")).toString(), QStringLiteral("keep me"));
+    EXPECT_EQ(editorArgs.value(QStringLiteral("readOnly")), QVariant(true));
+}
+
 TEST_F(RecordTest, DiagnosisListIsSortedDistinctWithAnEmptyEntry)
 {
     storeConsultation(501, QStringLiteral("Flu"));
