@@ -135,8 +135,8 @@ void Tf_newtran::fillDescriptions()
         for (list.first(); !list.eof(); list.next())
             m_descr->addItem(list.field(QStringLiteral("DESCR")).asString());
         list.close();
+        m_descr->setCurrentIndex(-1);
     }
-    m_descr->setCurrentIndex(-1);
     m_descrBinding->refresh();
     if (m_descr->currentText() != m_row->field(QStringLiteral("DESCR")).asString())
         m_descr->setEditText(m_row->field(QStringLiteral("DESCR")).asString());

@@ -13,6 +13,7 @@
 #include "data/field.h"
 #include "support/test_database.h"
 
+#include <QAbstractItemModel>
 #include <QDate>
 #include <QMessageBox>
 #include <QStringList>
@@ -93,6 +94,14 @@ protected:
         const Totals t = totals(accno);
         const auto n = [](const QVariant& v) { return v.isNull() ? QStringLiteral("-") : QString::number(v.toDouble(), 'g', 15); };
         return QStringLiteral("%1 / %2 / %3").arg(n(t.debit), n(t.credit), n(t.balance)).toStdString();
+    }
+
+    // Rows of a grid's model once it has taken in every row (as scrolling does).
+    static int allRows(QAbstractItemModel* model)
+    {
+        while (model->canFetchMore({}))
+            model->fetchMore({});
+        return model->rowCount();
     }
 
     // The dialog script: types an amount (nullopt: leaves the box alone) and answers.

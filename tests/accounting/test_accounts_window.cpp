@@ -1,0 +1,328 @@
+// The accounting window: groups, the account list with its details and ledger, the
+// account and transaction flows through the two dialogs, and what the database holds
+// afterwards.
+#include "accounting_fixture.h"
+
+#include "data/dataset_model.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+
+using namespace acctest;
+using accounting::Tf_accounts;
+
+namespace {
+
+class AccountsWindow : public AccountingFixture {
+protected:
+    void SetUp() override
+    {
+        AccountingFixture::SetUp();
+        addAccount(QStringLiteral("E1"), 1, QStringLiteral("Rent"));
+        addAccount(QStringLiteral("E2"), 1, QStringLiteral("Power"));
+        addAccount(QStringLiteral("E3"), 1, QStringLiteral("Water"));
+        addAccount(QStringLiteral("B1"), 2, QStringLiteral("City bank"));
+        window = std::make_unique<Tf_accounts>();
+        window->FormShow();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        AccountingFixture::TearDown();
+    }
+
+    QString currentAccount() { return m->accounts->field(QStringLiteral("ACCNO")).asString(); }
+    void selectAccount(const char* accno) { ASSERT_TRUE(m->accounts->locate(QStringLiteral("ACCNO"), QString::fromLatin1(accno))); }
+    QString ledgerText(int row, const char* column)
+    {
+        return window->ledgerModel()->index(row, window->ledgerModel()->columnOf(QLatin1String(column))).data().toString();
+    }
+
+    std::unique_ptr<Tf_accounts> window;
+};
+
+TEST_F(AccountsWindow, OpensOnExpensesWithTheMovementsTabAndTheLedgerOpen)
+{
+    EXPECT_EQ(m->session.CurrentAccountGroup, 1);
+    EXPECT_EQ(m->accounts->param(QStringLiteral("mymid")).toInt(), 1);
+    EXPECT_EQ(allRows(window->accountModel()), 3);
+    EXPECT_EQ(window->tabs()->currentIndex(), 1);
+    EXPECT_EQ(window->tabs()->tabText(1), QStringLiteral("الحركة"));
+    EXPECT_TRUE(m->transac->isActive());
+    EXPECT_TRUE(window->creditButton()->isEnabled());
+    EXPECT_TRUE(window->isMaximized() || window->windowState().testFlag(Qt::WindowMaximized));
+}
+
+TEST_F(AccountsWindow, GroupsListTheirAccountsAndOnlyBanksTakeCredits)
+{
+    struct Step { void (Tf_accounts::*click)(); int group; bool credit; int rows; };
+    const Step steps[] = {
+        {&Tf_accounts::BanksClick, 2, true, 1},     {&Tf_accounts::ExpensesClick, 1, false, 3},
+        {&Tf_accounts::BanksClick, 2, true, 1},     {&Tf_accounts::HospitalClick, 3, false, 0},
+        {&Tf_accounts::HospitalClick, 3, false, 0}, {&Tf_accounts::BanksClick, 2, true, 1},
+    };
+    for (const Step& s : steps) {
+        (window.get()->*s.click)();
+        EXPECT_EQ(window->creditButton()->isEnabled(), s.credit) << s.group;
+        EXPECT_EQ(m->session.CurrentAccountGroup, s.group);
+        EXPECT_EQ(m->accounts->param(QStringLiteral("mymid")).toInt(), s.group);
+        EXPECT_EQ(m->accounts->recordCount(), s.rows) << s.group;
+        EXPECT_EQ(allRows(window->accountModel()), s.rows) << s.group;
+    }
+}
+
+TEST_F(AccountsWindow, AnEmptyGroupShowsNoAccountNoDetailsAndNoLedger)
+{
+    addTransaction(QStringLiteral("E1"), 10, QVariant());
+    window->ExpensesClick();
+    ASSERT_EQ(allRows(window->ledgerModel()), 1);
+    ASSERT_EQ(window->detail(1)->text(), QStringLiteral("Rent"));
+
+    window->HospitalClick();
+    EXPECT_EQ(allRows(window->accountModel()), 0);
+    EXPECT_EQ(allRows(window->ledgerModel()), 0);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_TRUE(window->detail(i)->text().isEmpty()) << i;
+
+    // Debit, credit and edit have no account to write to: nothing is written.
+    answerTransaction(QStringLiteral("5"));
+    window->DebitClick();
+    window->CreditClick();
+    window->EditTransactionClick();
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from UPDTRANS")).toInt(), 1);
+}
+
+TEST_F(AccountsWindow, DetailsAndLedgerFollowTheAccountList)
+{
+    addTransaction(QStringLiteral("E2"), 10, QVariant(), QStringLiteral("bill"));
+    addTransaction(QStringLiteral("E2"), QVariant(), 4, QStringLiteral("refund"));
+    window->ExpensesClick();  // re-read: the totals the trigger wrote
+    ASSERT_EQ(allRows(window->accountModel()), 3);
+    window->accountList()->setCurrentIndex(window->accountModel()->index(1, 0));
+    EXPECT_EQ(currentAccount(), QStringLiteral("E2"));
+    EXPECT_EQ(window->detail(0)->text(), QStringLiteral("E2"));
+    EXPECT_EQ(window->detail(1)->text(), QStringLiteral("Power"));
+    EXPECT_EQ(window->detail(5)->text(), QStringLiteral("10"));
+    EXPECT_EQ(window->detail(6)->text(), QStringLiteral("4"));
+    EXPECT_EQ(window->detail(7)->text(), QStringLiteral("6"));
+    EXPECT_FALSE(window->detail(7)->isEnabled());
+    ASSERT_EQ(allRows(window->ledgerModel()), 2);
+    QStringList descriptions{ledgerText(0, "DESCR"), ledgerText(1, "DESCR")};
+    descriptions.sort();
+    EXPECT_EQ(descriptions, (QStringList{QStringLiteral("bill"), QStringLiteral("refund")}));
+}
+
+TEST_F(AccountsWindow, ADebitIsPostedAndTheSameAccountComesBackWithTheDatabasesTotals)
+{
+    selectAccount("E2");
+    answerTransaction(QStringLiteral("150.5"), QDialog::Accepted, [](accounting::Tf_newtran& t) {
+        t.descriptionBox()->setEditText(QStringLiteral("electricity"));
+        t.patientEdit()->setText(QStringLiteral("Sami"));
+    });
+    window->DebitClick();
+    EXPECT_EQ(seenAmountColumn, QStringLiteral("DEBIT"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+
+    const auto row = m->master->execute(QStringLiteral(
+        "select ACCNO, ACCNAME, MID, DEBIT, CREDIT, DESCR, PATIENT, TDATE from UPDTRANS"), {});
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->at(0).toString(), QStringLiteral("E2"));
+    EXPECT_EQ(row->at(1).toString(), QStringLiteral("Power"));
+    EXPECT_EQ(row->at(2).toInt(), 1);
+    EXPECT_DOUBLE_EQ(row->at(3).toDouble(), 150.5);
+    EXPECT_TRUE(row->at(4).isNull());
+    EXPECT_EQ(row->at(5).toString(), QStringLiteral("electricity"));
+    EXPECT_EQ(row->at(6).toString(), QStringLiteral("Sami"));
+    EXPECT_EQ(row->at(7).toDateTime().date(), QDate::currentDate());
+
+    EXPECT_EQ(currentAccount(), QStringLiteral("E2"));
+    EXPECT_EQ(shown(QStringLiteral("E2")), "150.5 / 0 / 150.5");
+    EXPECT_DOUBLE_EQ(m->accounts->field(QStringLiteral("DEBIT")).asFloat(), 150.5);
+    EXPECT_EQ(window->detail(7)->text(), QStringLiteral("150.5"));
+    EXPECT_EQ(window->accountList()->currentIndex().row(), 1);
+    EXPECT_EQ(allRows(window->ledgerModel()), 1);
+
+    // A credit on a bank account, then the totals another station wrote meanwhile show too.
+    window->BanksClick();
+    answerTransaction(QStringLiteral("20"));
+    window->CreditClick();
+    EXPECT_EQ(seenAmountColumn, QStringLiteral("CREDIT"));
+    EXPECT_EQ(shown(QStringLiteral("B1")), "0 / 20 / -20");
+    EXPECT_EQ(currentAccount(), QStringLiteral("B1"));
+    EXPECT_DOUBLE_EQ(m->accounts->field(QStringLiteral("BALANCE")).asFloat(), -20);
+}
+
+TEST_F(AccountsWindow, ACancelledTransactionWritesNothing)
+{
+    selectAccount("E3");
+    answerTransaction(QStringLiteral("99"), QDialog::Rejected);
+    window->DebitClick();
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from UPDTRANS")).toInt(), 0);
+    EXPECT_EQ(currentAccount(), QStringLiteral("E3"));
+    EXPECT_FALSE(m->transac->isEditing());
+}
+
+TEST_F(AccountsWindow, AnEmptyAmountIsPostedWithNeitherColumnSet)
+{
+    selectAccount("E1");
+    for (void (Tf_accounts::*click)() : {&Tf_accounts::DebitClick, &Tf_accounts::CreditClick}) {
+        answerTransaction(QString());
+        (window.get()->*click)();
+    }
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from UPDTRANS where ACCNO = 'E1'")).toInt(), 2);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from UPDTRANS where DEBIT is not null or CREDIT is not null")).toInt(), 0);
+    EXPECT_EQ(shown(QStringLiteral("E1")), "0 / 0 / 0");
+}
+
+TEST_F(AccountsWindow, EditingOpensTheAmountBoxOnTheColumnThatHoldsTheAmount)
+{
+    struct Case { QVariant debit, credit; const char* column; };
+    const Case cases[] = {
+        {0, 0, "CREDIT"}, {QVariant(), QVariant(), "CREDIT"}, {5, QVariant(), "DEBIT"},
+        {QVariant(), 7, "CREDIT"}, {-3, QVariant(), "DEBIT"},
+    };
+    for (const Case& c : cases) {
+        m->master->execute(QStringLiteral("delete from UPDTRANS"));
+        addTransaction(QStringLiteral("E1"), c.debit, c.credit);
+        window->ExpensesClick();
+        selectAccount("E1");
+        answerTransaction(std::nullopt, QDialog::Rejected);
+        seenAmountColumn.clear();
+        window->EditTransactionClick();
+        EXPECT_EQ(seenAmountColumn, QLatin1String(c.column)) << c.debit.toString().toStdString() << "/"
+                                                             << c.credit.toString().toStdString();
+    }
+}
+
+TEST_F(AccountsWindow, EditingATransactionKeepsItsDateAndChangesItsAmount)
+{
+    const QDate lastMonth = QDate::currentDate().addMonths(-1);
+    const int id = addTransaction(QStringLiteral("E1"), 80, QVariant(), QStringLiteral("old"), lastMonth);
+    window->ExpensesClick();
+    answerTransaction(QStringLiteral("95"), QDialog::Accepted, [&](accounting::Tf_newtran& t) {
+        EXPECT_EQ(t.dateEdit()->date(), lastMonth);
+        EXPECT_EQ(t.amountEdit()->text(), QStringLiteral("95"));
+    });
+    window->editAction()->trigger();
+    const auto row = m->master->execute(QStringLiteral("select TDATE, DEBIT, DESCR from UPDTRANS where ID = ?"), {id});
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->at(0).toDateTime().date(), lastMonth);
+    EXPECT_DOUBLE_EQ(row->at(1).toDouble(), 95);
+    EXPECT_EQ(row->at(2).toString(), QStringLiteral("old"));
+    EXPECT_EQ(shown(QStringLiteral("E1")), "95 / 0 / 95");
+    EXPECT_EQ(window->detail(5)->text(), QStringLiteral("95"));
+
+    // A date the user picks is kept.
+    const QDate picked = lastMonth.addDays(3);
+    answerTransaction(std::nullopt, QDialog::Accepted, [&](accounting::Tf_newtran& t) { t.dateEdit()->setDate(picked); });
+    window->EditTransactionClick();
+    EXPECT_EQ(scalar(QStringLiteral("select TDATE from UPDTRANS where ID = ?"), {id}).toDateTime().date(), picked);
+}
+
+TEST_F(AccountsWindow, ATransactionThatCannotBeSavedIsReportedAndCancelled)
+{
+    // The database refuses transactions without a description.
+    m->master->execute(QStringLiteral("alter table UPDTRANS add constraint CK_TEST_DESCR check (DESCR is not null)"));
+    m->transac->invalidateStatement();
+    selectAccount("E2");
+    answerTransaction(QStringLiteral("12"));
+    window->DebitClick();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("تعذر حفظ العملية المحاسبية."))) << messages[0].toStdString();
+    EXPECT_FALSE(m->transac->isEditing());
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from UPDTRANS")).toInt(), 0);
+    EXPECT_EQ(currentAccount(), QStringLiteral("E2"));
+    EXPECT_EQ(shown(QStringLiteral("E2")), "- / - / -");
+}
+
+TEST_F(AccountsWindow, NewAccountsJoinTheListedGroupAndEditsArePosted)
+{
+    window->BanksClick();
+    onAccount = [](accounting::Tf_newacc& a) {
+        a.codeEdit()->setText(QStringLiteral("B2"));
+        a.nameEdit()->setText(QStringLiteral("Post office"));
+        a.telEdit()->setText(QStringLiteral("555"));
+        a.OkClick();
+        return a.result();
+    };
+    window->NewAccountClick();
+    EXPECT_EQ(scalar(QStringLiteral("select MID || '/' || ACCNAME || '/' || TEL from ACCOUNTS where ACCNO = 'B2'")).toString(),
+              QStringLiteral("2/Post office/555"));
+    EXPECT_FALSE(m->accounts->isEditing());
+
+    onAccount = [](accounting::Tf_newacc& a) {
+        a.noteEdit()->setText(QStringLiteral("closed"));
+        a.CloseClick();
+        return a.result();
+    };
+    window->EditAccountClick();
+    EXPECT_TRUE(scalar(QStringLiteral("select NOTE from ACCOUNTS where ACCNO = 'B2'")).isNull());
+    EXPECT_FALSE(m->accounts->isEditing());
+
+    onAccount = [](accounting::Tf_newacc& a) {
+        EXPECT_EQ(a.codeEdit()->text(), QStringLiteral("B2"));
+        a.noteEdit()->setText(QStringLiteral("main branch"));
+        a.OkClick();
+        return a.result();
+    };
+    window->EditAccountClick();
+    EXPECT_EQ(scalar(QStringLiteral("select NOTE from ACCOUNTS where ACCNO = 'B2'")).toString(), QStringLiteral("main branch"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(AccountsWindow, AnAccountThatCannotBeSavedIsReportedAndKeepsWhatWasTyped)
+{
+    m->master->execute(QStringLiteral("alter table ACCOUNTS add constraint CK_TEST_ACCNO check (ACCNO is not null)"));
+    m->accounts->close();
+    m->accounts->invalidateStatement();
+    window->ExpensesClick();
+    onAccount = [](accounting::Tf_newacc& a) {
+        a.nameEdit()->setText(QStringLiteral("No code"));
+        a.OkClick();
+        return a.result();
+    };
+    window->NewAccountClick();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("تعذر حفظ الحساب."))) << messages[0].toStdString();
+    EXPECT_EQ(m->accounts->state(), data::Dataset::State::Insert);
+    EXPECT_EQ(m->accounts->field(QStringLiteral("ACCNAME")).asString(), QStringLiteral("No code"));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from ACCOUNTS where ACCNAME = 'No code'")).toInt(), 0);
+
+    // The user puts it right and saves again.
+    onAccount = [](accounting::Tf_newacc& a) {
+        EXPECT_EQ(a.nameEdit()->text(), QStringLiteral("No code"));
+        a.codeEdit()->setText(QStringLiteral("E9"));
+        a.OkClick();
+        return a.result();
+    };
+    window->EditAccountClick();
+    EXPECT_EQ(scalar(QStringLiteral("select MID from ACCOUNTS where ACCNAME = 'No code'")).toInt(), 1);
+    EXPECT_EQ(messages.size(), 1);
+}
+
+TEST_F(AccountsWindow, ClosingClosesTheLedgerAndLeavesTheAccountsOnTheLastGroup)
+{
+    window->HospitalClick();
+    window->CloseClick();
+    EXPECT_FALSE(m->transac->isActive());
+    EXPECT_TRUE(m->accounts->isActive());
+    EXPECT_EQ(m->accounts->param(QStringLiteral("mymid")).toInt(), 3);
+    EXPECT_EQ(m->session.CurrentAccountGroup, 3);
+    EXPECT_EQ(window->result(), QDialog::Rejected);
+}
+
+TEST_F(AccountsWindow, StatementsAndTheDesignerUseTheirTemplates)
+{
+    window->PrintClick();
+    window->GeneralReportClick();
+    window->designAction()->trigger();
+    EXPECT_EQ(reports, (QStringList{QStringLiteral("transactions.fr3:%1").arg(int(core::ReportAction::Preview)),
+                                    QStringLiteral("Accounts.fr3:%1").arg(int(core::ReportAction::Preview)),
+                                    QStringLiteral(":%1").arg(int(core::ReportAction::Design))}));
+}
+
+}  // namespace
