@@ -41,9 +41,12 @@ void MessageServer::incomingConnection(qintptr descriptor)
     ++m_active;
     if (m_active >= kMaxConnections)
         pauseAccepting();  // the rest wait in the listen queue
+    // The time-out runs from the moment of acceptance: a connection that waited for a
+    // worker behind silent peers has used up part of it already.
+    const QDeadlineTimer readDeadline(m_timeoutMs);
     const int timeoutMs = m_timeoutMs;
-    m_workers.start([this, descriptor, timeoutMs] {
-        serve(descriptor, timeoutMs);
+    m_workers.start([this, descriptor, readDeadline, timeoutMs] {
+        serve(descriptor, readDeadline, timeoutMs);
         QMetaObject::invokeMethod(this, [this] { finished(); }, Qt::QueuedConnection);
     });
 }
@@ -57,7 +60,7 @@ void MessageServer::finished()
 }
 
 // On a worker thread: the exchange of one connection.
-void MessageServer::serve(qintptr descriptor, int timeoutMs)
+void MessageServer::serve(qintptr descriptor, QDeadlineTimer readDeadline, int timeoutMs)
 {
     QTcpSocket socket;
     if (!socket.setSocketDescriptor(descriptor))
@@ -68,17 +71,20 @@ void MessageServer::serve(qintptr descriptor, int timeoutMs)
     }
 
     // Waits for the socket until the deadline; false when the peer went away, the time
-    // ran out or the server stops.
+    // ran out or the server stops. Bytes that arrived in time are taken even when the
+    // worker comes late.
     const auto waitFor = [&](const QDeadlineTimer& deadline, auto&& ready) {
         while (!ready()) {
-            if (m_stopping || deadline.hasExpired() || socket.state() != QAbstractSocket::ConnectedState)
+            if (m_stopping || socket.state() != QAbstractSocket::ConnectedState)
                 return false;
-            socket.waitForReadyRead(int(qMin<qint64>(kSliceMs, deadline.remainingTime())));
+            const bool expired = deadline.hasExpired();
+            socket.waitForReadyRead(expired ? 0 : int(qMin<qint64>(kSliceMs, deadline.remainingTime())));
+            if (expired)
+                return ready();
         }
         return true;
     };
 
-    const QDeadlineTimer readDeadline(timeoutMs);
     FrameReader reader;
     while (reader.status() == FrameReader::Status::NeedMore) {
         if (!waitFor(readDeadline, [&] { return socket.bytesAvailable() > 0; })) {

@@ -6,6 +6,7 @@
 #pragma once
 #include "messaging/wire_format.h"
 
+#include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QObject>
 #include <QTcpServer>
@@ -43,7 +44,7 @@ protected:
     void incomingConnection(qintptr descriptor) override;
 
 private:
-    void serve(qintptr descriptor, int timeoutMs);
+    void serve(qintptr descriptor, QDeadlineTimer readDeadline, int timeoutMs);
     void finished();
 
     QThreadPool m_workers;
