@@ -1,0 +1,26 @@
+// HamalModel: the pregnancy grid's model over HAMAL, editable in place: every cell is
+// typed as text (dates as dd/MM/yyyy), an empty cell empties the column, and a cell
+// committed unchanged writes nothing. It remembers whether the row being inserted has
+// been typed into.
+#pragma once
+#include "data/dataset_model.h"
+
+namespace specialty {
+
+class HamalModel : public data::DatasetModel {
+    Q_OBJECT
+public:
+    using data::DatasetModel::DatasetModel;
+
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+    // False from the moment a row is inserted until a cell of it is written.
+    bool newRowTouched = true;
+
+signals:
+    void writeFailed(const QString& message);
+};
+
+}  // namespace specialty
