@@ -7,6 +7,10 @@
 #include <QDeadlineTimer>
 #include <QTcpSocket>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 namespace messaging {
 
 namespace {
@@ -63,8 +67,12 @@ void MessageServer::finished()
 void MessageServer::serve(qintptr descriptor, QDeadlineTimer readDeadline, int timeoutMs)
 {
     QTcpSocket socket;
-    if (!socket.setSocketDescriptor(descriptor))
+    if (!socket.setSocketDescriptor(descriptor)) {
+#ifdef Q_OS_UNIX
+        ::close(int(descriptor));  // the socket never took it over
+#endif
         return;
+    }
     if (!isPracticeAddress(socket.peerAddress())) {
         socket.abort();  // not the practice's network: closed without reading
         return;
