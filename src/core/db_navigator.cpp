@@ -1,0 +1,129 @@
+// DbNavigator: buttons, their enabling by the dataset's state, and the actions.
+#include "core/db_navigator.h"
+
+#include "core/modal.h"
+#include "data/data_error.h"
+#include "data/dataset.h"
+
+#include <QHBoxLayout>
+#include <QToolButton>
+
+namespace core {
+
+namespace {
+
+struct ButtonInfo {
+    pictures::Nav id;
+    const char* name;
+    const char* hint;
+};
+
+constexpr ButtonInfo kButtons[] = {
+    {pictures::Nav::First, "First", "First record"},   {pictures::Nav::Prior, "Prior", "Prior record"},
+    {pictures::Nav::Next, "Next", "Next record"},      {pictures::Nav::Last, "Last", "Last record"},
+    {pictures::Nav::Insert, "Insert", "Insert record"}, {pictures::Nav::Delete, "Delete", "Delete record"},
+    {pictures::Nav::Edit, "Edit", "Edit record"},      {pictures::Nav::Post, "Post", "Post edit"},
+    {pictures::Nav::Cancel, "Cancel", "Cancel edit"},  {pictures::Nav::Refresh, "Refresh", "Refresh data"},
+};
+
+}  // namespace
+
+DbNavigator::DbNavigator(QWidget* parent)
+    : QWidget(parent), m_deleteQuestion(QStringLiteral("Delete record?"))
+{
+    setObjectName(QStringLiteral("DBNavigator1"));
+    // The arrows point the way the rows go, whatever the window's direction.
+    setLayoutDirection(Qt::LeftToRight);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(1);
+    for (const ButtonInfo& info : kButtons) {
+        auto* b = new QToolButton(this);
+        b->setObjectName(QLatin1String(info.name));
+        b->setIcon(pictures::navigator(info.id));
+        b->setToolTip(QLatin1String(info.hint));
+        b->setAutoRaise(false);
+        b->setMinimumSize(28, 24);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        connect(b, &QToolButton::clicked, this, [this, id = info.id] { run(id); });
+        m_buttons[size_t(info.id)] = b;
+        layout->addWidget(b);
+    }
+    updateButtons();
+}
+
+void DbNavigator::setDataset(data::Dataset* dataset)
+{
+    if (m_ds)
+        disconnect(m_ds, nullptr, this, nullptr);
+    m_ds = dataset;
+    if (m_ds) {
+        connect(m_ds, &data::Dataset::reset, this, &DbNavigator::updateButtons);
+        connect(m_ds, &data::Dataset::stateChanged, this, &DbNavigator::updateButtons);
+        connect(m_ds, &data::Dataset::currentChanged, this, &DbNavigator::updateButtons);
+        connect(m_ds, &data::Dataset::rowInserted, this, &DbNavigator::updateButtons);
+        connect(m_ds, &data::Dataset::rowRemoved, this, &DbNavigator::updateButtons);
+        connect(m_ds, &data::Dataset::rowsAppended, this, &DbNavigator::updateButtons);
+    }
+    updateButtons();
+}
+
+void DbNavigator::updateButtons()
+{
+    using B = Button;
+    const bool active = m_ds && m_ds->isActive();
+    const bool editing = active && m_ds->isEditing();
+    const int row = active ? m_ds->recNo() : -1;
+    const bool hasRow = row >= 0;
+    const bool more = active && hasRow && (row + 1 < m_ds->fetchedRowCount() || m_ds->canFetchMore());
+    const bool writable = active && !m_ds->readOnly() && !m_ds->updateTable().isEmpty();
+    button(B::First)->setEnabled(active && row > 0);
+    button(B::Prior)->setEnabled(active && row > 0);
+    button(B::Next)->setEnabled(more);
+    button(B::Last)->setEnabled(more);
+    button(B::Insert)->setEnabled(writable);
+    button(B::Delete)->setEnabled(writable && hasRow);
+    button(B::Edit)->setEnabled(writable && !editing);
+    button(B::Post)->setEnabled(editing);
+    button(B::Cancel)->setEnabled(editing);
+    button(B::Refresh)->setEnabled(active);
+}
+
+void DbNavigator::click(Button b)
+{
+    if (button(b)->isEnabled())
+        run(b);
+}
+
+bool DbNavigator::run(Button b)
+{
+    if (!m_ds)
+        return false;
+    try {
+        switch (b) {
+        case Button::First: m_ds->first(); break;
+        case Button::Prior: m_ds->prior(); break;
+        case Button::Next: m_ds->next(); break;
+        case Button::Last: m_ds->last(); break;
+        case Button::Insert: m_ds->insert(); break;
+        case Button::Delete:
+            if (message(window(), QMessageBox::Question, window()->windowTitle(), m_deleteQuestion,
+                        QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) != QMessageBox::Ok)
+                return false;
+            m_ds->remove();
+            break;
+        case Button::Edit: m_ds->edit(); break;
+        case Button::Post: m_ds->post(); break;
+        case Button::Cancel: m_ds->cancel(); break;
+        case Button::Refresh: m_ds->refresh(); break;
+        }
+    } catch (const data::DataError& e) {
+        message(window(), QMessageBox::Critical, window()->windowTitle(), e.message());
+        updateButtons();
+        return false;
+    }
+    updateButtons();
+    return true;
+}
+
+}  // namespace core

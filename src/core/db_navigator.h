@@ -1,0 +1,46 @@
+// DbNavigator: the bar of buttons that moves through a dataset and edits its rows
+// (first, prior, next, last, insert, delete, edit, post, cancel, refresh). Deleting asks
+// first; a failure of the access layer is shown in a message box and ends the action.
+#pragma once
+#include "core/pictures.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <array>
+
+class QToolButton;
+
+namespace data {
+class Dataset;
+}
+
+namespace core {
+
+class DbNavigator : public QWidget {
+    Q_OBJECT
+public:
+    using Button = pictures::Nav;
+
+    explicit DbNavigator(QWidget* parent = nullptr);
+    void setDataset(data::Dataset* dataset);
+    data::Dataset* dataset() const { return m_ds; }
+
+    QToolButton* button(Button b) const { return m_buttons[size_t(b)]; }
+    // Runs a button's action, as a click does (when the button is enabled).
+    void click(Button b);
+    // Runs the action without looking at the button; returns false when it failed.
+    bool run(Button b);
+
+    // The question asked before deleting; the window sets it in its language.
+    void setDeleteQuestion(const QString& text) { m_deleteQuestion = text; }
+
+public slots:
+    void updateButtons();
+
+private:
+    QPointer<data::Dataset> m_ds;
+    std::array<QToolButton*, 10> m_buttons{};
+    QString m_deleteQuestion;
+};
+
+}  // namespace core

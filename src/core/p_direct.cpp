@@ -1,0 +1,167 @@
+// Tf_direct: the buttons and the dataset steps around each window they open.
+#include "core/p_direct.h"
+
+#include "core/addp.h"
+#include "core/language.h"
+#include "core/modal.h"
+#include "core/p_modul.h"
+#include "core/p_option.h"
+#include "core/star_field.h"
+#include "core/window_registry.h"
+#include "data/data_error.h"
+
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace core {
+
+namespace {
+
+constexpr int kStars = 200;
+
+QPushButton* hubButton(const QString& caption, const char* name, QWidget* parent)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setAutoDefault(false);
+    b->setMinimumSize(190, 36);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(QStringLiteral(
+        "QPushButton { color: white; font-weight: bold; font-size: 11pt;"
+        " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #3f6fb5, stop:1 #1d3d73);"
+        " border: 1px solid #9fc0ff; border-radius: 6px; padding: 4px 14px; }"
+        "QPushButton:hover { background: #4f86d6; }"
+        "QPushButton:pressed { background: #163058; }"));
+    return b;
+}
+
+// Runs one step of the hub; a failure of the access layer ends the step unseen.
+template <class F> void ignoringErrors(F&& step)
+{
+    try {
+        step();
+    } catch (const data::DataError&) {
+    } catch (const std::exception&) {
+    }
+}
+
+}  // namespace
+
+Tf_direct::Tf_direct(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("f_direct"));
+    setWindowTitle(QStringLiteral("الادارة"));
+    setLayoutDirection(Qt::RightToLeft);
+
+    Stars = new StarField(kStars, this);
+    Stars->setObjectName(QStringLiteral("Stars"));
+    Stars->lower();
+
+    VrShadowButton1 = hubButton(QStringLiteral("المحاسبة"), "VrShadowButton1", this);
+    VrShadowButton2 = hubButton(QStringLiteral("المستخدمين"), "VrShadowButton2", this);
+    VrShadowButton3 = hubButton(QStringLiteral("خيارات البرنامج"), "VrShadowButton3", this);
+    VrShadowButton4 = hubButton(QStringLiteral("انهاء"), "VrShadowButton4", this);
+    VrShadowButton5 = hubButton(QStringLiteral("Doctors"), "VrShadowButton5", this);
+    connect(VrShadowButton1, &QPushButton::clicked, this, &Tf_direct::VrShadowButton1Click);
+    connect(VrShadowButton2, &QPushButton::clicked, this, &Tf_direct::VrShadowButton2Click);
+    connect(VrShadowButton3, &QPushButton::clicked, this, &Tf_direct::VrShadowButton3Click);
+    connect(VrShadowButton4, &QPushButton::clicked, this, &Tf_direct::VrShadowButton4Click);
+    connect(VrShadowButton5, &QPushButton::clicked, this, &Tf_direct::VrShadowButton5Click);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(60, 28, 60, 28);
+    layout->setSpacing(12);
+    for (QPushButton* b : {VrShadowButton1, VrShadowButton2, VrShadowButton3, VrShadowButton5, VrShadowButton4})
+        layout->addWidget(b);
+    resize(320, 330);
+}
+
+void Tf_direct::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    Stars->setGeometry(rect());
+}
+
+void Tf_direct::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void Tf_direct::FormShow()
+{
+    if (!isEnglishUser())
+        return;
+    setLayoutDirection(Qt::LeftToRight);
+    VrShadowButton1->setText(QStringLiteral("accounting"));
+    VrShadowButton2->setText(QStringLiteral("Users"));
+    VrShadowButton3->setText(QStringLiteral("Information"));
+    VrShadowButton4->setText(QStringLiteral("Close"));
+}
+
+void Tf_direct::VrShadowButton1Click()
+{
+    // The accounting window leaves the administration cursor open for the report
+    // templates that read it. Until the accounting window exists, nothing opens.
+    ignoringErrors([] { modul->USERID->open(); });
+    ignoringErrors([this] { openWindow(QStringLiteral("Tf_accounts"), this); });
+}
+
+void Tf_direct::VrShadowButton2Click()
+{
+    Tadd users(this);
+    ignoringErrors([] { modul->USERID->open(); });
+    ignoringErrors([&users] { showModal(users); });
+    ignoringErrors([] { modul->USERID->close(); });
+}
+
+void Tf_direct::VrShadowButton3Click()
+{
+    Tf_options options(this);
+    data::Dataset* row = modul->myoptions;
+    ignoringErrors([row] { row->edit(); });
+    int result = QDialog::Rejected;
+    ignoringErrors([&] { result = showModal(options); });
+    if (result != QDialog::Accepted) {
+        ignoringErrors([row] { row->cancel(); });
+        return;
+    }
+    // A failed post must not pass for a saved one: say why, and drop the edit so that
+    // the row shows what the database holds.
+    QString failure;
+    try {
+        row->post();
+        return;
+    } catch (const data::DataError& e) {
+        failure = e.message();
+    } catch (const std::exception& e) {
+        failure = QString::fromLocal8Bit(e.what());
+    }
+    ignoringErrors([row] { row->cancel(); });
+    message(this, QMessageBox::Warning, options.windowTitle(),
+            (isEnglishUser() ? QStringLiteral("The options were not saved.\n")
+                             : QStringLiteral("لم تحفظ الخيارات.\n"))
+                + failure);
+}
+
+void Tf_direct::VrShadowButton4Click()
+{
+    // Back on its first row for the report templates that read it.
+    ignoringErrors([] {
+        modul->USERID->close();
+        modul->USERID->open();
+    });
+    accept();
+}
+
+void Tf_direct::VrShadowButton5Click()
+{
+    // The doctors window lives for the whole run; its opener keeps it.
+    ignoringErrors([] { modul->T_doctor->open(); });
+    ignoringErrors([this] { openWindow(QStringLiteral("Tf_doctor"), this); });
+    ignoringErrors([] { modul->T_doctor->close(); });
+}
+
+}  // namespace core
