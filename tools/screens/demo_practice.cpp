@@ -1,0 +1,91 @@
+// The demo practice, written with plain statements on a connection of its own.
+#include "demo_practice.h"
+
+#include "core/database_creation.h"
+#include "core/database_settings.h"
+#include "core/password_hash.h"
+#include "data/connection.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+
+namespace screens {
+
+namespace {
+
+core::DatabaseSettings settingsFor(const QString& path)
+{
+    core::DatabaseSettings s;
+    s.location = path;
+    s.user = QStringLiteral("sysdba");
+    s.password = QStringLiteral("masterkey");
+    s.fallbackPassword = s.password;
+    return s;
+}
+
+struct Connected {
+    explicit Connected(const QString& path)
+    {
+        db.setLocation(path);
+        db.setParam(QStringLiteral("USER NAME"), QStringLiteral("sysdba"));
+        db.setParam(QStringLiteral("PASSWORD"), QStringLiteral("masterkey"));
+        db.open();
+    }
+    data::Connection db;
+};
+
+QDateTime day(const QDate& d) { return QDateTime(d, QTime(0, 0), Qt::UTC); }
+QDateTime clock(const QTime& t) { return QDateTime(QDate(1899, 12, 30), t, Qt::UTC); }
+
+}  // namespace
+
+void createDemoPractice(const QString& path)
+{
+    core::createPracticeDatabase(settingsFor(path), QStringLiteral("admin"), kDemoPassword);
+    Connected c(path);
+    data::Connection& db = c.db;
+    db.execute(QStringLiteral("update MYOPTIONS set DOCTORNAME = ?, DOCTORTEL = ?, DOCTORSPES = ?, ADOCNAME = ?, "
+                              "ADOCSPES = ?, DFEE = ?, M_NO = ?"),
+               {QStringLiteral("DR. SALIM HADDAD"), QStringLiteral("011 234 567"), QStringLiteral("Pediatrics"),
+                QStringLiteral("د. سليم حداد"), QStringLiteral("طب الأطفال"), 25.0, QStringLiteral("1")});
+    db.execute(QStringLiteral("update USERSID set DOCTOR = ?, ENG = 'Arabic' where USERID = 1"),
+               {QStringLiteral("Salim Haddad")});
+    db.execute(QStringLiteral("insert into USERSID (USERID, USERNAME, PASS, PATIENTS, RENDEZV, EDARA, ENG, DOCTOR) "
+                              "values (2, ?, ?, 'True', 'True', 'False', 'Arabic', ?)"),
+               {QStringLiteral("reception"), core::hashPassword(QStringLiteral("desk")), QStringLiteral("Salim Haddad")});
+
+    const struct { int pid; const char* first; const char* last; const char* alln; } doctors[] = {
+        {1, "Salim", "Haddad", "Salim Haddad"}, {2, "Rana", "Khoury", "Rana Khoury"}};
+    for (const auto& d : doctors)
+        db.execute(QStringLiteral("insert into DOCTORS (PID, FIRSTN, LASTN, ALLN, MYMIN) values (?, ?, ?, ?, 20)"),
+                   {d.pid, QString::fromUtf8(d.first), QString::fromUtf8(d.last), QString::fromUtf8(d.alln)});
+
+    const struct { int pid; const char* first; const char* last; const char* sex; const char* tel; } patients[] = {
+        {1, "Maya", "Nasser", "Female", "0933 111 222"},
+        {2, "Karim", "Saleh", "Male", "0944 333 444"},
+        {3, "Layla", "Daher", "Female", "0955 555 666"},
+    };
+    for (const auto& p : patients) {
+        const QString alln = QString::fromUtf8(p.first) + QLatin1Char(' ') + QString::fromUtf8(p.last);
+        db.execute(QStringLiteral("insert into PATIENTS (PID, FILENO, FIRSTN, LASTN, ALLN, SEX, TEL, DOCTOR, BDATE) "
+                                  "values (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                   {p.pid, QString::number(100 + p.pid), QString::fromUtf8(p.first), QString::fromUtf8(p.last), alln,
+                    QString::fromUtf8(p.sex), QString::fromUtf8(p.tel), QStringLiteral("Salim Haddad"),
+                    day(QDate::currentDate().addDays(-30 * p.pid))});
+    }
+    db.execute(QStringLiteral("insert into PATIENTSD (DID, PID, ALLN, DDATE, DTIME, MARAD, FEE, PAY) "
+                              "values (1, 1, 'Maya Nasser', ?, ?, 'Otitis media', 25, 25)"),
+               {day(QDate::currentDate().addDays(-3)), clock(QTime(10, 30))});
+    db.execute(QStringLiteral("insert into RENDEZV (RID, PID, ALLN, RDATE, RTIME, DOCTOR) "
+                              "values (1, 2, 'Karim Saleh', ?, ?, 'Salim Haddad')"),
+               {day(QDate::currentDate()), clock(QTime(11, 0))});
+}
+
+void setAdminLanguage(const QString& path, const QString& language)
+{
+    Connected c(path);
+    c.db.execute(QStringLiteral("update USERSID set ENG = ? where USERID = 1"), {language});
+}
+
+}  // namespace screens

@@ -1,0 +1,206 @@
+// screens: opens each window built so far on a demo practice and saves a PNG of it, once
+// for an Arabic and once for an English user, into the folder given on the command line.
+// Runs offscreen. Windows shown modally through the modal seam are pictured as they come
+// up and then closed; nested dialogs get pictures of their own.
+// Usage: screens OUTPUT_FOLDER [WINDOW...]   (only the named windows, e.g. Tf_main Tf_brow)
+#include "app/window_registration.h"
+#include "core/addp.h"
+#include "core/modal.h"
+#include "core/p_direct.h"
+#include "core/p_main.h"
+#include "core/p_modul.h"
+#include "core/p_option.h"
+#include "core/window_registry.h"
+#include "data/data_error.h"
+#include "demo_practice.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QTimer>
+#include <functional>
+
+namespace {
+
+QTextStream& err()
+{
+    static QTextStream s(stderr);
+    return s;
+}
+
+class Camera {
+public:
+    Camera(const QString& folder, const QString& language) : m_folder(folder), m_language(language) {}
+
+    // Lays the widget out, lets it paint and saves it as "<language>-<name>.png".
+    void take(QWidget& w, const QString& name)
+    {
+        if (!w.isVisible())
+            w.show();
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        const QString file = QDir(m_folder).filePath(m_language + QLatin1Char('-') + name + QStringLiteral(".png"));
+        if (w.grab().save(file))
+            err() << "saved " << file << "\n";
+        else
+            err() << "cannot save " << file << "\n";
+    }
+
+    // Pictures every dialog shown through the modal seam and closes it with Cancel.
+    void watchModals(const QString& prefix)
+    {
+        int n = 0;
+        core::setModalRunner([this, prefix, n](QDialog& d) mutable {
+            const QString name = n++ == 0 ? prefix
+                                          : prefix + QLatin1Char('-') + QString::number(n - 1) + QLatin1Char('-')
+                                                + QString::fromLatin1(d.metaObject()->className()).section(QLatin1String("::"), -1);
+            take(d, name);
+            d.hide();
+            return int(QDialog::Rejected);
+        });
+    }
+
+private:
+    QString m_folder;
+    QString m_language;
+};
+
+// Windows of the work areas, by the names they register, with the arguments a picture
+// of them needs.
+struct Named { const char* name; QVariantMap args; };
+const QList<Named>& workAreaWindows()
+{
+    static const QList<Named> list = {
+        {"Tf_brow", {}},
+        {"TF_RENDEZV", {}},
+        {"Tf_accounts", {}},
+        {"Tf_doctor", {}},
+        {"Tf_patlist", {}},
+        {"Tf_allsik", {}},
+        {"Tf_newp", {{QStringLiteral("readOnly"), true}}},
+        {"Tf_ndetpati", {{QStringLiteral("mode"), QStringLiteral("view")}}},
+        {"Tf_docch", {{QStringLiteral("date"), QDate::currentDate()}}},
+        {"Tf_repch", {}},
+        {"Tf_weigth", {}},
+        {"Tf_glass", {}},
+        {"Tf_hamal", {}},
+        {"TF_extdata2", {}},
+    };
+    return list;
+}
+
+void picture(const QString& path, const QString& folder, const QString& language, const QStringList& only)
+{
+    const auto wanted = [&only](const QString& name) { return only.isEmpty() || only.contains(name); };
+    screens::setAdminLanguage(path, language);
+    core::DatabaseSettings settings;
+    settings.location = path;
+    settings.user = QStringLiteral("sysdba");
+    settings.password = QStringLiteral("masterkey");
+    settings.fallbackPassword = settings.password;
+    core::Tmodul modul(settings);
+    if (!modul.start([asked = false](const QString&) mutable -> std::optional<QString> {
+            if (asked)
+                return std::nullopt;
+            asked = true;
+            return screens::kDemoPassword;
+        }))
+        throw std::runtime_error("the demo administrator cannot log in");
+
+    Camera camera(folder, language);
+
+    core::Tf_main main;
+    main.setWindowState(Qt::WindowNoState);
+    main.resize(1280, 800);
+    main.show();
+    if (wanted(QStringLiteral("Tf_main")))
+        camera.take(main, QStringLiteral("Tf_main"));
+
+    if (wanted(QStringLiteral("Tf_direct"))) {
+        core::Tf_direct hub(&main);
+        camera.take(hub, QStringLiteral("Tf_direct"));
+        hub.hide();
+    }
+    if (wanted(QStringLiteral("Tadd"))) {
+        modul.USERID->open();
+        core::Tadd users(&main);
+        camera.take(users, QStringLiteral("Tadd"));
+        users.close();
+        modul.USERID->close();
+    }
+    if (wanted(QStringLiteral("Tf_options"))) {
+        modul.myoptions->edit();
+        core::Tf_options options(&main);
+        camera.take(options, QStringLiteral("Tf_options"));
+        options.close();
+        modul.myoptions->cancel();
+    }
+
+    for (const Named& w : workAreaWindows()) {
+        const QString name = QLatin1String(w.name);
+        if (!wanted(name))
+            continue;
+        if (!core::hasWindow(name)) {
+            err() << name << ": not built yet\n";
+            continue;
+        }
+        camera.watchModals(name);
+        // A window that does not go through the modal seam is closed after a while.
+        QTimer guard;
+        guard.setInterval(3000);
+        QObject::connect(&guard, &QTimer::timeout, [] {
+            if (QWidget* modal = QApplication::activeModalWidget())
+                modal->close();
+        });
+        guard.start();
+        try {
+            const int result = core::openWindow(name, &main, w.args);
+            err() << name << ": closed with " << result << "\n";
+        } catch (const data::DataError& e) {
+            err() << name << ": " << e.message() << "\n";
+        } catch (const std::exception& e) {
+            err() << name << ": " << e.what() << "\n";
+        }
+        guard.stop();
+        core::setModalRunner({});
+    }
+    main.hide();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    if (argc < 2) {
+        err() << "usage: screens OUTPUT_FOLDER [WINDOW...]\n";
+        return 2;
+    }
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    QStringList only;
+    for (int i = 2; i < argc; ++i)
+        only << QString::fromLocal8Bit(argv[i]);
+    if (!QDir().mkpath(folder)) {
+        err() << "cannot make " << folder << "\n";
+        return 1;
+    }
+    QTemporaryDir scratch;
+    const QString path = scratch.filePath(QStringLiteral("demo.fdb"));
+    try {
+        screens::createDemoPractice(path);
+        app::registerWindows();
+        for (const QString& language : {QStringLiteral("Arabic"), QStringLiteral("English")})
+            picture(path, folder, language, only);
+    } catch (const data::DataError& e) {
+        err() << e.message() << "\n";
+        return 1;
+    } catch (const std::exception& e) {
+        err() << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
