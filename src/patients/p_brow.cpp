@@ -1,6 +1,7 @@
 // Tf_brow: the patient browser.
 #include "patients/p_brow.h"
 
+#include "core/language.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
 #include "core/window_registry.h"
@@ -9,7 +10,10 @@
 #include "data/field.h"
 #include "patients/data_grid.h"
 #include "patients/dataset_search.h"
+#include "patients/import_grid.h"
+#include "patients/import_patients.h"
 #include "patients/p_allsik.h"
+#include "patients/p_extdat2.h"
 #include "patients/patient_flows.h"
 #include "patients/search.h"
 
@@ -21,12 +25,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <memory>
+#include <optional>
 
 namespace patients {
 
@@ -310,14 +317,44 @@ void Tf_brow::RzBitBtn6Click() { runFilterDialog(this, *core::modul->qpatients, 
 
 void Tf_brow::RzBitBtn7Click()
 {
-    // The import window reads the workbook into its grid and, on OK, imports its rows.
-    swallow([&] { core::openWindow(QStringLiteral("TF_extdata2"), this); });
+    // The import window reads a workbook into its grid; on "Finish" each grid row from
+    // row 1 on becomes a new patient, posted at once.
+    data::Query* qp = core::modul->qpatients;
+    auto window = std::make_unique<TF_extdata2>(this);
+    window->setWindowState(window->windowState() | Qt::WindowMaximized);
+    qp->disableControls();
+    std::optional<ImportOutcome> outcome;
     try {
-        core::modul->qpatients->close();
-        core::modul->qpatients->open();
+        if (core::showModal(*window) == QDialog::Accepted) {
+            const bool english = core::isEnglishUser();
+            QProgressDialog progress(english ? QStringLiteral("Importing patients...")
+                                             : QStringLiteral("جاري استيراد المرضى..."),
+                                     english ? QStringLiteral("Cancel") : QStringLiteral("إلغاء"), 0,
+                                     std::max(window->grid().rowCount() - 1, 0), this);
+            progress.setObjectName(QStringLiteral("importProgress"));
+            progress.setWindowModality(Qt::WindowModal);
+            progress.setMinimumDuration(500);
+            progress.setAutoClose(false);
+            progress.setAutoReset(false);
+            outcome = importPatients(this, window->grid(), [&progress](int done, int) {
+                progress.setValue(done);
+                return !progress.wasCanceled();
+            });
+        }
+    } catch (...) {
+    }
+    window.reset();
+    try {
+        qp->close();
+        qp->open();
     } catch (const data::DataError& e) {
         showError(this, e.message());
     }
+    qp->enableControls();
+    if (outcome)
+        core::message(this, outcome->failedRows.isEmpty() && outcome->stoppedBeforeRow == 0 ? QMessageBox::Information
+                                                                                          : QMessageBox::Warning,
+                      QStringLiteral("Karvel"), importSummaryText(*outcome));
 }
 
 void Tf_brow::abcMouseLabel4Click()

@@ -3,6 +3,7 @@
 #include "core/window_registry.h"
 #include "patients/p_allsik.h"
 #include "patients/p_brow.h"
+#include "patients/p_extdat2.h"
 #include "patients/p_newp.h"
 #include "patients/p_patlist.h"
 
@@ -22,6 +23,12 @@ void registerWindows()
     });
     core::registerWindow(QStringLiteral("Tf_patlist"), [](QWidget* parent, const QVariantMap&) {
         Tf_patlist window(parent);
+        return core::showModal(window);
+    });
+    // The import grid alone; the browser opens it itself so that it can import the rows.
+    core::registerWindow(QStringLiteral("TF_extdata2"), [](QWidget* parent, const QVariantMap&) {
+        TF_extdata2 window(parent);
+        window.setWindowState(window.windowState() | Qt::WindowMaximized);
         return core::showModal(window);
     });
     // Opened from the browser it uses the browser's search component.

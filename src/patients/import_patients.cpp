@@ -1,0 +1,130 @@
+// The browser's import step over the import grid.
+#include "patients/import_patients.h"
+
+#include "core/language.h"
+#include "core/modal.h"
+#include "core/p_modul.h"
+#include "data/data_error.h"
+#include "data/field.h"
+#include "patients/import_grid.h"
+#include "patients/patient_flows.h"
+
+#include <QDate>
+
+namespace patients {
+
+namespace {
+
+// Grid columns by position and the fields they fill; the birth date (column 6) is read
+// as a date, the others as trimmed text.
+const char* const kTargets[] = {"FILENO", "FIRSTN", "MIDDLEN", "LASTN", "CATEGORY", "SEX", "BIRTHD", "TEL", "EMAIL"};
+constexpr int kBirthDateColumn = 6;
+
+// Texts longer than the column are cut to its size.
+void setText(data::Dataset& ds, const char* column, const QString& text)
+{
+    const data::FieldDef* def = ds.fieldDef(QLatin1String(column));
+    const int size = def ? def->size : 0;
+    ds.field(QLatin1String(column)).setString(size > 0 && text.size() > size ? text.left(size) : text);
+}
+
+void fillRow(data::Dataset& ds, const ImportGrid& grid, int row)
+{
+    for (int c = 0; c < int(std::size(kTargets)); ++c) {
+        const QString text = grid.cell(row, c).trimmed();
+        if (c == kBirthDateColumn) {
+            const QDate date = importDate(text);
+            if (date.isValid())
+                ds.field(QLatin1String(kTargets[c])).setDate(date);
+        } else {
+            setText(ds, kTargets[c], text);
+        }
+    }
+}
+
+QString rowFailureText(int shownRow, const QString& fileNo, const QString& reason)
+{
+    const QString where = core::isEnglishUser()
+                              ? QStringLiteral("Row %1, file number \"%2\":").arg(shownRow).arg(fileNo)
+                              : QStringLiteral("السطر %1، رقم الملف \"%2\":").arg(shownRow).arg(fileNo);
+    return QStringLiteral("Error \n") + where + QLatin1Char('\n') + reason;
+}
+
+}  // namespace
+
+QDate importDate(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return {};
+    const QString datePart = t.section(QLatin1Char(' '), 0, 0);
+    const QString timePart = t.section(QLatin1Char(' '), 1).trimmed();
+    if (!timePart.isEmpty() && !QTime::fromString(timePart, QStringLiteral("h:mm:ss")).isValid() &&
+        !QTime::fromString(timePart, QStringLiteral("h:mm")).isValid())
+        return {};
+    for (const char* f : {"dd/MM/yyyy", "d/M/yyyy"}) {
+        const QDate d = QDate::fromString(datePart, QLatin1String(f));
+        if (d.isValid())
+            return d;
+    }
+    return {};
+}
+
+ImportOutcome importPatients(QWidget* parent, const ImportGrid& grid, const ImportProgress& progress)
+{
+    data::Query* qp = core::modul->qpatients;
+    ImportOutcome outcome;
+    const int total = grid.rowCount() - 1;
+    for (int r = 1; r < grid.rowCount(); ++r) {
+        if (progress && !progress(r - 1, total)) {
+            outcome.stoppedBeforeRow = r + 1;
+            break;
+        }
+        // Only a cell with nothing in it skips the row; blanks import with the patient
+        // number as file number.
+        if (grid.cell(r, 0).isEmpty())
+            continue;
+        try {
+            if (!qp->isActive())
+                qp->open();
+            qp->append();
+            fillRow(*qp, grid, r);
+            qp->post();
+            ++outcome.imported;
+        } catch (const std::exception& e) {
+            try {
+                qp->cancel();
+            } catch (...) {
+            }
+            outcome.failedRows.append(r + 1);
+            const auto* dataError = dynamic_cast<const data::DataError*>(&e);
+            const QString reason =
+                dataError ? saveFailureText(*dataError) : QString::fromUtf8(e.what());
+            core::message(parent, QMessageBox::Warning, QStringLiteral("Karvel"),
+                          rowFailureText(r + 1, grid.cell(r, 0).trimmed(), reason));
+        }
+    }
+    if (progress && outcome.stoppedBeforeRow == 0)
+        progress(total, total);
+    return outcome;
+}
+
+QString importSummaryText(const ImportOutcome& outcome)
+{
+    QStringList rows;
+    for (int r : outcome.failedRows)
+        rows.append(QString::number(r));
+    const bool english = core::isEnglishUser();
+    QString text = english ? QStringLiteral("Patients imported: %1.").arg(outcome.imported)
+                           : QStringLiteral("عدد المرضى المستوردين: %1.").arg(outcome.imported);
+    if (!rows.isEmpty())
+        text += QLatin1Char('\n') + (english ? QStringLiteral("Rows not imported: %1.") : QStringLiteral("سطور لم تستورد: %1."))
+                                        .arg(rows.join(QStringLiteral(", ")));
+    if (outcome.stoppedBeforeRow > 0)
+        text += QLatin1Char('\n') + (english ? QStringLiteral("The import was stopped before row %1.")
+                                             : QStringLiteral("تم إيقاف الاستيراد قبل السطر %1."))
+                                        .arg(outcome.stoppedBeforeRow);
+    return text;
+}
+
+}  // namespace patients

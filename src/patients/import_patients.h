@@ -1,0 +1,36 @@
+// The import step of the patient browser: each row of the import grid from row 1 on
+// becomes a new patient of qpatients, posted at once; a row that cannot be saved is
+// explained, dropped, and the import goes on.
+#pragma once
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace patients {
+
+class ImportGrid;
+
+struct ImportOutcome {
+    int imported = 0;
+    QList<int> failedRows;  // grid rows, numbered from 1 as the grid shows them
+    int stoppedBeforeRow = 0;  // the row the user stopped at (0: went through)
+};
+
+// Called before each row with the rows done and the rows in all; false stops the import.
+using ImportProgress = std::function<bool(int done, int total)>;
+
+// Imports the grid's rows into qpatients (which it opens when closed). Messages about
+// failing rows go through the modal seam with parent as owner.
+ImportOutcome importPatients(QWidget* parent, const ImportGrid& grid, const ImportProgress& progress = {});
+
+// The closing summary: how many patients were imported and which rows failed.
+QString importSummaryText(const ImportOutcome& outcome);
+
+// A birth date cell in the system's date format (with or without a time); invalid when
+// the text is not a date.
+QDate importDate(const QString& text);
+
+}  // namespace patients

@@ -1,0 +1,346 @@
+// The ".xlsx" reader of the spreadsheet import: the parts of an Office Open XML workbook
+// read out of the zip with libzip, parsed with QXmlStreamReader.
+#include "patients/import_workbook.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QXmlStreamReader>
+
+#ifdef VANDOR_HAS_LIBZIP
+#include <zip.h>
+#endif
+
+namespace patients::workbook {
+
+#ifdef VANDOR_HAS_LIBZIP
+
+namespace {
+
+// No part of a patient list comes near this; a larger one is a damaged or hostile file.
+constexpr qint64 kMaxPartBytes = 256LL * 1024 * 1024;
+
+[[noreturn]] void incorrect() { throw WorkbookError(incorrectWorkbookText()); }
+
+class Archive {
+public:
+    explicit Archive(const QString& path)
+    {
+        int error = 0;
+        m_zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+        if (!m_zip)
+            incorrect();
+    }
+    ~Archive() { zip_discard(m_zip); }
+    Archive(const Archive&) = delete;
+    Archive& operator=(const Archive&) = delete;
+
+    bool has(const QString& name) const { return zip_name_locate(m_zip, name.toUtf8().constData(), 0) >= 0; }
+
+    // The part's bytes; an empty array when it is missing.
+    QByteArray read(const QString& name) const
+    {
+        zip_file_t* f = zip_fopen(m_zip, name.toUtf8().constData(), 0);
+        if (!f)
+            return {};
+        QByteArray out;
+        char buffer[65536];
+        for (;;) {
+            const zip_int64_t n = zip_fread(f, buffer, sizeof buffer);
+            if (n < 0 || out.size() + n > kMaxPartBytes) {
+                zip_fclose(f);
+                incorrect();
+            }
+            if (n == 0)
+                break;
+            out.append(buffer, int(n));
+        }
+        zip_fclose(f);
+        return out;
+    }
+
+private:
+    zip_t* m_zip = nullptr;
+};
+
+QString attribute(const QXmlStreamReader& xml, const char* name) { return xml.attributes().value(QLatin1String(name)).toString(); }
+
+// The relationship id of an element (r:id), whatever prefix the file gives it.
+QString relationshipId(const QXmlStreamReader& xml)
+{
+    for (const QXmlStreamAttribute& a : xml.attributes())
+        if (a.name() == QLatin1String("id") && !a.namespaceUri().isEmpty())
+            return a.value().toString();
+    return {};
+}
+
+struct Relationship { QString type, target; };
+
+// Relationships of a part: id -> type and the target as a path inside the archive.
+QHash<QString, Relationship> readRelationships(const Archive& zip, const QString& relsPath, const QString& baseDir)
+{
+    QHash<QString, Relationship> out;
+    QXmlStreamReader xml(zip.read(relsPath));
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == QLatin1String("Relationship")) {
+            QString target = attribute(xml, "Target");
+            target = QDir::cleanPath(target.startsWith(QLatin1Char('/')) ? target.mid(1) : baseDir + target);
+            out.insert(attribute(xml, "Id"), {attribute(xml, "Type"), target});
+        }
+    }
+    return out;
+}
+
+QString partOfType(const QHash<QString, Relationship>& rels, const char* typeEnd, const QString& fallback)
+{
+    for (const Relationship& r : rels)
+        if (r.type.endsWith(QLatin1String(typeEnd)))
+            return r.target;
+    return fallback;
+}
+
+// The text of a rich or plain string element (<si>, <is>): its <t> runs, without the
+// phonetic runs (<rPh>).
+QString stringItem(QXmlStreamReader& xml)
+{
+    const QString end = xml.name().toString();
+    QString text;
+    int phonetic = 0;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            if (xml.name() == QLatin1String("rPh"))
+                ++phonetic;
+            else if (xml.name() == QLatin1String("t") && phonetic == 0)
+                text += xml.readElementText(QXmlStreamReader::IncludeChildElements);
+        } else if (xml.isEndElement()) {
+            if (xml.name() == QLatin1String("rPh"))
+                --phonetic;
+            else if (xml.name() == end)
+                break;
+        }
+    }
+    return text;
+}
+
+QStringList readSharedStrings(const QByteArray& bytes)
+{
+    QStringList out;
+    QXmlStreamReader xml(bytes);
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == QLatin1String("si"))
+            out.append(stringItem(xml));
+    }
+    return out;
+}
+
+// A number format shows a date or a time when it holds day, month, year, hour or second
+// codes outside quoted text, escapes and bracketed parts.
+bool isDateFormat(const QString& code)
+{
+    const QString section = code.section(QLatin1Char(';'), 0, 0);
+    bool quoted = false, bracket = false;
+    for (int i = 0; i < section.size(); ++i) {
+        const QChar c = section[i];
+        if (quoted) {
+            quoted = c != QLatin1Char('"');
+        } else if (bracket) {
+            bracket = c != QLatin1Char(']');
+        } else if (c == QLatin1Char('"')) {
+            quoted = true;
+        } else if (c == QLatin1Char('[')) {
+            bracket = true;
+        } else if (c == QLatin1Char('\\') || c == QLatin1Char('_') || c == QLatin1Char('*')) {
+            ++i;
+        } else if (QStringLiteral("dmyhsDMYHS").contains(c)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool isBuiltInDate(int id) { return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58); }
+
+// For each cell style index: whether its number format shows a date.
+QVector<bool> readDateStyles(const QByteArray& bytes)
+{
+    QHash<int, bool> customDate;
+    QVector<bool> out;
+    QXmlStreamReader xml(bytes);
+    bool inCellXfs = false;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            if (xml.name() == QLatin1String("numFmt"))
+                customDate.insert(attribute(xml, "numFmtId").toInt(), isDateFormat(attribute(xml, "formatCode")));
+            else if (xml.name() == QLatin1String("cellXfs"))
+                inCellXfs = true;
+            else if (inCellXfs && xml.name() == QLatin1String("xf")) {
+                const int id = attribute(xml, "numFmtId").toInt();
+                out.append(customDate.contains(id) ? customDate.value(id) : isBuiltInDate(id));
+            }
+        } else if (xml.isEndElement() && xml.name() == QLatin1String("cellXfs")) {
+            inCellXfs = false;
+        }
+    }
+    return out;
+}
+
+// "BC12" -> column 55, row 11 (both from 0); false when it is not a reference.
+bool parseReference(const QString& ref, int& row, int& column)
+{
+    int i = 0;
+    qint64 col = 0;
+    while (i < ref.size() && ref[i].isLetter() && ref[i].unicode() < 128) {
+        col = col * 26 + (ref[i].toUpper().unicode() - 'A' + 1);
+        if (col > kMaxColumns)
+            return false;
+        ++i;
+    }
+    bool ok = false;
+    const qint64 r = ref.mid(i).toLongLong(&ok);
+    if (i == 0 || !ok || r < 1 || r > kMaxRows)
+        return false;
+    row = int(r - 1);
+    column = int(col - 1);
+    return true;
+}
+
+struct Workbook {
+    QString sheetPath;
+    bool base1904 = false;
+    QHash<QString, Relationship> rels;  // of the workbook part
+};
+
+Workbook readWorkbookPart(const Archive& zip)
+{
+    const QString workbookPath =
+        partOfType(readRelationships(zip, QStringLiteral("_rels/.rels"), QString()), "/officeDocument",
+                   QStringLiteral("xl/workbook.xml"));
+    const int slash = workbookPath.lastIndexOf(QLatin1Char('/'));
+    const QString dir = workbookPath.left(slash + 1);
+    const QString relsPath = dir + QStringLiteral("_rels/") + workbookPath.mid(slash + 1) + QStringLiteral(".rels");
+    const QHash<QString, Relationship> rels = readRelationships(zip, relsPath, dir);
+    const QByteArray bytes = zip.read(workbookPath);
+    if (bytes.isEmpty())
+        incorrect();
+    Workbook wb;
+    wb.rels = rels;
+    QXmlStreamReader xml(bytes);
+    int activeTab = 0;
+    QStringList sheets;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement())
+            continue;
+        if (xml.name() == QLatin1String("workbookPr")) {
+            const QString v = attribute(xml, "date1904");
+            wb.base1904 = v == QLatin1String("1") || v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+        } else if (xml.name() == QLatin1String("workbookView")) {
+            activeTab = attribute(xml, "activeTab").toInt();
+        } else if (xml.name() == QLatin1String("sheet")) {
+            sheets.append(rels.value(relationshipId(xml)).target);
+        }
+    }
+    if (xml.hasError() || sheets.isEmpty())
+        incorrect();
+    wb.sheetPath = sheets.value(activeTab >= 0 && activeTab < sheets.size() ? activeTab : 0);
+    if (wb.sheetPath.isEmpty() || !zip.has(wb.sheetPath))
+        incorrect();
+    return wb;
+}
+
+}  // namespace
+
+SheetCells readXlsx(const QString& path)
+{
+    const Archive zip(path);
+    const Workbook wb = readWorkbookPart(zip);
+    const QStringList shared =
+        readSharedStrings(zip.read(partOfType(wb.rels, "/sharedStrings", QStringLiteral("xl/sharedStrings.xml"))));
+    const QVector<bool> dateStyle =
+        readDateStyles(zip.read(partOfType(wb.rels, "/styles", QStringLiteral("xl/styles.xml"))));
+
+    RangeBuilder range;
+    QXmlStreamReader xml(zip.read(wb.sheetPath));
+    int row = -1, column = -1;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement())
+            continue;
+        if (xml.name() == QLatin1String("row")) {
+            const int r = attribute(xml, "r").toInt();
+            row = r > 0 ? r - 1 : row + 1;
+            column = -1;
+            continue;
+        }
+        if (xml.name() != QLatin1String("c"))
+            continue;
+        const QString ref = attribute(xml, "r");
+        if (ref.isEmpty()) {
+            ++column;
+        } else if (!parseReference(ref, row, column)) {
+            incorrect();
+        }
+        const QString type = attribute(xml, "t");
+        const int style = attribute(xml, "s").toInt();
+        QString value, inlineText;
+        bool hasInline = false;
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (xml.isEndElement() && xml.name() == QLatin1String("c"))
+                break;
+            if (!xml.isStartElement())
+                continue;
+            if (xml.name() == QLatin1String("v")) {
+                value = xml.readElementText();
+            } else if (xml.name() == QLatin1String("is")) {
+                inlineText = stringItem(xml);
+                hasInline = true;
+            } else if (xml.name() == QLatin1String("f")) {
+                xml.skipCurrentElement();
+            }
+        }
+        QString text;
+        if (type == QLatin1String("s")) {
+            bool ok = false;
+            const int index = value.toInt(&ok);
+            if (!ok || index < 0 || index >= shared.size())
+                incorrect();
+            text = shared[index];
+        } else if (type == QLatin1String("inlineStr")) {
+            text = hasInline ? inlineText : value;
+        } else if (type == QLatin1String("str") || type == QLatin1String("e")) {
+            text = value;
+        } else if (type == QLatin1String("b")) {
+            text = value.trimmed() == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+        } else if (type == QLatin1String("d")) {
+            const QDateTime dt = QDateTime::fromString(value.left(19), Qt::ISODate);
+            text = dt.isValid() ? dateText(dt.date(), dt.time())
+                                : dateText(QDate::fromString(value.left(10), Qt::ISODate));
+            if (text.isEmpty())
+                text = value;
+        } else if (!value.isEmpty()) {
+            bool ok = false;
+            const double number = value.toDouble(&ok);
+            if (!ok)
+                text = value;
+            else
+                text = dateStyle.value(style) ? serialDateText(number, wb.base1904) : numberText(number);
+        }
+        range.set(row, column, text);
+    }
+    if (xml.hasError())
+        incorrect();
+    return range.take();
+}
+
+#else
+
+SheetCells readXlsx(const QString&) { throw WorkbookError(noReaderText()); }
+
+#endif
+
+}  // namespace patients::workbook

@@ -1,0 +1,189 @@
+// The spreadsheet import through the browser's "Excel Import": the import window, the
+// file dialog, the rows that become patients, failing rows, Cancel, and a stopped import.
+#include "patients/import_grid.h"
+#include "patients/import_patients.h"
+#include "patients/p_brow.h"
+#include "patients/p_extdat2.h"
+#include "patients/search.h"
+#include "patients_fixture.h"
+#include "test_import_files.h"
+
+#include <QFileDialog>
+
+namespace patients {
+namespace {
+
+using namespace patients::testing;
+
+class ImportTest : public RegistryTest {
+protected:
+    void SetUp() override
+    {
+        RegistryTest::SetUp();
+        addPatient(201, QStringLiteral("F2"), QStringLiteral("Basel Khoury"));
+        searchPatients(qp(), QString());
+    }
+
+    // The window: "Open Excel File", the file dialog answered with path, then "Finish"
+    // or Cancel.
+    void scriptWindow(const QString& path, int result = QDialog::Accepted)
+    {
+        answers.push_back([this, result](QDialog& d) {
+            auto& window = dynamic_cast<TF_extdata2&>(d);
+            window.BitBtn1Click();
+            loadedRows = window.grid().rowCount();
+            return result;
+        });
+        answers.push_back([this, path](QDialog& d) {
+            auto& dialog = dynamic_cast<QFileDialog&>(d);
+            dialogTitle = dialog.windowTitle();
+            dialogFilters = dialog.nameFilters();
+            dialog.selectFile(path);
+            return int(QDialog::Accepted);
+        });
+    }
+    int patients() { return scalar(QStringLiteral("SELECT COUNT(*) FROM PATIENTS")); }
+    QVariant column(const char* name, const QString& fileNo)
+    {
+        const auto row = modul().master->execute(
+            QStringLiteral("SELECT %1 FROM PATIENTS WHERE FILENO = ?").arg(QLatin1String(name)), {fileNo});
+        return row && !row->isEmpty() ? row->at(0) : QVariant();
+    }
+
+    int loadedRows = -1;
+    QString dialogTitle;
+    QStringList dialogFilters;
+};
+
+TEST_F(ImportTest, WorkbookRowsBecomePatients)
+{
+    const int before = patients();
+    const int next = nextPatientNumber();
+    Tf_brow browser;
+    scriptWindow(fixture("patients.xls"));
+    answers.push_back(button(QMessageBox::Ok));  // the summary
+    browser.RzBitBtn7Click();
+
+    EXPECT_EQ(dialogTitle, QStringLiteral("Select Excel files"));
+    EXPECT_TRUE(dialogFilters.join(QLatin1Char(';')).contains(QLatin1String("*.xlsx")));
+    EXPECT_EQ(loadedRows, 5);
+    // The title row and the row without a file number are not imported.
+    EXPECT_EQ(patients(), before + 3);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PATIENTS WHERE FIRSTN IN ('Ghost', 'first name')")), 0);
+
+    EXPECT_EQ(column("ALLN", QStringLiteral("1001")).toString(), QStringLiteral("أحمد محمد الخطيب"));
+    EXPECT_EQ(column("CATEGORY", QStringLiteral("1001")).toString(), QStringLiteral("فاطمة"));
+    EXPECT_EQ(column("BIRTHD", QStringLiteral("1001")).toDateTime().date(), QDate(1980, 3, 5));
+    EXPECT_EQ(column("TEL", QStringLiteral("1001")).toString(), QStringLiteral("0791234567"));
+    EXPECT_EQ(column("EMAIL", QStringLiteral("1001")).toString(), QStringLiteral("C:\\files\\1001"));
+    EXPECT_EQ(column("PID", QStringLiteral("1001")).toInt(), next);
+
+    // Trimmed file number, a birth date typed as text, no middle name.
+    EXPECT_EQ(column("ALLN", QStringLiteral("A-2")).toString(), QStringLiteral("Lina  Haddad"));
+    EXPECT_EQ(column("SEX", QStringLiteral("A-2")).toString(), QStringLiteral("FEMALE"));
+    EXPECT_EQ(column("BIRTHD", QStringLiteral("A-2")).toDateTime().date(), QDate(1975, 11, 12));
+
+    // An empty sex cell stays empty; a date that is not one leaves the birth date empty.
+    EXPECT_EQ(column("ALLN", QStringLiteral("3.5")).toString(), QStringLiteral("Sami  Nasr"));
+    EXPECT_EQ(column("SEX", QStringLiteral("3.5")).toString(), QString());
+    EXPECT_TRUE(column("BIRTHD", QStringLiteral("3.5")).isNull());
+    EXPECT_EQ(column("BDATE", QStringLiteral("3.5")).toDateTime().date(), QDate::currentDate());
+
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QLatin1String(": 3."))) << messages[0].toStdString();
+    EXPECT_FALSE(qp().controlsDisabled());
+    EXPECT_TRUE(qp().isActive());
+    EXPECT_TRUE(qp().locate(QStringLiteral("FILENO"), QStringLiteral("A-2")));  // listed after re-reading
+}
+
+TEST_F(ImportTest, FailingRowsAreExplainedAndTheRestImported)
+{
+    const QString path = writeXlsx({
+        {T(QStringLiteral("File No")), T(QStringLiteral("first name"))},
+        {T(QStringLiteral("D1")), T(QStringLiteral("Amal"))},
+        {T(QStringLiteral("F2")), T(QStringLiteral("Second Basel"))},  // already in use
+        {T(QStringLiteral("D3")), T(QStringLiteral("Carla"))},
+        {T(QStringLiteral("D4")), T(QStringLiteral("Dana"))},
+        {T(QStringLiteral("D4")), T(QStringLiteral("Dana again"))},      // used two rows up
+        {T(QStringLiteral("   ")), T(QStringLiteral("Blank number"))},  // blanks: imported
+        {T(QStringLiteral("D8")), T(QStringLiteral("A first name far longer than twenty"))},
+    });
+    const int before = patients();
+    const int next = nextPatientNumber();
+    Tf_brow browser;
+    scriptWindow(path);
+    answers.push_back(button(QMessageBox::Ok));  // row 3
+    answers.push_back(button(QMessageBox::Ok));  // row 6
+    answers.push_back(button(QMessageBox::Ok));  // the summary
+    browser.RzBitBtn7Click();
+
+    EXPECT_EQ(patients(), before + 5);
+    ASSERT_EQ(messages.size(), 3);
+    for (const auto& [at, fileNo] : {std::pair{0, "F2"}, std::pair{1, "D4"}}) {
+        EXPECT_TRUE(messages[at].startsWith(QLatin1String("Error "))) << messages[at].toStdString();
+        EXPECT_TRUE(messages[at].contains(QLatin1String(fileNo))) << messages[at].toStdString();
+        EXPECT_TRUE(messages[at].contains(QStringLiteral("رقم الملف هذا مستخدم"))) << messages[at].toStdString();
+    }
+    EXPECT_TRUE(messages[0].contains(QLatin1String(" 3"))) << messages[0].toStdString();
+    EXPECT_TRUE(messages[2].contains(QLatin1String("3, 6"))) << messages[2].toStdString();
+    EXPECT_EQ(column("FIRSTN", QStringLiteral("F2")).toString(), QStringLiteral("Basel Khoury"));
+    EXPECT_EQ(column("FIRSTN", QStringLiteral("D4")).toString(), QStringLiteral("Dana"));
+    EXPECT_EQ(column("FIRSTN", QStringLiteral("D3")).toString(), QStringLiteral("Carla"));
+    EXPECT_EQ(column("FIRSTN", QStringLiteral("D8")).toString(), QStringLiteral("A first name far lon"));
+    // A failed row has used up its number; the row of blanks has its own as file number.
+    const int blankPid = next + 5;
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PATIENTS WHERE PID = ? AND FILENO = ?"),
+                     {blankPid, QString::number(blankPid)}), 1);
+}
+
+TEST_F(ImportTest, CancelImportsNothing)
+{
+    const int before = patients();
+    const int next = nextPatientNumber();
+    Tf_brow browser;
+    scriptWindow(fixture("patients.xls"), QDialog::Rejected);
+    browser.RzBitBtn7Click();
+    EXPECT_EQ(loadedRows, 5);
+    EXPECT_EQ(patients(), before);
+    EXPECT_EQ(nextPatientNumber(), next);
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_FALSE(qp().controlsDisabled());
+}
+
+TEST_F(ImportTest, NoWorkbookIsReportedAndTheGridKept)
+{
+    TF_extdata2 window;
+    EXPECT_EQ(window.grid().columnCount(), TF_extdata2::kColumnsBeforeLoading);
+    answers.push_back(button(QMessageBox::Ok));
+    EXPECT_FALSE(window.loadFile(writeFile(QStringLiteral(".xls"), "<html>not a workbook</html>")));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], QStringLiteral("Incorrect XLS file"));
+    EXPECT_EQ(window.grid().columnCount(), TF_extdata2::kColumnsBeforeLoading);
+
+    // A workbook loaded over an earlier one replaces it, sized to its range.
+    ASSERT_TRUE(window.loadFile(writeXlsx({{T(QStringLiteral("File No"))}, {T(QStringLiteral("Z1"))}})));
+    EXPECT_EQ(window.grid().rowCount(), 2);
+    EXPECT_EQ(window.grid().columnCount(), 1);
+    EXPECT_EQ(window.grid().cell(1, 0), QStringLiteral("Z1"));
+}
+
+TEST_F(ImportTest, StoppedImportKeepsTheRowsSaved)
+{
+    ImportGrid grid(6, 9);
+    for (int r = 1; r < 6; ++r)
+        grid.setCell(r, 0, QStringLiteral("S%1").arg(r));
+    const int before = patients();
+    const ImportOutcome outcome = importPatients(nullptr, grid, [](int done, int total) {
+        EXPECT_EQ(total, 5);
+        return done < 2;  // the user stops after two rows
+    });
+    EXPECT_EQ(outcome.imported, 2);
+    EXPECT_EQ(outcome.stoppedBeforeRow, 4);
+    EXPECT_EQ(patients(), before + 2);
+    EXPECT_EQ(column("FILENO", QStringLiteral("S2")).toString(), QStringLiteral("S2"));
+    EXPECT_TRUE(column("FILENO", QStringLiteral("S3")).isNull());
+    EXPECT_TRUE(importSummaryText(outcome).contains(QLatin1String("4"))) << importSummaryText(outcome).toStdString();
+}
+
+}  // namespace
+}  // namespace patients
