@@ -43,9 +43,9 @@ public:
             QApplication::processEvents();
         const QString file = QDir(m_folder).filePath(m_language + QLatin1Char('-') + name + QStringLiteral(".png"));
         if (w.grab().save(file))
-            err() << "saved " << file << "\n";
+            err() << "saved " << file << Qt::endl;
         else
-            err() << "cannot save " << file << "\n";
+            err() << "cannot save " << file << Qt::endl;
     }
 
     // Pictures every dialog shown through the modal seam and closes it with Cancel.
@@ -157,11 +157,11 @@ void picture(const QString& path, const QString& folder, const QString& language
         guard.start();
         try {
             const int result = core::openWindow(name, &main, w.args);
-            err() << name << ": closed with " << result << "\n";
+            err() << name << ": closed with " << result << Qt::endl;
         } catch (const data::DataError& e) {
-            err() << name << ": " << e.message() << "\n";
+            err() << name << ": " << e.message() << Qt::endl;
         } catch (const std::exception& e) {
-            err() << name << ": " << e.what() << "\n";
+            err() << name << ": " << e.what() << Qt::endl;
         }
         guard.stop();
         core::setModalRunner({});
@@ -185,7 +185,7 @@ int main(int argc, char** argv)
     for (int i = 2; i < argc; ++i)
         only << QString::fromLocal8Bit(argv[i]);
     if (!QDir().mkpath(folder)) {
-        err() << "cannot make " << folder << "\n";
+        err() << "cannot make " << folder << Qt::endl;
         return 1;
     }
     QTemporaryDir scratch;
@@ -196,10 +196,10 @@ int main(int argc, char** argv)
         for (const QString& language : {QStringLiteral("Arabic"), QStringLiteral("English")})
             picture(path, folder, language, only);
     } catch (const data::DataError& e) {
-        err() << e.message() << "\n";
+        err() << e.message() << Qt::endl;
         return 1;
     } catch (const std::exception& e) {
-        err() << e.what() << "\n";
+        err() << e.what() << Qt::endl;
         return 1;
     }
     return 0;
