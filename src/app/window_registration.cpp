@@ -4,16 +4,46 @@
 
 #include <initializer_list>
 
-#define VANDOR_AREA(area) \
-    namespace area { __attribute__((weak)) void registerWindows(); }
+// Areas the build has are referenced strongly, so the linker keeps their libraries.
+#define VANDOR_AREA(area) namespace area { void registerWindows(); }
+#define VANDOR_MISSING_AREA(area) namespace area { __attribute__((weak)) void registerWindows(); }
+#ifdef VANDOR_HAS_MESSAGING
 VANDOR_AREA(messaging)
+#else
+VANDOR_MISSING_AREA(messaging)
+#endif
+#ifdef VANDOR_HAS_REPORTS
 VANDOR_AREA(reports)
+#else
+VANDOR_MISSING_AREA(reports)
+#endif
+#ifdef VANDOR_HAS_PATIENTS
 VANDOR_AREA(patients)
+#else
+VANDOR_MISSING_AREA(patients)
+#endif
+#ifdef VANDOR_HAS_CONSULTATIONS
 VANDOR_AREA(consultations)
+#else
+VANDOR_MISSING_AREA(consultations)
+#endif
+#ifdef VANDOR_HAS_SPECIALTY
 VANDOR_AREA(specialty)
+#else
+VANDOR_MISSING_AREA(specialty)
+#endif
+#ifdef VANDOR_HAS_APPOINTMENTS
 VANDOR_AREA(appointments)
+#else
+VANDOR_MISSING_AREA(appointments)
+#endif
+#ifdef VANDOR_HAS_ACCOUNTING
 VANDOR_AREA(accounting)
+#else
+VANDOR_MISSING_AREA(accounting)
+#endif
 #undef VANDOR_AREA
+#undef VANDOR_MISSING_AREA
 
 namespace app {
 

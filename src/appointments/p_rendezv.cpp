@@ -276,7 +276,7 @@ void TF_RENDEZV::N1Click()
     if (book()->isEmpty())
         return;
 
-    const QString serverIp = m->myoptions->field(QStringLiteral("SERVERIP")).asString();
+    const QString serverIp = m->myoptions->field(QStringLiteral("SERVERIP")).asString().trimmed();
     if (serverIp != QLatin1String("NA")) {
         // A reception station: the doctor's station takes the patient from here.
         try {

@@ -369,6 +369,8 @@ QVariant Dataset::originalValue(const Row& row, int column) const
 {
     if (!row.raw.isEmpty())
         return fb::unpack(row.raw, m_engine->columns[size_t(column)], column);
+    if (!row.orig.isEmpty())
+        return row.orig.value(column);
     return row.cur.value(column);
 }
 
@@ -754,6 +756,8 @@ void Dataset::post()
     Row& row = m_rows[size_t(m_cur)];
     const bool inserting = m_state == State::Insert;
     if (m_cached) {
+        if (!inserting && row.raw.isEmpty() && row.orig.isEmpty())
+            row.orig = row.cur;  // what the database holds, for locating the row on apply
         row.cur = m_editBuffer;
         if (row.dirty.size() != fieldCount())
             row.dirty = QBitArray(fieldCount());
@@ -762,6 +766,8 @@ void Dataset::post()
             row.status = Modified;
     } else {
         Row pending = row;
+        if (pending.raw.isEmpty() && pending.orig.isEmpty())
+            pending.orig = row.cur;  // what the database holds
         pending.cur = m_editBuffer;
         pending.dirty = m_editDirty;
         if (inserting || m_editDirty.count(true) > 0) {
@@ -776,6 +782,7 @@ void Dataset::post()
         }
         row.cur = m_editBuffer;
         row.raw.clear();
+        row.orig.clear();
         row.dirty = QBitArray();
         row.status = Unchanged;
     }
@@ -848,7 +855,11 @@ void Dataset::writeRow(void* txp, Row& row, bool deleting)
             const FieldDef& d = m_defs[i];
             if (d.readOnly)
                 continue;
-            const bool inKey = key.isEmpty() ? (d.type != FieldType::Memo && d.type != FieldType::Blob)
+            // Without a key every original plain value must still match. Floating-point
+            // columns stay out: they compare unreliably, and the database keeps some of
+            // them itself (account totals).
+            const bool inKey = key.isEmpty() ? (d.type != FieldType::Memo && d.type != FieldType::Blob &&
+                                                d.type != FieldType::Float)
                                              : key.contains(d.origin);
             if (!inKey)
                 continue;
@@ -953,6 +964,7 @@ void Dataset::applyUpdates()
         if (r.status != Unchanged) {
             r.status = Unchanged;
             r.raw.clear();
+            r.orig.clear();
             r.dirty = QBitArray();
         }
     }

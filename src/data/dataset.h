@@ -149,6 +149,7 @@ private:
     struct Row {
         QByteArray raw;          // as fetched
         QVector<QVariant> cur;   // full values once edited or read as a blob
+        QVector<QVariant> orig;  // values the database holds, once raw is gone and cur changed
         QBitArray dirty;         // columns to write
         quint8 status = 0;       // RowStatus
     };

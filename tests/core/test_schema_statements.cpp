@@ -197,7 +197,7 @@ TEST(SchemaStatements, KeysAndIndexesNameExistingColumns)
     static const QRegularExpression pkRe(
         QStringLiteral(R"(^ALTER TABLE (\w+) ADD CONSTRAINT (\w+) PRIMARY KEY \(([\w, ]+)\)$)"));
     static const QRegularExpression ixRe(
-        QStringLiteral(R"(^CREATE INDEX (\w+) ON (\w+) \(([\w, ]+)\)$)"));
+        QStringLiteral(R"(^CREATE (?:DESCENDING )?INDEX (\w+) ON (\w+) \(([\w, ]+)\)$)"));
 
     const QStringList all = core::createIndexStatements();
     const QStringList upgrade = core::upgradeIndexStatements();
@@ -240,7 +240,7 @@ TEST(SchemaStatements, KeysAndIndexesNameExistingColumns)
     EXPECT_EQ(pkTables.size(), 11);
     // The upgrade list is exactly the plain indexes, as the same statements.
     EXPECT_EQ(upgrade, plain);
-    EXPECT_EQ(upgrade.size(), 10);
+    EXPECT_EQ(upgrade.size(), 11);
 }
 
 TEST(SchemaStatements, InitialRowsFillEachCounterOnceAndOneOptionsRow)

@@ -29,7 +29,7 @@ protected:
                                    "CITY varchar(20), FLAG varchar(5), FEE double precision, BORN date, NOTE blob sub_type 1, "
                                    "PIC blob sub_type 0)"));
         db->execute(QStringLiteral("create table VISITS (VID integer not null primary key, ID integer, WHAT varchar(20))"));
-        db->execute(QStringLiteral("create table LOOSE (A integer, B varchar(10))"));
+        db->execute(QStringLiteral("create table LOOSE (A integer, B varchar(10), TOTAL double precision)"));
         const char* rows[][3] = {{"1", "Salma", "Tripoli"}, {"2", "salma", "Sidon"}, {"3", "O'Brien", "Cork"}, {"4", "سلمى", "صيدا"}};
         for (auto& r : rows)
             db->execute(QStringLiteral("insert into PEOPLE (ID, NAME, CITY) values (?, ?, ?)"),
@@ -209,6 +209,22 @@ TEST_F(AccessLayer, TableWithoutKeyIsUpdatedByItsOriginalValuesAndAChangeElsewhe
     t.post();
     EXPECT_EQ(count(QStringLiteral("select count(*) from LOOSE where B = 'z' and A = 2")), 1);
     EXPECT_EQ(count(QStringLiteral("select count(*) from LOOSE where B = 'x'")), 1);
+
+    // Totals the database keeps itself (floating point) do not count as a change by another user.
+    db->execute(QStringLiteral("update LOOSE set TOTAL = 12.3 where A = 2"));
+    t.field(QStringLiteral("B")).setString(QStringLiteral("again"));
+    t.post();
+    t.field(QStringLiteral("B")).setString(QStringLiteral("third"));  // a row edited twice is still found
+    t.post();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from LOOSE where B = 'third' and TOTAL = 12.3")), 1);
+    t.setCachedUpdates(true);
+    for (const char* text : {"cached1", "cached2"}) {
+        t.field(QStringLiteral("B")).setString(QLatin1String(text));
+        t.post();
+        t.applyUpdates();
+    }
+    t.setCachedUpdates(false);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from LOOSE where B = 'cached2'")), 1);
 
     db->execute(QStringLiteral("update LOOSE set B = 'other' where A = 1"));
     t.first();
