@@ -78,7 +78,8 @@ public:
     void place()
     {
         QHeaderView* h = m_view->horizontalHeader();
-        const int offset = m_view->viewport()->mapTo(this, QPoint(0, 0)).x();
+        // The bar and the view are siblings: measure both against the screen.
+        const int offset = m_view->viewport()->mapToGlobal(QPoint(0, 0)).x() - mapToGlobal(QPoint(0, 0)).x();
         for (int i = 0; i < m_boxes.size(); ++i) {
             if (h->isSectionHidden(i)) {
                 m_boxes[i]->hide();
