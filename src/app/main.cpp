@@ -10,6 +10,7 @@
 #include "core/p_main.h"
 #include "core/p_modul.h"
 #include "core/p_pasdlg.h"
+#include "core/window_registry.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -88,6 +89,8 @@ int main(int argc, char** argv)
     }
 
     core::Tf_main mainWindow;
+    // The doctors registry lives for the whole run.
+    core::openWindow(QStringLiteral("Tf_doctor"), &mainWindow, {{QStringLiteral("createOnly"), true}});
     mainWindow.showMaximized();
     return app.exec();
 }
