@@ -259,7 +259,6 @@ void Tf_accounts::accountEntry(bool editing)
 {
     data::Dataset* accounts = core::modul->accounts;
     Tf_newacc dialog(this);
-    bool posted = false;
     try {
         if (editing)
             accounts->edit();
@@ -267,7 +266,6 @@ void Tf_accounts::accountEntry(bool editing)
             accounts->insert();
         if (core::showModal(dialog) == QDialog::Accepted) {
             accounts->post();
-            posted = true;
         } else {
             accounts->cancel();
         }
@@ -275,18 +273,6 @@ void Tf_accounts::accountEntry(bool editing)
         // The row stays as it is, with what was typed, so the user can put it right.
         reportSaveFailure(this, SavedRow::Account, currentErrorText());
     }
-    if (posted)
-        handled(this, [this, accounts] { rereadAccount(accounts->field(QStringLiteral("ACCNO")).value()); });
-}
-
-// ACCOUNTS has no key, so a row is found again by every value it held when it was read;
-// a row posted since it was read must be read again before it can be changed once more.
-void Tf_accounts::rereadAccount(const QVariant& accno)
-{
-    data::Dataset* accounts = core::modul->accounts;
-    accounts->refresh();
-    if (!accno.isNull())
-        accounts->locate(QStringLiteral("ACCNO"), accno);
 }
 
 // ---- transactions ----------------------------------------------------------------

@@ -70,7 +70,6 @@ private:
     void accountEntry(bool editing);
     void transactionEntry(const QString& amountColumn, bool editing);
     void reread(const QVariant& accno);
-    void rereadAccount(const QVariant& accno);
     void switchToEnglish();
     void print(const QString& templateFile);
 
