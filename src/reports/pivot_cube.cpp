@@ -4,7 +4,8 @@
 #include "data/amount.h"
 
 #include <algorithm>
-#include <set>
+#include <limits>
+#include <numeric>
 
 namespace reports {
 
@@ -14,14 +15,23 @@ constexpr int kBits = 21;  // value ids per dimension slot; 0 stands for "all va
 
 void PivotCube::addRow(const QDate& date, const QString& name, const QString& disease, qint64 count, double paid)
 {
-    const QString month = date.isValid() ? QDate(date.year(), date.month(), 1).toString(Qt::ISODate) : QString();
-    const QString values[DimensionCount] = {month, name, disease};
+    if (!m_axes.isEmpty())
+        m_axes.clear();
     Record r;
-    for (int d = 0; d < DimensionCount; ++d) {
-        auto it = m_index[d].constFind(values[d]);
+    // The month by its number: a label is written once per month, not once per row.
+    const int month = date.isValid() ? date.year() * 12 + date.month() - 1 : std::numeric_limits<int>::min();
+    auto m = m_monthIndex.constFind(month);
+    if (m == m_monthIndex.constEnd()) {
+        m = m_monthIndex.insert(month, int(m_labels[Date].size()));
+        m_labels[Date] << (date.isValid() ? QDate(date.year(), date.month(), 1).toString(Qt::ISODate) : QString());
+    }
+    r.ids[Date] = *m;
+    const QString* values[DimensionCount] = {nullptr, &name, &disease};
+    for (int d = Name; d < DimensionCount; ++d) {
+        auto it = m_index[d].constFind(*values[d]);
         if (it == m_index[d].constEnd()) {
-            it = m_index[d].insert(values[d], int(m_labels[d].size()));
-            m_labels[d] << values[d];
+            it = m_index[d].insert(*values[d], int(m_labels[d].size()));
+            m_labels[d] << *values[d];
         }
         r.ids[d] = *it;
     }
@@ -34,18 +44,30 @@ void PivotCube::finish()
 {
     // Ids in sorted order, so axes list months in time and names alphabetically.
     for (int d = 0; d < DimensionCount; ++d) {
-        QStringList sorted = m_labels[d];
-        std::sort(sorted.begin(), sorted.end());
-        QVector<int> remap(m_labels[d].size());
-        for (int i = 0; i < sorted.size(); ++i)
-            remap[m_index[d].value(sorted[i])] = i;
+        const QStringList& labels = m_labels[d];
+        QVector<int> order(labels.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::sort(order.begin(), order.end(), [&labels](int a, int b) { return labels[a] < labels[b]; });
+        QVector<int> remap(labels.size());
+        QStringList sorted;
+        sorted.reserve(labels.size());
+        for (int i = 0; i < order.size(); ++i) {
+            remap[order[i]] = i;
+            sorted << labels[order[i]];
+        }
         for (Record& r : m_records)
             r.ids[d] = remap[r.ids[d]];
         m_labels[d] = sorted;
-        m_index[d].clear();
-        for (int i = 0; i < sorted.size(); ++i)
-            m_index[d].insert(sorted[i], i);
+        if (d == Date) {
+            for (auto it = m_monthIndex.begin(); it != m_monthIndex.end(); ++it)
+                it.value() = remap[it.value()];
+        } else {
+            m_index[d].clear();
+            for (int i = 0; i < sorted.size(); ++i)
+                m_index[d].insert(sorted[i], i);
+        }
     }
+    m_axes.clear();
     rebuild();
 }
 
@@ -116,12 +138,32 @@ void PivotCube::rebuild()
 QVector<PivotCube::Entry> PivotCube::axis(const QVector<int>& dims) const
 {
     const QVector<int> od = openDims(dims);
-    std::set<QVector<int>> combos;
-    for (const Record& r : m_records) {
-        QVector<int> v;
-        for (int d : od)
-            v << r.ids[d];
-        combos.insert(v);
+    const auto cached = m_axes.constFind(od);
+    if (cached != m_axes.constEnd())
+        return *cached;
+    // The combinations that occur, each packed into one number whose order is the order
+    // of its values, dimension by dimension.
+    std::vector<quint64> packed;
+    if (!od.isEmpty()) {
+        packed.reserve(m_records.size());
+        for (const Record& r : m_records) {
+            quint64 k = 0;
+            for (int d : od)
+                k = (k << kBits) | quint64(r.ids[d]);
+            packed.push_back(k);
+        }
+        std::sort(packed.begin(), packed.end());
+        packed.erase(std::unique(packed.begin(), packed.end()), packed.end());
+    }
+    QVector<QVector<int>> combos;
+    combos.reserve(qsizetype(packed.size()));
+    for (quint64 k : packed) {
+        QVector<int> v(od.size());
+        for (int i = int(od.size()) - 1; i >= 0; --i) {
+            v[i] = int(k & ((quint64(1) << kBits) - 1));
+            k >>= kBits;
+        }
+        combos << v;
     }
     QVector<Entry> out;
     QVector<int> previous;
@@ -163,6 +205,7 @@ QVector<PivotCube::Entry> PivotCube::axis(const QVector<int>& dims) const
     grand.total = true;
     grand.labels << QStringLiteral("Total");
     out << grand;
+    m_axes.insert(od, out);
     return out;
 }
 

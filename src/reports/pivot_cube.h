@@ -60,9 +60,12 @@ private:
     quint64 key(const QVector<int>& rowDims, const Entry& row, const QVector<int>& colDims, const Entry& col) const;
 
     std::vector<Record> m_records;
-    std::array<QHash<QString, int>, DimensionCount> m_index;
+    std::array<QHash<QString, int>, DimensionCount> m_index;  // names and diagnoses
+    QHash<int, int> m_monthIndex;                             // month number -> date id
     std::array<QStringList, DimensionCount> m_labels;
     QHash<quint64, Cell> m_cells;
+    // Axes already listed, by their open dimensions (the rows do not change after finish).
+    mutable QHash<QVector<int>, QVector<Entry>> m_axes;
 };
 
 }  // namespace reports

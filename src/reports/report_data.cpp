@@ -81,6 +81,19 @@ QString stripBrackets(QString e)
     return e;
 }
 
+// The parts of an expression: the expression and the format after its last "|".
+void splitFormat(const QString& expression, const QString& objectFormat, QString& e, QString& fmt)
+{
+    e = expression;
+    fmt = objectFormat;
+    const int bar = int(e.lastIndexOf(QLatin1Char('|')));
+    if (bar >= 0) {
+        fmt = e.mid(bar + 1);
+        e = e.left(bar);
+    }
+    e = e.trimmed();
+}
+
 }  // namespace
 
 // ---- views -------------------------------------------------------------------------
@@ -278,14 +291,8 @@ QVariant Evaluator::value(const QString& expression) const
 
 QString Evaluator::expandOne(const QString& expression, const QString& format) const
 {
-    QString e = expression;
-    QString fmt = format;
-    const int bar = int(e.lastIndexOf(QLatin1Char('|')));
-    if (bar >= 0) {
-        fmt = e.mid(bar + 1);
-        e = e.left(bar);
-    }
-    e = e.trimmed();
+    QString e, fmt;
+    splitFormat(expression, format, e, fmt);
     if (e == QLatin1String("Page#") || e == QLatin1String("TotalPages#"))
         return QLatin1Char('[') + e + QLatin1Char(']');
     const QVariant v = value(e);
@@ -305,18 +312,26 @@ QString Evaluator::expandOne(const QString& expression, const QString& format) c
     return formatValue(v, fmt);
 }
 
-QString Evaluator::expand(const QString& text, const QString& format) const
+Evaluator::CompiledText Evaluator::compile(const QString& text, const QString& format) const
 {
-    if (!text.contains(QLatin1Char('[')))
-        return text;
-    QString out;
-    out.reserve(text.size());
+    static const QRegularExpression call(QStringLiteral("^(SUM|COUNT)\\s*\\("), QRegularExpression::CaseInsensitiveOption);
+    CompiledText out;
+    out.format = format;
+    QString literal;
+    const auto flush = [&] {
+        if (!literal.isEmpty()) {
+            Piece p;
+            p.literal = literal;
+            out.pieces << p;
+            literal.clear();
+        }
+    };
     int i = 0;
     const int n = int(text.size());
     while (i < n) {
         const QChar c = text[i];
         if (c != QLatin1Char('[')) {
-            out += c;
+            literal += c;
             ++i;
             continue;
         }
@@ -334,11 +349,62 @@ QString Evaluator::expand(const QString& text, const QString& format) const
                 break;
         }
         if (j >= n) {
-            out += text.mid(i);
+            literal += text.mid(i);
             break;
         }
-        out += expandOne(text.mid(i + 1, j - i - 1), format);
+        flush();
+        Piece p;
+        p.expression = text.mid(i + 1, j - i - 1);
+        QString e;
+        splitFormat(p.expression, format, e, p.format);
+        // A plain column reference; anything else (dates, line numbers, sums, page
+        // numbers, nested brackets) is evaluated in full each time.
+        int row = -1;
+        if (!e.isEmpty() && stripBrackets(e) == e && e.contains(QLatin1Char('.')) && !call.match(e).hasMatch() &&
+            resolve(e, p.view, p.column, row)) {
+            p.viewKey = e.left(e.indexOf(QLatin1Char('.'))).trimmed().toLower();
+            p.columnName = p.view.dataset->fieldDefs().at(p.column).name;
+        } else {
+            p.view = DataView();
+            p.column = -1;
+        }
+        out.pieces << p;
         i = j + 1;
+    }
+    flush();
+    return out;
+}
+
+// One column reference of a compiled text, as expandOne gives it.
+QString Evaluator::expandField(const Piece& piece, const QString& format) const
+{
+    data::Dataset* ds = piece.view.dataset.data();
+    // The dataset may have been opened again on other columns since the text was compiled.
+    if (!ds || piece.column >= ds->fieldCount() || ds->fieldDefs().at(piece.column).name != piece.columnName)
+        return expandOne(piece.expression, format);
+    const auto it = m_rows.constFind(piece.viewKey);
+    const int row = it != m_rows.constEnd() ? it->row : piece.view.currentRow();
+    const QVariant v = piece.view.value(row, piece.column);
+    if (!v.isValid())
+        return {};  // a column the dataset lacks prints empty
+    return formatValue(v, piece.format.isEmpty() ? ds->fieldDefs().at(piece.column).displayFormat : piece.format);
+}
+
+QString Evaluator::expand(const QString& text, const QString& format) const
+{
+    if (!text.contains(QLatin1Char('[')))
+        return text;
+    auto it = m_compiled.find(text);
+    if (it == m_compiled.end() || it->format != format)
+        it = m_compiled.insert(text, compile(text, format));
+    QString out;
+    for (const Piece& p : it->pieces) {
+        if (p.expression.isEmpty() && !p.literal.isEmpty())
+            out += p.literal;
+        else if (p.column >= 0)
+            out += expandField(p, format);
+        else
+            out += expandOne(p.expression, format);
     }
     return out;
 }

@@ -81,13 +81,32 @@ public:
 
 private:
     struct Cursor { int row = -1; int line = 0; };
+    // A text split once into literal runs and bracketed expressions; an expression that
+    // is a column of a view keeps where it reads from, so each row only fetches and
+    // formats its value.
+    struct Piece {
+        QString literal;     // printed as it stands (when expression is empty)
+        QString expression;  // between the brackets
+        DataView view;       // for a column: its view, lower-case name, index and name
+        QString viewKey;
+        int column = -1;
+        QString columnName;
+        QString format;      // the expression's own format, else the object's
+    };
+    struct CompiledText {
+        QString format;
+        QVector<Piece> pieces;
+    };
     bool resolve(const QString& ref, DataView& view, int& column, int& row) const;
     QVariant aggregate(const QString& fn, const QString& arg) const;
     QString expandOne(const QString& expression, const QString& format) const;
+    CompiledText compile(const QString& text, const QString& format) const;
+    QString expandField(const Piece& piece, const QString& format) const;
 
     DataViews m_views;
     QHash<QString, Cursor> m_rows;
     QHash<QString, QPair<int, int>> m_ranges;
+    mutable QHash<QString, CompiledText> m_compiled;
 };
 
 // Substitutes the page tokens left by Evaluator::expand.

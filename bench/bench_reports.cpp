@@ -1,0 +1,305 @@
+// bench_reports: the statistics window and the patients list document through the
+// program's own path against a bare engine cursor reading the same rows, in one run on
+// one database.
+//   bench_reports --database PATH [--repeat N] [--only statistics|patients_list]
+// Runs offscreen; the templates are read from the program's folder.
+#include "core/database_settings.h"
+#include "core/modal.h"
+#include "core/p_modul.h"
+#include "core/window_registry.h"
+#include "data/data_error.h"
+#include "data/query.h"
+#include "data/win1256.h"
+#include "reports/p_repch.h"
+#include "reports/p_repmodul.h"
+#include "reports/p_statist.h"
+#include "reports/report_preview.h"
+
+#include <firebird/Interface.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTableWidget>
+#include <QTextStream>
+#include <cstring>
+#include <functional>
+
+namespace reports { void registerWindows(); }
+
+using namespace Firebird;
+
+namespace {
+
+// The engine's direct path: prepare, open a cursor, fetch into the message buffer and
+// touch every column of every row (the length of a text, the bytes of a number).
+class BareCursor {
+public:
+    explicit BareCursor(const QString& location)
+    {
+        IMaster* master = fb_get_master_interface();
+        m_status = master->getStatus();
+        ThrowStatusWrapper st(m_status);
+        IXpbBuilder* dpb = master->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
+        dpb->insertString(&st, isc_dpb_user_name, "sysdba");
+        dpb->insertString(&st, isc_dpb_lc_ctype, "WIN1256");
+        IProvider* prov = master->getDispatcher();
+        m_att = prov->attachDatabase(&st, location.toUtf8().constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
+        prov->release();
+        dpb->dispose();
+    }
+    ~BareCursor()
+    {
+        ThrowStatusWrapper st(m_status);
+        m_att->detach(&st);
+        m_status->dispose();
+    }
+
+    // Reads every row; returns the number read. sumColumn, when not negative, names an
+    // integer column whose values are added into *sum.
+    int read(const QString& sql, int sumColumn = -1, qint64* sum = nullptr)
+    {
+        ThrowStatusWrapper st(m_status);
+        const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_nowait};
+        ITransaction* tra = m_att->startTransaction(&st, sizeof tpb, tpb);
+        const QByteArray text = data::win1256::encode(sql);
+        IStatement* stmt = m_att->prepare(&st, tra, 0, text.constData(), 1, IStatement::PREPARE_PREFETCH_METADATA);
+        IMessageMetadata* meta = stmt->getOutputMetadata(&st);
+        struct Column { unsigned type, offset, nullOffset, length; };
+        QVector<Column> columns;
+        for (unsigned i = 0; i < meta->getCount(&st); ++i)
+            columns.push_back({meta->getType(&st, i) & ~1u, meta->getOffset(&st, i), meta->getNullOffset(&st, i),
+                               meta->getLength(&st, i)});
+        QByteArray buffer(int(meta->getMessageLength(&st)), '\0');
+        IResultSet* rs = stmt->openCursor(&st, tra, nullptr, nullptr, meta, 0);
+        int rows = 0;
+        qint64 sink = 0;
+        while (rs->fetchNext(&st, buffer.data()) == IStatus::RESULT_OK) {
+            const char* row = buffer.constData();
+            for (int c = 0; c < columns.size(); ++c) {
+                const Column& col = columns[c];
+                qint16 isNull;
+                std::memcpy(&isNull, row + col.nullOffset, 2);
+                if (isNull)
+                    continue;
+                if (col.type == SQL_VARYING) {
+                    ISC_USHORT len;
+                    std::memcpy(&len, row + col.offset, 2);
+                    sink += QByteArray(row + col.offset + 2, len).size();
+                } else if (col.type == SQL_LONG) {
+                    qint32 v;
+                    std::memcpy(&v, row + col.offset, 4);
+                    sink += v;
+                    if (c == sumColumn && sum) *sum += v;
+                } else if (col.type == SQL_INT64) {
+                    qint64 v;
+                    std::memcpy(&v, row + col.offset, 8);
+                    sink += v;
+                    if (c == sumColumn && sum) *sum += v;
+                } else {
+                    sink += static_cast<unsigned char>(row[col.offset]) + col.length;
+                }
+            }
+            ++rows;
+        }
+        rs->close(&st);
+        meta->release();
+        stmt->free(&st);
+        tra->commit(&st);
+        return rows + int(sink & 0);
+    }
+
+private:
+    IStatus* m_status;
+    IAttachment* m_att = nullptr;
+};
+
+double elapsedMs(const QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
+
+void line(QTextStream& out, const char* name, double program, double engine, const QString& note)
+{
+    out << QStringLiteral("%1: program %2 ms, engine %3 ms, ratio %4  (%5)")
+               .arg(QLatin1String(name)).arg(program, 0, 'f', 1).arg(engine, 0, 'f', 1)
+               .arg(program / engine, 0, 'f', 2).arg(note)
+        << Qt::endl;
+}
+
+void line(QTextStream& out, const char* name, double program, const QString& note)
+{
+    out << QStringLiteral("%1: program %2 ms  (%3)").arg(QLatin1String(name)).arg(program, 0, 'f', 1).arg(note)
+        << Qt::endl;
+}
+
+// "احصاء" as the main window opens it: the window, its source query, the cube, the grid
+// and the chart, shown. The runner answers the modal display once the window is shown.
+struct StatisticsRun { double ms = 0; int records = 0; qint64 consultations = 0; int gridRows = 0; };
+
+StatisticsRun runStatistics()
+{
+    StatisticsRun r;
+    QElapsedTimer t;
+    core::setModalRunner([&](QDialog& dialog) {
+        dialog.show();
+        QCoreApplication::processEvents();
+        r.ms = elapsedMs(t);
+        if (auto* w = qobject_cast<reports::Tf_statist*>(&dialog)) {
+            r.records = w->cube().recordCount();
+            const QVector<reports::PivotCube::Entry> rows = w->cube().rowAxis(), cols = w->cube().columnAxis();
+            r.consultations = qint64(w->cube().cell(rows.last(), cols.last(), reports::PivotCube::Count));
+            r.gridRows = w->grid()->rowCount();
+        }
+        dialog.hide();
+        return int(QDialog::Rejected);
+    });
+    t.start();
+    core::openWindow(QStringLiteral("Tf_statist"), nullptr, {});
+    core::setModalRunner({});
+    return r;
+}
+
+// "لائحة مرضى" from the report chooser: the template loaded and previewed over the shared
+// patient list. The first page is shown when the preview reaches the modal display; the
+// runner then lays out the remaining pages as the open preview would.
+struct ListRun { double firstPageMs = 0, allPagesMs = 0; int firstPages = 0, pages = 0; bool previewed = false; };
+
+ListRun runPatientsList(core::Tmodul& m)
+{
+    ListRun r;
+    QElapsedTimer t;
+    core::setModalRunner([&](QDialog& dialog) {
+        auto* preview = qobject_cast<reports::Tf_preview*>(&dialog);
+        if (!preview)
+            return int(QDialog::Rejected);
+        r.firstPageMs = elapsedMs(t);
+        r.firstPages = preview->prepared().pageCount();
+        preview->finishPreparing();
+        r.allPagesMs = elapsedMs(t);
+        r.pages = preview->prepared().pageCount();
+        r.previewed = preview->isComplete();
+        return int(QDialog::Rejected);
+    });
+    // The browser's list as it stands after opening: the first rows fetched, no more.
+    m.qpatients->close();
+    m.qpatients->open();
+    t.start();
+    reports::Tf_repch chooser;
+    chooser.btnPatientsClick();
+    core::setModalRunner({});
+    return r;
+}
+
+QString statisticsSql()
+{
+    // The three lines of the window's source query, as it runs them.
+    return QStringLiteral("SELECT DDATE, ALLN, MARAD, COUNT( PID ), SUM( PAY )\nFROM PATIENTSD\nGROUP BY DDATE, ALLN, MARAD");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTextStream out(stdout), err(stderr);
+    const QString usage = QStringLiteral("usage: bench_reports --database PATH [--repeat N] [--only statistics|patients_list]\n");
+    QString database, only;
+    int repeat = 1;
+    const QStringList args = app.arguments().mid(1);
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--database") && i + 1 < args.size()) database = args[++i];
+        else if (args[i] == QLatin1String("--repeat") && i + 1 < args.size()) repeat = qMax(1, args[++i].toInt());
+        else if (args[i] == QLatin1String("--only") && i + 1 < args.size()) only = args[++i];
+        else {
+            err << usage;
+            return 2;
+        }
+    }
+    if (database.isEmpty()) {
+        err << usage;
+        return 2;
+    }
+    if (!QFileInfo::exists(database)) {
+        err << "bench_reports: " << database << " does not exist (make one with vandor_generate)\n";
+        return 2;
+    }
+    try {
+        core::DatabaseSettings settings = core::DatabaseSettings::load();
+        settings.location = database;
+        core::Tmodul m(settings);
+        m.connectDatabase();
+        m.openOptions();
+        m.openSharedDatasets();
+        reports::registerWindows();
+        BareCursor bare(database);
+
+        if (only.isEmpty() || only == QLatin1String("statistics")) {
+            double program = 1e300, engine = 1e300;
+            StatisticsRun best;
+            int engineRows = 0;
+            qint64 engineConsultations = 0;
+            bare.read(statisticsSql());  // warms the page cache for both paths, untimed
+            for (int i = 0; i < repeat; ++i) {
+                const StatisticsRun r = runStatistics();
+                if (r.ms < program) {
+                    program = r.ms;
+                    best = r;
+                }
+                QElapsedTimer t;
+                t.start();
+                qint64 consultations = 0;
+                engineRows = bare.read(statisticsSql(), 3, &consultations);
+                engine = qMin(engine, elapsedMs(t));
+                engineConsultations = consultations;
+            }
+            if (best.records != engineRows || best.consultations != engineConsultations) {
+                err << "statistics: the two paths disagree (" << best.records << " records, " << best.consultations
+                    << " consultations; engine " << engineRows << " rows, " << engineConsultations << " consultations)\n";
+                return 1;
+            }
+            line(out, "statistics_shown_pivot", program, engine,
+                 QStringLiteral("%1 source rows, %2 consultations, %3 grid rows; goal ratio <= 1.5")
+                     .arg(best.records).arg(best.consultations).arg(best.gridRows));
+        }
+
+        if (only.isEmpty() || only == QLatin1String("patients_list")) {
+            const QString listSql = QStringLiteral("select * from patients\nwhere (pid<>0)\norder by alln\n  ");
+            ListRun best;
+            best.allPagesMs = 1e300;
+            double engine = 1e300;
+            int engineRows = 0;
+            bare.read(listSql);  // warms the page cache for both paths, untimed
+            for (int i = 0; i < repeat; ++i) {
+                const ListRun r = runPatientsList(m);
+                if (!r.previewed) {
+                    err << "patients_list: the preview was not shown (is allpatients.fr3 beside the program?)\n";
+                    return 1;
+                }
+                if (r.allPagesMs < best.allPagesMs)
+                    best = r;
+                QElapsedTimer t;
+                t.start();
+                engineRows = bare.read(listSql);
+                engine = qMin(engine, elapsedMs(t));
+            }
+            const int listed = m.qpatients->recordCount();
+            if (listed != engineRows) {
+                err << "patients_list: the two paths read different row counts (" << listed << ", " << engineRows << ")\n";
+                return 1;
+            }
+            line(out, "patients_list_first_page", best.firstPageMs,
+                 QStringLiteral("%1 of all_pages; goal <= 0.10").arg(best.firstPageMs / best.allPagesMs, 0, 'f', 4));
+            line(out, "patients_list_all_pages", best.allPagesMs, engine,
+                 QStringLiteral("%1 pages, %2 rows; goal ratio <= 3").arg(best.pages).arg(engineRows));
+        }
+    } catch (const data::DataError& e) {
+        err << "bench_reports: " << e.message() << "\n";
+        return 1;
+    } catch (const FbException& e) {
+        char buf[1024];
+        fb_get_master_interface()->getUtilInterface()->formatStatus(buf, sizeof buf, e.getStatus());
+        err << "bench_reports: " << buf << "\n";
+        return 1;
+    }
+    return 0;
+}
