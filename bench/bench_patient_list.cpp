@@ -5,9 +5,8 @@
 #include "core/database_settings.h"
 #include "core/p_modul.h"
 #include "data/win1256.h"
+#include "bare_cursor.h"
 #include "practice_generator.h"
-
-#include <firebird/Interface.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -15,8 +14,6 @@
 #include <QTextStream>
 #include <cstring>
 #include <functional>
-
-using namespace Firebird;
 
 namespace {
 
@@ -26,74 +23,6 @@ QString listSql(const QString& condition)
 {
     return QStringLiteral("select * from patients\n%1\norder by alln\n  ").arg(condition);
 }
-
-// The engine's direct path: prepare, open a cursor, fetch into the message buffer and
-// take PID, FILENO and ALLN from it.
-class BareCursor {
-public:
-    explicit BareCursor(const QString& location)
-    {
-        IMaster* master = fb_get_master_interface();
-        m_status = master->getStatus();
-        ThrowStatusWrapper st(m_status);
-        IXpbBuilder* dpb = master->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
-        dpb->insertString(&st, isc_dpb_user_name, "sysdba");
-        dpb->insertString(&st, isc_dpb_lc_ctype, "WIN1256");
-        IProvider* prov = master->getDispatcher();
-        m_att = prov->attachDatabase(&st, location.toUtf8().constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
-        prov->release();
-        dpb->dispose();
-    }
-    ~BareCursor()
-    {
-        ThrowStatusWrapper st(m_status);
-        m_att->detach(&st);
-        m_status->dispose();
-    }
-
-    // Reads at most limit rows (0: all); returns the number read.
-    int read(const QString& sql, int limit)
-    {
-        ThrowStatusWrapper st(m_status);
-        const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_nowait};
-        ITransaction* tra = m_att->startTransaction(&st, sizeof tpb, tpb);
-        const QByteArray text = data::win1256::encode(sql);
-        IStatement* stmt = m_att->prepare(&st, tra, 0, text.constData(), 1, IStatement::PREPARE_PREFETCH_METADATA);
-        IMessageMetadata* meta = stmt->getOutputMetadata(&st);
-        unsigned pid = 0, alln = 0, fileno = 0;
-        for (unsigned i = 0; i < meta->getCount(&st); ++i) {
-            const char* name = meta->getField(&st, i);
-            if (!std::strcmp(name, "PID")) pid = i;
-            if (!std::strcmp(name, "ALLN")) alln = i;
-            if (!std::strcmp(name, "FILENO")) fileno = i;
-        }
-        QByteArray buffer(int(meta->getMessageLength(&st)), '\0');
-        IResultSet* rs = stmt->openCursor(&st, tra, nullptr, nullptr, meta, 0);
-        int rows = 0;
-        qint64 sink = 0;
-        const auto varying = [&](unsigned col) {
-            const char* p = buffer.constData() + meta->getOffset(&st, col);
-            ISC_USHORT len;
-            std::memcpy(&len, p, 2);
-            return QByteArray(p + 2, len);
-        };
-        while ((limit == 0 || rows < limit) && rs->fetchNext(&st, buffer.data()) == IStatus::RESULT_OK) {
-            qint32 id;
-            std::memcpy(&id, buffer.constData() + meta->getOffset(&st, pid), 4);
-            sink += id + varying(alln).size() + varying(fileno).size();
-            ++rows;
-        }
-        rs->close(&st);
-        meta->release();
-        stmt->free(&st);
-        tra->commit(&st);
-        return rows + int(sink & 0);
-    }
-
-private:
-    IStatus* m_status;
-    IAttachment* m_att = nullptr;
-};
 
 // The program's path: the shared list of the data module, its condition line set
 // as the browser sets it.
@@ -167,7 +96,7 @@ int main(int argc, char** argv)
         core::Tmodul m(settings);
         m.connectDatabase();
         m.openOptions();
-        BareCursor bare(database);
+        bench::BareCursor bare(database);
 
         const QString listed = QStringLiteral("where (pid<>0)");
         const QString search = QStringLiteral(" where (Pid<>-1)  and ((alln like '%%1%') or (fileno ='%1'))").arg(QLatin1String(kSearch));
@@ -193,10 +122,8 @@ int main(int argc, char** argv)
     } catch (const data::DataError& e) {
         err << "bench_patient_list: " << e.message() << "\n";
         return 1;
-    } catch (const FbException& e) {
-        char buf[1024];
-        fb_get_master_interface()->getUtilInterface()->formatStatus(buf, sizeof buf, e.getStatus());
-        err << "bench_patient_list: " << buf << "\n";
+    } catch (const std::exception& e) {
+        err << "bench_patient_list: " << e.what() << "\n";
         return 1;
     }
     return 0;
