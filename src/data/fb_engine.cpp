@@ -422,7 +422,9 @@ bool Statement::fetch()
 {
     if (!m_cursor)
         return false;
-    Status st;
+    if (!m_fetchStatus)
+        m_fetchStatus = std::make_unique<Status>();
+    Status& st = *m_fetchStatus;
     try {
         if (m_cursor->fetchNext(&st, m_buffer.data()) == IStatus::RESULT_OK)
             return true;

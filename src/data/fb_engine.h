@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -106,6 +107,7 @@ private:
     unsigned m_paramCount = 0;
     QByteArray m_buffer;
     QString m_sql;
+    std::unique_ptr<Status> m_fetchStatus;  // reused by every fetch of a cursor
 };
 
 // Values from compact rows made by Statement::packRow.
