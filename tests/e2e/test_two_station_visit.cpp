@@ -174,7 +174,10 @@ TEST_F(TwoStations, TypicalVisitFromBookingToTheFeeAtTheReception)
     ASSERT_TRUE(handedOver->value(QStringLiteral("delivered")).toBool()) << doctorStation.report();
 
     // 3. Within a poll the doctor's browser asks, and on OK lists that patient alone.
-    ASSERT_TRUE(doctorStation.next(QStringLiteral("handover-asked"), kStepCapMs)) << doctorStation.report();
+    const auto asked = doctorStation.next(QStringLiteral("handover-asked"), kStepCapMs);
+    ASSERT_TRUE(asked) << doctorStation.report();
+    EXPECT_TRUE(asked->value(QStringLiteral("warning")).toBool());
+    EXPECT_TRUE(asked->value(QStringLiteral("okCancel")).toBool());
     const auto narrowed = doctorStation.next(QStringLiteral("narrowed"), kStepCapMs);
     ASSERT_TRUE(narrowed) << doctorStation.report();
     EXPECT_EQ(narrowed->value(QStringLiteral("pids")).toArray(), QJsonArray({patient}));

@@ -157,7 +157,10 @@ public:
         d.show();
         if (auto* box = qobject_cast<QMessageBox*>(&d)) {
             if (!m_reception && box->text() == kHandOverQuestion) {
-                report(QStringLiteral("handover-asked"));
+                const auto buttons = box->standardButtons();
+                report(QStringLiteral("handover-asked"),
+                       {{QStringLiteral("warning"), box->icon() == QMessageBox::Warning},
+                        {QStringLiteral("okCancel"), buttons == (QMessageBox::Ok | QMessageBox::Cancel)}});
                 // The browser narrows its list once this answer is back; look after that.
                 QTimer::singleShot(0, m_browser.get(), [this] { reportNarrowed(); });
                 return QMessageBox::Ok;
