@@ -14,7 +14,8 @@
 
 namespace {
 
-constexpr int kScreenRows = 40;
+// The grid asks for its first rows in one batch of this size.
+constexpr int kScreenRows = 256;
 
 QString searchStatement(const QString& text)
 {

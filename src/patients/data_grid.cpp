@@ -124,7 +124,9 @@ protected:
         if (col < 0 || m_view->horizontalHeader()->isSectionHidden(col))
             return;
         QHeaderView* h = m_view->horizontalHeader();
-        const int x = m_view->viewport()->mapTo(this, QPoint(0, 0)).x() + h->sectionViewportPosition(col);
+        // The footer and the view are siblings: measure both against the screen.
+        const int x = m_view->viewport()->mapToGlobal(QPoint(0, 0)).x() - mapToGlobal(QPoint(0, 0)).x() +
+                      h->sectionViewportPosition(col);
         p.drawText(QRect(x + 3, 0, h->sectionSize(col) - 6, height()), Qt::AlignVCenter | Qt::AlignLeading,
                    m_grid->footerText());
     }

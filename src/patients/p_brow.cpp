@@ -190,10 +190,12 @@ Tf_brow::Tf_brow(QWidget* parent) : QDialog(parent)
     connect(m_searchTimer, &QTimer::timeout, this, &Tf_brow::URLsChange);
     connect(URLs, &QLineEdit::textChanged, this, &Tf_brow::scheduleSearch);
 
-    // The footer's count follows the list once its first screen is shown.
+    // The footer's count follows the list once its first screen is shown and typing has
+    // paused: counting a large list takes as long as reading it, and must not hold up
+    // the next key.
     m_footerTimer = new QTimer(this);
     m_footerTimer->setSingleShot(true);
-    m_footerTimer->setInterval(0);
+    m_footerTimer->setInterval(400);
     connect(m_footerTimer, &QTimer::timeout, this, &Tf_brow::updateFooter);
     connect(qp, &data::Dataset::reset, this, &Tf_brow::scheduleFooter);
     connect(qp, &data::Dataset::reset, this, &Tf_brow::showLink);
