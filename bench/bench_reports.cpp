@@ -23,6 +23,7 @@
 #include <QTableWidget>
 #include <QTextStream>
 #include <cstring>
+#include <ctime>
 #include <functional>
 
 namespace reports { void registerWindows(); }
@@ -114,7 +115,29 @@ private:
     IAttachment* m_att = nullptr;
 };
 
-double elapsedMs(const QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
+// Wall-clock time, and the processor time of this thread (the embedded engine works in
+// the calling thread): on a loaded machine the second varies less than the first.
+class Clock {
+public:
+    Clock() { start(); }
+    void start()
+    {
+        m_wall.start();
+        m_cpu = threadCpuNs();
+    }
+    double ms() const { return m_wall.nsecsElapsed() / 1e6; }
+    double cpuMs() const { return (threadCpuNs() - m_cpu) / 1e6; }
+
+private:
+    static qint64 threadCpuNs()
+    {
+        timespec t;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+    }
+    QElapsedTimer m_wall;
+    qint64 m_cpu = 0;
+};
 
 void line(QTextStream& out, const char* name, double program, double engine, const QString& note)
 {
@@ -132,16 +155,17 @@ void line(QTextStream& out, const char* name, double program, const QString& not
 
 // "احصاء" as the main window opens it: the window, its source query, the cube, the grid
 // and the chart, shown. The runner answers the modal display once the window is shown.
-struct StatisticsRun { double ms = 0; int records = 0; qint64 consultations = 0; int gridRows = 0; };
+struct StatisticsRun { double ms = 0, cpuMs = 0; int records = 0; qint64 consultations = 0; int gridRows = 0; };
 
 StatisticsRun runStatistics()
 {
     StatisticsRun r;
-    QElapsedTimer t;
+    Clock t;
     core::setModalRunner([&](QDialog& dialog) {
         dialog.show();
         QCoreApplication::processEvents();
-        r.ms = elapsedMs(t);
+        r.ms = t.ms();
+        r.cpuMs = t.cpuMs();
         if (auto* w = qobject_cast<reports::Tf_statist*>(&dialog)) {
             r.records = w->cube().recordCount();
             const QVector<reports::PivotCube::Entry> rows = w->cube().rowAxis(), cols = w->cube().columnAxis();
@@ -160,27 +184,31 @@ StatisticsRun runStatistics()
 // "لائحة مرضى" from the report chooser: the template loaded and previewed over the shared
 // patient list. The first page is shown when the preview reaches the modal display; the
 // runner then lays out the remaining pages as the open preview would.
-struct ListRun { double firstPageMs = 0, allPagesMs = 0; int firstPages = 0, pages = 0; bool previewed = false; };
+struct ListRun {
+    double firstPageMs = 0, allPagesMs = 0, allPagesCpuMs = 0;
+    int pages = 0;
+    bool previewed = false;
+};
 
 ListRun runPatientsList(core::Tmodul& m)
 {
     ListRun r;
-    QElapsedTimer t;
+    // The browser's list as it stands after opening: the first rows fetched, no more.
+    m.qpatients->close();
+    m.qpatients->open();
+    Clock t;
     core::setModalRunner([&](QDialog& dialog) {
         auto* preview = qobject_cast<reports::Tf_preview*>(&dialog);
         if (!preview)
             return int(QDialog::Rejected);
-        r.firstPageMs = elapsedMs(t);
-        r.firstPages = preview->prepared().pageCount();
+        r.firstPageMs = t.ms();
         preview->finishPreparing();
-        r.allPagesMs = elapsedMs(t);
+        r.allPagesMs = t.ms();
+        r.allPagesCpuMs = t.cpuMs();
         r.pages = preview->prepared().pageCount();
         r.previewed = preview->isComplete();
         return int(QDialog::Rejected);
     });
-    // The browser's list as it stands after opening: the first rows fetched, no more.
-    m.qpatients->close();
-    m.qpatients->open();
     t.start();
     reports::Tf_repch chooser;
     chooser.btnPatientsClick();
@@ -234,22 +262,28 @@ int main(int argc, char** argv)
         BareCursor bare(database);
 
         if (only.isEmpty() || only == QLatin1String("statistics")) {
-            double program = 1e300, engine = 1e300;
+            bare.read(statisticsSql());  // warms the page cache for both paths, untimed
             StatisticsRun best;
+            best.ms = best.cpuMs = 1e300;
+            double engine = 1e300, engineCpu = 1e300;
             int engineRows = 0;
             qint64 engineConsultations = 0;
-            bare.read(statisticsSql());  // warms the page cache for both paths, untimed
             for (int i = 0; i < repeat; ++i) {
                 const StatisticsRun r = runStatistics();
-                if (r.ms < program) {
-                    program = r.ms;
-                    best = r;
+                if (r.records != best.records && best.ms < 1e300) {
+                    err << "statistics: runs disagree\n";
+                    return 1;
                 }
-                QElapsedTimer t;
-                t.start();
+                best.records = r.records;
+                best.consultations = r.consultations;
+                best.gridRows = r.gridRows;
+                best.ms = qMin(best.ms, r.ms);
+                best.cpuMs = qMin(best.cpuMs, r.cpuMs);
+                Clock t;
                 qint64 consultations = 0;
                 engineRows = bare.read(statisticsSql(), 3, &consultations);
-                engine = qMin(engine, elapsedMs(t));
+                engine = qMin(engine, t.ms());
+                engineCpu = qMin(engineCpu, t.cpuMs());
                 engineConsultations = consultations;
             }
             if (best.records != engineRows || best.consultations != engineConsultations) {
@@ -257,30 +291,33 @@ int main(int argc, char** argv)
                     << " consultations; engine " << engineRows << " rows, " << engineConsultations << " consultations)\n";
                 return 1;
             }
-            line(out, "statistics_shown_pivot", program, engine,
+            line(out, "statistics_shown_pivot", best.ms, engine,
                  QStringLiteral("%1 source rows, %2 consultations, %3 grid rows; goal ratio <= 1.5")
                      .arg(best.records).arg(best.consultations).arg(best.gridRows));
+            line(out, "statistics_shown_pivot_cpu", best.cpuMs, engineCpu, QStringLiteral("processor time of the thread"));
         }
 
         if (only.isEmpty() || only == QLatin1String("patients_list")) {
             const QString listSql = QStringLiteral("select * from patients\nwhere (pid<>0)\norder by alln\n  ");
-            ListRun best;
-            best.allPagesMs = 1e300;
-            double engine = 1e300;
-            int engineRows = 0;
             bare.read(listSql);  // warms the page cache for both paths, untimed
+            ListRun best;
+            best.firstPageMs = best.allPagesMs = best.allPagesCpuMs = 1e300;
+            double engine = 1e300, engineCpu = 1e300;
+            int engineRows = 0;
             for (int i = 0; i < repeat; ++i) {
                 const ListRun r = runPatientsList(m);
                 if (!r.previewed) {
                     err << "patients_list: the preview was not shown (is allpatients.fr3 beside the program?)\n";
                     return 1;
                 }
-                if (r.allPagesMs < best.allPagesMs)
-                    best = r;
-                QElapsedTimer t;
-                t.start();
+                best.firstPageMs = qMin(best.firstPageMs, r.firstPageMs);
+                best.allPagesMs = qMin(best.allPagesMs, r.allPagesMs);
+                best.allPagesCpuMs = qMin(best.allPagesCpuMs, r.allPagesCpuMs);
+                best.pages = r.pages;
+                Clock t;
                 engineRows = bare.read(listSql);
-                engine = qMin(engine, elapsedMs(t));
+                engine = qMin(engine, t.ms());
+                engineCpu = qMin(engineCpu, t.cpuMs());
             }
             const int listed = m.qpatients->recordCount();
             if (listed != engineRows) {
@@ -291,6 +328,8 @@ int main(int argc, char** argv)
                  QStringLiteral("%1 of all_pages; goal <= 0.10").arg(best.firstPageMs / best.allPagesMs, 0, 'f', 4));
             line(out, "patients_list_all_pages", best.allPagesMs, engine,
                  QStringLiteral("%1 pages, %2 rows; goal ratio <= 3").arg(best.pages).arg(engineRows));
+            line(out, "patients_list_all_pages_cpu", best.allPagesCpuMs, engineCpu,
+                 QStringLiteral("processor time of the thread"));
         }
     } catch (const data::DataError& e) {
         err << "bench_reports: " << e.message() << "\n";

@@ -26,53 +26,91 @@ void PivotCube::addRow(const QDate& date, const QString& name, const QString& di
         m_labels[Date] << (date.isValid() ? QDate(date.year(), date.month(), 1).toString(Qt::ISODate) : QString());
     }
     r.ids[Date] = *m;
-    const QString* values[DimensionCount] = {nullptr, &name, &disease};
-    for (int d = Name; d < DimensionCount; ++d) {
-        auto it = m_index[d].constFind(*values[d]);
-        if (it == m_index[d].constEnd()) {
-            it = m_index[d].insert(*values[d], int(m_labels[d].size()));
-            m_labels[d] << *values[d];
-        }
-        r.ids[d] = *it;
+    auto it = m_index[Disease].constFind(disease);
+    if (it == m_index[Disease].constEnd()) {
+        it = m_index[Disease].insert(disease, int(m_labels[Disease].size()));
+        m_labels[Disease] << disease;
     }
+    r.ids[Disease] = *it;
+    // Names (one per patient, the largest dimension) are indexed when first shown.
+    r.ids[Name] = -1;
+    m_pendingNames.push_back(name);
     r.count = count;
     r.units = data::Amount::fromDouble(paid).units();
     m_records.push_back(r);
 }
 
+namespace {
+
+// Sorts the labels of a dimension; returns the new id of every old one.
+QVector<int> sortLabels(QStringList& labels)
+{
+    QVector<int> order(labels.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&labels](int a, int b) { return labels[a] < labels[b]; });
+    QVector<int> remap(labels.size());
+    QStringList sorted;
+    sorted.reserve(labels.size());
+    for (int i = 0; i < order.size(); ++i) {
+        remap[order[i]] = i;
+        sorted << labels[order[i]];
+    }
+    labels = sorted;
+    return remap;
+}
+
+}  // namespace
+
 void PivotCube::finish()
 {
-    // Ids in sorted order, so axes list months in time and names alphabetically.
-    for (int d = 0; d < DimensionCount; ++d) {
-        const QStringList& labels = m_labels[d];
-        QVector<int> order(labels.size());
-        std::iota(order.begin(), order.end(), 0);
-        std::sort(order.begin(), order.end(), [&labels](int a, int b) { return labels[a] < labels[b]; });
-        QVector<int> remap(labels.size());
-        QStringList sorted;
-        sorted.reserve(labels.size());
-        for (int i = 0; i < order.size(); ++i) {
-            remap[order[i]] = i;
-            sorted << labels[order[i]];
-        }
+    // Ids in sorted order, so axes list months in time and diagnoses alphabetically.
+    for (int d : {int(Date), int(Disease)}) {
+        const QVector<int> remap = sortLabels(m_labels[d]);
         for (Record& r : m_records)
             r.ids[d] = remap[r.ids[d]];
-        m_labels[d] = sorted;
         if (d == Date) {
             for (auto it = m_monthIndex.begin(); it != m_monthIndex.end(); ++it)
                 it.value() = remap[it.value()];
         } else {
             m_index[d].clear();
-            for (int i = 0; i < sorted.size(); ++i)
-                m_index[d].insert(sorted[i], i);
+            for (int i = 0; i < m_labels[d].size(); ++i)
+                m_index[d].insert(m_labels[d][i], i);
         }
     }
     m_axes.clear();
     rebuild();
 }
 
+void PivotCube::indexNames() const
+{
+    if (m_pendingNames.empty())
+        return;
+    QHash<QString, int>& index = m_index[Name];
+    QStringList& labels = m_labels[Name];
+    const size_t from = m_records.size() - m_pendingNames.size();
+    for (size_t i = 0; i < m_pendingNames.size(); ++i) {
+        const QString& name = m_pendingNames[i];
+        auto it = index.constFind(name);
+        if (it == index.constEnd()) {
+            it = index.insert(name, int(labels.size()));
+            labels << name;
+        }
+        m_records[from + i].ids[Name] = *it;
+    }
+    std::vector<QString>().swap(m_pendingNames);
+    // Names in alphabetical order.
+    const QVector<int> remap = sortLabels(labels);
+    for (Record& r : m_records)
+        r.ids[Name] = remap[r.ids[Name]];
+    index.clear();
+    for (int i = 0; i < labels.size(); ++i)
+        index.insert(labels[i], i);
+}
+
 QString PivotCube::valueLabel(int dim, int id) const
 {
+    if (dim == Name)
+        indexNames();
     const QString v = m_labels[dim].value(id);
     if (dim == Date) {
         const QDate d = QDate::fromString(v, Qt::ISODate);
@@ -116,6 +154,8 @@ void PivotCube::rebuild()
 {
     m_cells.clear();
     const QVector<int> rows = openDims(rowDims), cols = openDims(colDims);
+    if (rows.contains(Name) || cols.contains(Name))
+        indexNames();
     for (const Record& r : m_records) {
         for (int lr = 0; lr <= rows.size(); ++lr) {
             quint64 rowKey = 0;
@@ -138,6 +178,8 @@ void PivotCube::rebuild()
 QVector<PivotCube::Entry> PivotCube::axis(const QVector<int>& dims) const
 {
     const QVector<int> od = openDims(dims);
+    if (od.contains(Name))
+        indexNames();
     const auto cached = m_axes.constFind(od);
     if (cached != m_axes.constEnd())
         return *cached;

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVector>
 #include <array>
+#include <vector>
 
 namespace reports {
 
@@ -59,10 +60,15 @@ private:
     QVector<Entry> axis(const QVector<int>& dims) const;
     quint64 key(const QVector<int>& rowDims, const Entry& row, const QVector<int>& colDims, const Entry& col) const;
 
-    std::vector<Record> m_records;
-    std::array<QHash<QString, int>, DimensionCount> m_index;  // names and diagnoses
-    QHash<int, int> m_monthIndex;                             // month number -> date id
-    std::array<QStringList, DimensionCount> m_labels;
+    // Gives the records their name ids (in alphabetical order) the first time a name is
+    // needed: a million consultations show by month and diagnosis without indexing them.
+    void indexNames() const;
+
+    mutable std::vector<Record> m_records;
+    mutable std::array<QHash<QString, int>, DimensionCount> m_index;  // names and diagnoses
+    QHash<int, int> m_monthIndex;                                     // month number -> date id
+    mutable std::array<QStringList, DimensionCount> m_labels;
+    mutable std::vector<QString> m_pendingNames;  // names of the last records, not yet indexed
     QHash<quint64, Cell> m_cells;
     // Axes already listed, by their open dimensions (the rows do not change after finish).
     mutable QHash<QVector<int>, QVector<Entry>> m_axes;

@@ -109,3 +109,23 @@ TEST(PivotCube, CellsCountConsultationsAndAddPaymentsPerMonth)
     ASSERT_EQ(labelsOf(closed), QStringList{QStringLiteral("Total")});
     EXPECT_EQ(cube.cell(*find(cube.rowAxis(), QStringLiteral("Otitis")), closed.last(), PivotCube::Count), 2);
 }
+
+TEST(PivotCube, RowsAddedAfterTheNamesWereShownTakeTheirPlaceInOrder)
+{
+    PivotCube cube = sample();
+    cube.open[PivotCube::Name] = true;
+    cube.rebuild();
+    ASSERT_EQ(cube.valueLabel(PivotCube::Name, 0), QStringLiteral("Adam"));
+
+    cube.addRow(QDate(2024, 1, 9), QStringLiteral("Basma"), QStringLiteral("Flu"), 4, 0);
+    cube.addRow(QDate(2024, 1, 9), QStringLiteral("Adam"), QStringLiteral("Otitis"), 1, 0);
+    cube.finish();
+    EXPECT_EQ(labelsOf(cube.rowAxis()),
+              (QStringList{QStringLiteral("Flu|Adam"), QStringLiteral("Flu|Basma"), QStringLiteral("Flu|Nour"),
+                           QStringLiteral("Flu|Sami"), QStringLiteral("Flu|Total"), QStringLiteral("Otitis|Adam"),
+                           QStringLiteral("Otitis|Total"), QStringLiteral("Total")}));
+    const QVector<PivotCube::Entry> rows = cube.rowAxis(), cols = cube.columnAxis();
+    EXPECT_EQ(cube.cell(*find(rows, QStringLiteral("Flu|Basma")), *find(cols, QStringLiteral("01/2024")),
+                        PivotCube::Count), 4);
+    EXPECT_EQ(cube.cell(*find(rows, QStringLiteral("Otitis|Adam")), cols.last(), PivotCube::Count), 3);
+}
