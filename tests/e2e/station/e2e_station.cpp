@@ -123,10 +123,8 @@ public:
             m_book = std::make_unique<appointments::TF_RENDEZV>();
             m_book->show();
         } else {
-            // The browser polls whether it is shown or not. It stays hidden for now:
-            // painting its grid's footer maps the view's viewport to the footer, which is
-            // not its ancestor, and ends the program (patients/data_grid.cpp).
             m_browser = std::make_unique<patients::Tf_brow>();
+            m_browser->show();
         }
     }
 
