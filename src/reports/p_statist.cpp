@@ -9,6 +9,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QProgressDialog>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -69,13 +71,20 @@ void Tf_statist::openCube()
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(300);
     m_cube = PivotCube();
+    QElapsedTimer building;
+    building.start();
     int row = 0;
     while (true) {
         if (row >= DecisionQuery1->fetchedRowCount()) {
             if (!DecisionQuery1->canFetchMore())
                 break;
             DecisionQuery1->fetchMore(4096);
-            progress.setValue(0);
+            // A busy box once the build takes a while, kept alive between batches.
+            if (building.elapsed() >= 300) {
+                if (!progress.isVisible())
+                    progress.show();
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            }
             continue;
         }
         const QVariant date = DecisionQuery1->value(row, 0);
