@@ -252,6 +252,11 @@ void Tf_brow::showLink()
 {
     const QString stored = core::modul->qpatients->field(QStringLiteral("EMAIL")).asString();
     cxDBHyperLinkEdit1->setText(stored);
+    // The pregnancy follow-up is offered for female patients only.
+    const bool female =
+        asciiUpper(core::modul->qpatients->field(QStringLiteral("SEX")).asString()) == QLatin1String("FEMALE");
+    SpeedButton5->setVisible(female);
+    SpeedButton5->setEnabled(female);
 }
 
 QUrl Tf_brow::linkUrl(const QString& stored)

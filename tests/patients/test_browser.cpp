@@ -11,6 +11,7 @@
 #include "patients_fixture.h"
 
 #include <QCheckBox>
+#include <QPushButton>
 #include <QTimer>
 #include <QLineEdit>
 #include <QListWidget>
@@ -294,6 +295,8 @@ TEST_F(BrowserTest, PregnancyOnlyForFemaleInAnyCase)
         modul().master->execute(QStringLiteral("UPDATE PATIENTS SET SEX = ? WHERE PID = 201"), {c.sex});
         searchPatients(qp(), QStringLiteral("Amal"));
         const int before = opened;
+        EXPECT_EQ(browser.pregnancyButton()->isEnabled(), c.opens) << c.sex.toStdString();
+        EXPECT_EQ(browser.pregnancyButton()->isVisibleTo(&browser), c.opens) << c.sex.toStdString();
         browser.SpeedButton5Click();
         EXPECT_EQ(opened - before, c.opens ? 1 : 0) << c.sex.toStdString();
     }
