@@ -10,6 +10,7 @@
 #include "core/p_main.h"
 #include "core/p_modul.h"
 #include "core/p_option.h"
+#include "core/services.h"
 #include "core/window_registry.h"
 #include "data/data_error.h"
 #include "demo_practice.h"
@@ -87,6 +88,7 @@ const QList<Named>& workAreaWindows()
         {"Tf_glass", {}},
         {"Tf_hamal", {}},
         {"TF_extdata2", {}},
+        {"Tf_statist", {}},
     };
     return list;
 }
@@ -164,6 +166,19 @@ void picture(const QString& path, const QString& folder, const QString& language
             err() << name << ": " << e.what() << Qt::endl;
         }
         guard.stop();
+        core::setModalRunner({});
+    }
+    // The report preview and designer come up through the modal seam.
+    for (const auto& [name, action] : {std::pair{QStringLiteral("Tf_preview"), core::ReportAction::Preview},
+                                       std::pair{QStringLiteral("Tf_design"), core::ReportAction::Design}}) {
+        if (!wanted(name))
+            continue;
+        camera.watchModals(name);
+        try {
+            core::runReport(QStringLiteral("allpatients.fr3"), action, &main);
+        } catch (const std::exception& e) {
+            err() << name << ": " << e.what() << Qt::endl;
+        }
         core::setModalRunner({});
     }
     main.hide();
