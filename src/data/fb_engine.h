@@ -116,7 +116,7 @@ QVariant unpack(const QByteArray& row, const Column& col, int index);
 QByteArray readBlob(Firebird::IAttachment* att, Firebird::ITransaction* tra, const ISC_QUAD& id);
 ISC_QUAD writeBlob(Firebird::IAttachment* att, Firebird::ITransaction* tra, const QByteArray& bytes);
 
-// Wall-clock date-times: the layer hands out QDateTime in UTC spec as a plain container
+// Wall-clock date-times: the layer hands out QDateTime marked Qt::UTC as a plain container
 // for the stored date and time, so no time-zone rule can shift a stored value.
 QDateTime fromTimestamp(const ISC_TIMESTAMP& ts);
 ISC_TIMESTAMP toTimestamp(const QDateTime& dt);

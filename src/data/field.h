@@ -28,7 +28,7 @@ public:
     Amount asAmount() const;
     // True when the text begins with "T", "t", "Y" or "y" (or a non-zero number).
     bool asBoolean() const;
-    QDateTime asDateTime() const;  // wall-clock value in UTC spec; invalid when empty
+    QDateTime asDateTime() const;  // wall-clock value marked Qt::UTC; invalid when empty
     QDate asDate() const;
     QTime asTime() const;
     QByteArray asBytes() const;
@@ -55,7 +55,7 @@ private:
 
 // Helpers shared with the windows and hooks.
 bool textIsTrue(const QString& text);
-// A wall-clock QDateTime (UTC spec) for a date and a time of day.
+// A wall-clock QDateTime (marked Qt::UTC) for a date and a time of day.
 QDateTime wallClock(const QDate& d, const QTime& t = QTime(0, 0));
 // A time of day stored without a meaningful date.
 QDateTime timeOfDay(const QTime& t);
