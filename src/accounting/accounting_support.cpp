@@ -49,30 +49,4 @@ void reportSaveFailure(QWidget* parent, SavedRow row, const QString& reason)
     core::message(parent, QMessageBox::Critical, messageTitle(), saveFailedText(row, reason));
 }
 
-void followCurrentRow(QTableView* view, data::DatasetModel* model, data::Dataset* dataset)
-{
-    auto* busy = new bool(false);
-    QObject::connect(view, &QObject::destroyed, [busy] { delete busy; });
-    QObject::connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, view,
-                     [dataset, busy](const QModelIndex& current) {
-                         if (*busy || !current.isValid() || !dataset->isActive() || dataset->recNo() == current.row())
-                             return;
-                         *busy = true;
-                         try {
-                             dataset->moveTo(current.row());
-                         } catch (...) {
-                         }
-                         *busy = false;
-                     });
-    QObject::connect(model, &data::DatasetModel::currentRowChanged, view, [view, model, busy](int row) {
-        if (*busy)
-            return;
-        *busy = true;
-        const int r = model->rowOf(row);
-        if (r >= 0)
-            view->setCurrentIndex(model->index(r, qMax(0, view->currentIndex().column())));
-        *busy = false;
-    });
-}
-
 }  // namespace accounting

@@ -2,6 +2,7 @@
 // text of a failure, telling the user that a row could not be saved, and keeping a
 // grid's current row and its dataset's current row in step.
 #pragma once
+#include "core/grid_follow.h"
 #include <QString>
 
 class QTableView;
@@ -25,7 +26,6 @@ QString saveFailedText(SavedRow row, const QString& reason);
 // Shows that the row could not be saved, with the reason.
 void reportSaveFailure(QWidget* parent, SavedRow row, const QString& reason);
 
-// Moving the grid's current row moves the dataset, and the other way round.
-void followCurrentRow(QTableView* view, data::DatasetModel* model, data::Dataset* dataset);
+using core::followCurrentRow;
 
 }  // namespace accounting

@@ -2,6 +2,7 @@
 // instead of letting it escape a handler, and keeping a grid's selection and its
 // dataset's current row in step.
 #pragma once
+#include "core/grid_follow.h"
 #include <QString>
 #include <functional>
 
@@ -25,7 +26,6 @@ QString currentErrorText();
 // whether the action completed.
 bool guarded(QWidget* parent, const std::function<void()>& action);
 
-// Moving the grid's current row moves the dataset, and the other way round.
-void followCurrentRow(QTableView* view, data::DatasetModel* model, data::Dataset* dataset);
+using core::followCurrentRow;
 
 }  // namespace appointments
