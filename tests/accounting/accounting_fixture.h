@@ -108,7 +108,7 @@ protected:
     void answerTransaction(std::optional<QString> amount, int answer = QDialog::Accepted,
                            std::function<void(accounting::Tf_newtran&)> more = {})
     {
-        onTransaction = [=](accounting::Tf_newtran& t) {
+        onTransaction = [this, amount, answer, more](accounting::Tf_newtran& t) {
             t.FormShow();
             if (amount) {
                 t.amountEdit()->setText(*amount);
