@@ -34,6 +34,32 @@ IXpbBuilder* buildDpb(fb::Status& st, const QString& user, const QString& passwo
     return dpb;
 }
 
+// Attaches to, or creates, the database at location; errors name the location.
+IAttachment* attachOrCreate(const QString& location, const QString& user, const QString& password, bool create)
+{
+    fb::Status st;
+    IXpbBuilder* dpb = nullptr;
+    IProvider* prov = fb::master()->getDispatcher();
+    try {
+        dpb = buildDpb(st, user, password, create);
+        const QByteArray where = location.toUtf8();
+        IAttachment* att = create
+            ? prov->createDatabase(&st, where.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st))
+            : prov->attachDatabase(&st, where.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
+        dpb->dispose();
+        prov->release();
+        return att;
+    } catch (const FbException& e) {
+        if (dpb)
+            dpb->dispose();
+        prov->release();
+        const DataError err = fb::toDataError(e);
+        throw DataError(QStringLiteral("Cannot %1 the database %2: %3")
+                            .arg(create ? QStringLiteral("create") : QStringLiteral("open"), location, err.message()),
+                        {}, err.engineCode());
+    }
+}
+
 }  // namespace
 
 Connection::Connection(QObject* parent) : QObject(parent), d(std::make_unique<ConnectionPrivate>()) {}
@@ -56,42 +82,14 @@ void Connection::open()
 {
     if (d->att)
         return;
-    fb::Status st;
-    IXpbBuilder* dpb = nullptr;
-    try {
-        dpb = buildDpb(st, param(QStringLiteral("USER NAME")), param(QStringLiteral("PASSWORD")), false);
-        IProvider* prov = fb::master()->getDispatcher();
-        d->att = prov->attachDatabase(&st, m_location.toUtf8().constData(), dpb->getBufferLength(&st),
-                                      dpb->getBuffer(&st));
-        prov->release();
-        dpb->dispose();
-    } catch (const FbException& e) {
-        if (dpb) dpb->dispose();
-        DataError err = fb::toDataError(e);
-        throw DataError(QStringLiteral("Cannot open the database %1: %2").arg(m_location, err.message()), {},
-                        err.engineCode());
-    }
+    d->att = attachOrCreate(m_location, param(QStringLiteral("USER NAME")), param(QStringLiteral("PASSWORD")), false);
 }
 
 void Connection::createDatabase()
 {
     if (d->att)
         throw DataError(QStringLiteral("The connection is already open"));
-    fb::Status st;
-    IXpbBuilder* dpb = nullptr;
-    try {
-        dpb = buildDpb(st, param(QStringLiteral("USER NAME")), param(QStringLiteral("PASSWORD")), true);
-        IProvider* prov = fb::master()->getDispatcher();
-        d->att = prov->createDatabase(&st, m_location.toUtf8().constData(), dpb->getBufferLength(&st),
-                                      dpb->getBuffer(&st));
-        prov->release();
-        dpb->dispose();
-    } catch (const FbException& e) {
-        if (dpb) dpb->dispose();
-        DataError err = fb::toDataError(e);
-        throw DataError(QStringLiteral("Cannot create the database %1: %2").arg(m_location, err.message()), {},
-                        err.engineCode());
-    }
+    d->att = attachOrCreate(m_location, param(QStringLiteral("USER NAME")), param(QStringLiteral("PASSWORD")), true);
 }
 
 void Connection::close()
