@@ -1,6 +1,8 @@
 // Table: the select a table dataset runs, and its link columns on new rows.
 #include "data/table.h"
 
+#include "data/connection.h"
+
 namespace data {
 
 Table::Table(Connection* connection, const QString& tableName, QObject* parent)
@@ -36,6 +38,10 @@ void Table::buildSelect(QString& sql, QVector<QVariant>& params)
     QStringList order;
     for (const QString& c : m_order.split(QLatin1Char(';'), Qt::SkipEmptyParts))
         order << c.trimmed();
+    // Without a column order a table is read in the order of its primary key, so its
+    // order does not depend on where the engine happened to store the rows.
+    if (order.isEmpty())
+        order = connection()->primaryKey(m_table);
     if (!order.isEmpty())
         sql += QStringLiteral(" order by ") + order.join(QStringLiteral(", "));
 }

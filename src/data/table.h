@@ -12,7 +12,7 @@ public:
 
     QString tableName() const { return m_table; }
     void setTableName(const QString& name);
-    // Column order as "PID;ddate;dtime".
+    // Column order as "PID;ddate;dtime"; empty: the order of the primary key, if any.
     void setIndexFieldNames(const QString& columns);
     QString indexFieldNames() const { return m_order; }
 
