@@ -13,25 +13,6 @@
 
 namespace accounting {
 
-QString messageTitle()
-{
-    const QString name = QApplication::applicationDisplayName();
-    return name.isEmpty() ? QStringLiteral("Karvel") : name;
-}
-
-QString currentErrorText()
-{
-    try {
-        throw;
-    } catch (const data::DataError& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return QString::fromLocal8Bit(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
-
 QString saveFailedText(SavedRow row, const QString& reason)
 {
     const bool english = core::isEnglishUser();

@@ -2,6 +2,7 @@
 // text of a failure, telling the user that a row could not be saved, and keeping a
 // grid's current row and its dataset's current row in step.
 #pragma once
+#include "core/error_text.h"
 #include "core/grid_follow.h"
 #include <QString>
 
@@ -15,10 +16,9 @@ class DatasetModel;
 
 namespace accounting {
 
-QString messageTitle();
-
-// The error text of the exception being handled (a DataError's message, or what()).
-QString currentErrorText();
+// Caption of message boxes and the text of the error being handled.
+using core::currentErrorText;
+using core::messageTitle;
 
 // What a failed save is called in the user's language.
 enum class SavedRow { Account, Transaction };

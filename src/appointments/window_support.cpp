@@ -12,25 +12,6 @@
 
 namespace appointments {
 
-QString messageTitle()
-{
-    const QString name = QApplication::applicationDisplayName();
-    return name.isEmpty() ? QStringLiteral("Karvel") : name;
-}
-
-QString currentErrorText()
-{
-    try {
-        throw;
-    } catch (const data::DataError& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return QString::fromLocal8Bit(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
-
 bool guarded(QWidget* parent, const std::function<void()>& action)
 {
     QString failure;

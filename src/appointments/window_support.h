@@ -2,6 +2,7 @@
 // instead of letting it escape a handler, and keeping a grid's selection and its
 // dataset's current row in step.
 #pragma once
+#include "core/error_text.h"
 #include "core/grid_follow.h"
 #include <QString>
 #include <functional>
@@ -16,11 +17,9 @@ class DatasetModel;
 
 namespace appointments {
 
-// Caption of the program's plain message boxes.
-QString messageTitle();
-
-// The error text of the exception being handled (a DataError's message, or what()).
-QString currentErrorText();
+// Caption of message boxes and the text of the error being handled.
+using core::currentErrorText;
+using core::messageTitle;
 
 // Runs an action; a failure ends it and its message is shown to the user. Returns
 // whether the action completed.
