@@ -1,9 +1,12 @@
 // bench_browser_search: search as you type in the patient browser, from a change of the
-// search text to the first screen of results, against the bare engine reading one screen
-// of the same statement; and five characters typed at once running one search.
-//   bench_browser_search --database PATH [--password TEXT] [--repeat N]
+// search text to the first screen of results painted, against the bare engine running the
+// same statement (and, stricter, reading just the rows of that screen); and five
+// characters typed at once running one search.
+//   bench_browser_search --database PATH [--password TEXT] [--repeat N] [--text SEARCH]
 #include "bare_cursor.h"
 #include "core/p_modul.h"
+#include "data/dataset_model.h"
+#include "patients/data_grid.h"
 #include "patients/p_brow.h"
 
 #include <QApplication>
@@ -13,9 +16,6 @@
 #include <functional>
 
 namespace {
-
-// The grid asks for its first rows in one batch of this size.
-constexpr int kScreenRows = 256;
 
 QString searchStatement(const QString& text)
 {
@@ -32,10 +32,12 @@ void settle()
         QApplication::processEvents();
 }
 
-double bestOf(int repeat, const std::function<void()>& run)
+double bestOf(int repeat, const std::function<void()>& run, const std::function<void()>& before = {})
 {
     double best = 1e300;
     for (int i = 0; i < repeat; ++i) {
+        if (before)
+            before();
         QElapsedTimer t;
         t.start();
         run();
@@ -54,13 +56,15 @@ int main(int argc, char** argv)
     QString database, password = QStringLiteral("admin");
     int repeat = 3;
     const QStringList args = app.arguments().mid(1);
+    QStringList texts = {QStringLiteral("Kar"), QStringLiteral("حداد"), QStringLiteral("Nasr"), QStringLiteral("123")};
     for (int i = 0; i + 1 < args.size(); i += 2) {
         if (args[i] == QLatin1String("--database")) database = args[i + 1];
+        else if (args[i] == QLatin1String("--text")) texts = {args[i + 1]};
         else if (args[i] == QLatin1String("--password")) password = args[i + 1];
         else if (args[i] == QLatin1String("--repeat")) repeat = args[i + 1].toInt();
     }
     if (database.isEmpty()) {
-        err << "usage: bench_browser_search --database PATH [--password TEXT] [--repeat N]\n";
+        err << "usage: bench_browser_search --database PATH [--password TEXT] [--repeat N] [--text SEARCH]\n";
         return 2;
     }
     try {
@@ -81,24 +85,31 @@ int main(int argc, char** argv)
         brow.show();
         settle();
 
-        for (const QString& text : {QStringLiteral("Kar"), QStringLiteral("حداد"), QStringLiteral("Nasr"), QStringLiteral("123")}) {
-            const double program = bestOf(repeat, [&] {
-                brow.searchBox()->setText(QString());
-                brow.URLsChange();
-                settle();
-                brow.searchBox()->setText(text);
-                brow.URLsChange();
-                settle();
-            });
-            const double reset = bestOf(repeat, [&] {
-                brow.searchBox()->setText(QString());
-                brow.URLsChange();
-                settle();
-            });
-            const double engine = bestOf(repeat, [&] { bare.read(searchStatement(text), kScreenRows); });
-            const double search = qMax(0.0, program - reset);
-            out << QStringLiteral("search_first_screen_%1: program %2 ms, engine %3 ms, ratio %4")
-                       .arg(text).arg(search, 0, 'f', 1).arg(engine, 0, 'f', 1).arg(search / engine, 0, 'f', 2)
+        for (const QString& text : texts) {
+            const double search = bestOf(
+                repeat,
+                [&] {
+                    brow.searchBox()->setText(text);
+                    settle();
+                },
+                [&] {
+                    brow.searchBox()->setText(QString());
+                    settle();
+                });
+            // The engine runs the same statement to its end; and, as a stricter measure,
+            // reads only as many rows as the window read to show its first screen.
+            const int screenRows = qMax(m.qpatients->fetchedRowCount(),
+                                        brow.findChild<patients::DataGrid*>()->model()->firstBatch());
+            int allRows = 0;
+            const double whole = bestOf(repeat, [&] { allRows = bare.read(searchStatement(text), 0); });
+            const double screen = bestOf(repeat, [&] { bare.read(searchStatement(text), screenRows); });
+            out << QStringLiteral("search_first_screen_%1: program %2 ms, engine %3 ms, ratio %4  (statement: %5 rows)")
+                       .arg(text).arg(search, 0, 'f', 1).arg(whole, 0, 'f', 1).arg(search / whole, 0, 'f', 2)
+                       .arg(allRows)
+                << Qt::endl;
+            out << QStringLiteral("search_first_screen_same_rows_%1: program %2 ms, engine %3 ms, ratio %4  (%5 rows)")
+                       .arg(text).arg(search, 0, 'f', 1).arg(screen, 0, 'f', 1).arg(search / screen, 0, 'f', 2)
+                       .arg(screenRows)
                 << Qt::endl;
         }
 

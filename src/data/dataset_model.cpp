@@ -210,11 +210,31 @@ void DatasetModel::setColumns(const QStringList& names, const QStringList& heade
     endResetModel();
 }
 
+void DatasetModel::setFirstBatch(int rows)
+{
+    m_firstBatch = rows > 0 ? rows : FetchBatch;
+    m_readFirstBatch = rows > 0;
+}
+
 void DatasetModel::resync()
 {
     beginResetModel();
     resolveColumns();
-    m_rowCount = m_ds && m_ds->isActive() ? m_ds->fetchedRowCount() : 0;
+    m_rowCount = 0;
+    if (m_ds && m_ds->isActive()) {
+        if (m_readFirstBatch && !m_ds->controlsDisabled()) {
+            m_resetting = true;
+            try {
+                const int have = m_ds->fetchedRowCount();
+                if (have < m_firstBatch)
+                    m_ds->fetchMore(m_firstBatch - have);
+            } catch (const DataError&) {
+                // The rows read so far are shown; the view asks again as it scrolls.
+            }
+            m_resetting = false;
+        }
+        m_rowCount = m_ds->fetchedRowCount();
+    }
     endResetModel();
 }
 
@@ -222,6 +242,8 @@ void DatasetModel::onReset() { resync(); }
 
 void DatasetModel::onRowsAppended(int first, int last)
 {
+    if (m_resetting)
+        return;  // taken in by the reset under way
     if (first != m_rowCount || last < first) {
         resync();
         return;
@@ -339,7 +361,8 @@ void DatasetModel::fetchMore(const QModelIndex& parent)
 {
     if (parent.isValid() || !m_ds || m_ds->controlsDisabled())
         return;
-    m_ds->fetchMore(FetchBatch);  // the rows arrive through rowsAppended
+    const int rows = m_rowCount < m_firstBatch ? m_firstBatch - m_rowCount : FetchBatch;
+    m_ds->fetchMore(rows);  // the rows arrive through rowsAppended
 }
 
 }  // namespace data

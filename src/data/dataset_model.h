@@ -53,6 +53,11 @@ public:
     void fetchMore(const QModelIndex& parent) override;
 
     static constexpr int FetchBatch = 256;
+    // A grid that knows how many rows fit on its screen sets this: a fresh list then reads
+    // that many rows while the model takes it in, so its views lay it out and paint it
+    // once, and reads FetchBatch rows at a time after that as the views scroll.
+    void setFirstBatch(int rows);
+    int firstBatch() const { return m_firstBatch; }
 
 signals:
     // The dataset's current row moved (-1: no row).
@@ -78,6 +83,9 @@ private:
     QStringList m_names;    // explicit columns, empty for the visible ones
     QStringList m_headers;
     QVector<Column> m_columns;
+    int m_firstBatch = FetchBatch;
+    bool m_readFirstBatch = false;  // a reset reads the first batch
+    bool m_resetting = false;
     int m_rowCount = 0;     // rows the model has announced to its views
 };
 

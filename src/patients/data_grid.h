@@ -53,6 +53,9 @@ signals:
     void doubleClicked();
     void filterApplied();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     friend class FilterBar;
     friend class GridFooter;
@@ -60,6 +63,7 @@ private:
     void syncFromDataset(int row);
     void syncToDataset();
     void headerMenu(const QPoint& pos);
+    void layOutNow();
 
     QPointer<data::Dataset> m_ds;
     data::DatasetModel* m_model;

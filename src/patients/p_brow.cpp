@@ -1,6 +1,7 @@
 // Tf_brow: the patient browser.
 #include "patients/p_brow.h"
 
+#include "core/cell_text_delegate.h"
 #include "core/language.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
@@ -28,7 +29,6 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -51,18 +51,6 @@ const QStringList kHeaders = {
     QStringLiteral("Blood"), QStringLiteral("Medical"), QStringLiteral("Insurrance"), QStringLiteral("Date"),
     QStringLiteral("Allergy"), QStringLiteral("Note"), QStringLiteral("Sex"), QStringLiteral("Smoke"),
     QStringLiteral("Status"), QStringLiteral("Type"), QStringLiteral("iD")};
-
-// The patient's name stands out: bold, larger type.
-class NameDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        option->font.setBold(true);
-        option->font.setPointSizeF(option->font.pointSizeF() * 1.15);
-    }
-};
 
 QPushButton* button(const QString& name, const QString& caption, QWidget* parent)
 {
@@ -128,7 +116,10 @@ Tf_brow::Tf_brow(QWidget* parent) : QDialog(parent)
     cxGrid1DBTableView1 = new DataGrid(qp, kColumns, kHeaders, this);
     cxGrid1DBTableView1->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
     cxGrid1DBTableView1->setFooterColumn(QStringLiteral("FILENO"));
-    cxGrid1DBTableView1->view()->setItemDelegateForColumn(2, new NameDelegate(cxGrid1DBTableView1->view()));
+    // The patient's name stands out: bold, larger type.
+    auto* names = new core::CellTextDelegate(cxGrid1DBTableView1->view());
+    names->setEmphasis(true, 1.15);
+    cxGrid1DBTableView1->view()->setItemDelegateForColumn(2, names);
     RzStatusBar1 = new QStatusBar(this);
     RzStatusBar1->setObjectName(QStringLiteral("RzStatusBar1"));
     RzStatusBar1->setSizeGripEnabled(false);

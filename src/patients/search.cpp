@@ -42,7 +42,9 @@ QString handOverCondition(const QString& patientNumber)
     return QStringLiteral(" where (Pid=") + QString::number(pid) + QStringLiteral(") ");
 }
 
-void searchPatients(data::Query& qpatients, const QString& typed)
+namespace {
+
+void reopenWithCondition(data::Query& qpatients, const QString& typed)
 {
     const QString t = typed.trimmed();
     if (t.isEmpty()) {
@@ -64,6 +66,21 @@ void searchPatients(data::Query& qpatients, const QString& typed)
     qpatients.setSqlLine(kConditionLine, allPatientsCondition());
     qpatients.setSqlLine(kConditionLine, nameOnlyCondition(t));
     qpatients.open();
+}
+
+}  // namespace
+
+void searchPatients(data::Query& qpatients, const QString& typed)
+{
+    // The grids see the new list once, not the closed one in between.
+    qpatients.disableControls();
+    try {
+        reopenWithCondition(qpatients, typed);
+    } catch (...) {
+        qpatients.enableControls();
+        throw;
+    }
+    qpatients.enableControls();
 }
 
 }  // namespace patients

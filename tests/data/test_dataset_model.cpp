@@ -316,6 +316,32 @@ TEST_F(DatasetModelDb, RowsArriveInBatchesAsTheViewAsks)
         EXPECT_EQ(e.first, e.rowsSeen);
 }
 
+TEST_F(DatasetModelDb, AFirstBatchComesWithTheResetAndWholeBatchesFollow)
+{
+    Query q(conn.get());
+    q.setSql({QStringLiteral("select ID from BIG"), QStringLiteral("where ID >= 0"), QStringLiteral("order by ID")});
+    DatasetModel model(&q);
+    model.setFirstBatch(30);
+    ModelLog log(model);
+
+    q.open();
+    // One reset already holding the screen's rows: a view lays the list out once.
+    EXPECT_EQ(log.count("reset"), 1);
+    EXPECT_EQ(log.events.back().rowsSeen, 30);
+    EXPECT_EQ(log.count("aboutToInsert"), 0);
+    ASSERT_TRUE(model.canFetchMore({}));
+    model.fetchMore({});
+    EXPECT_EQ(model.rowCount(), 30 + DatasetModel::FetchBatch);
+    EXPECT_EQ(display(model, 30 + DatasetModel::FetchBatch - 1, 0), QString::number(30 + DatasetModel::FetchBatch - 1));
+
+    // A list shorter than the batch is read to its end.
+    q.close();
+    q.setSqlLine(1, QStringLiteral("where ID < 5"));
+    q.open();
+    EXPECT_EQ(model.rowCount(), 5);
+    EXPECT_FALSE(model.canFetchMore({}));
+}
+
 TEST_F(DatasetModelDb, InsertEditAndCancelReachTheModel)
 {
     auto q = people();

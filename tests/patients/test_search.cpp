@@ -1,4 +1,5 @@
 // Search as you type: the condition lines and what they list, quotes and injection.
+#include "data/dataset_model.h"
 #include "patients/search.h"
 #include "patients/p_brow.h"
 #include "patients/p_patlist.h"
@@ -68,6 +69,21 @@ TEST_F(SearchTest, WhatEachTextLists)
         searchPatients(qp(), c.typed);
         QList<int> got = listed();
         EXPECT_EQ(got, c.pids) << c.typed.toStdString();
+    }
+}
+
+TEST_F(SearchTest, AGridSeesEachSearchOnceWithItsRows)
+{
+    data::DatasetModel model(&qp());
+    model.setFirstBatch(10);
+    QList<int> rowsAtReset;
+    QObject::connect(&model, &QAbstractItemModel::modelReset, [&] { rowsAtReset << model.rowCount(); });
+    // A plain search, one that matches nothing, and one whose statement the engine
+    // refuses and that falls back to the name only.
+    for (const QString& typed : {QStringLiteral("12"), QStringLiteral("nobody"), QString(300, QLatin1Char('q'))}) {
+        rowsAtReset.clear();
+        searchPatients(qp(), typed);
+        EXPECT_EQ(rowsAtReset, QList<int>{int(listed().size())}) << typed.left(10).toStdString();
     }
 }
 
