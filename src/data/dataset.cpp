@@ -303,6 +303,68 @@ void Dataset::fetchMore(int rows)
         m_eof = false;
 }
 
+void Dataset::forEachRow(const std::function<bool(const RowView&)>& visit)
+{
+    close();
+    if (m_filtered && !m_filterText.trimmed().isEmpty() && !m_filterExpr)
+        m_filterExpr = std::make_unique<FilterExpression>(m_filterText);
+    openCursor();
+    fb::Statement& s = *m_engine->stmt;
+    const auto closeCursor = [this, &s] {
+        m_engine->cursorOpen = false;
+        try {
+            s.closeCursor();
+        } catch (...) {
+        }
+    };
+    const bool filtering = m_filtered && m_filterExpr;
+    const RowView row(*this);
+    try {
+        while (s.fetch()) {
+            if (filtering && !passesFilter(s.packRow()))
+                continue;
+            if (!visit(row))
+                break;
+        }
+    } catch (...) {
+        closeCursor();
+        throw;
+    }
+    closeCursor();
+}
+
+QVariant RowView::value(int column) const
+{
+    if (column < 0 || column >= m_ds.fieldCount())
+        return {};
+    const QVariant v = m_ds.m_engine->stmt->value(column);
+    if (v.metaType() == QMetaType::fromType<fb::BlobRef>())
+        return m_ds.loadBlob(v);
+    return v;
+}
+
+QDate RowView::date(int column) const
+{
+    return column >= 0 && column < m_ds.fieldCount() ? m_ds.m_engine->stmt->date(column) : QDate();
+}
+
+QString RowView::text(int column) const
+{
+    return column >= 0 && column < m_ds.fieldCount() ? m_ds.m_engine->stmt->text(column) : QString();
+}
+
+qint64 RowView::integer(int column) const
+{
+    return column >= 0 && column < m_ds.fieldCount() ? m_ds.m_engine->stmt->integer(column) : 0;
+}
+
+double RowView::number(int column) const
+{
+    return column >= 0 && column < m_ds.fieldCount() ? m_ds.m_engine->stmt->number(column) : 0;
+}
+
+int RowView::fieldCount() const { return m_ds.fieldCount(); }
+
 void Dataset::fetchAll()
 {
     ensureFresh();

@@ -9,6 +9,7 @@
 
 #include <QBitArray>
 #include <QByteArray>
+#include <QDate>
 #include <QObject>
 #include <QPointer>
 #include <QVariant>
@@ -20,8 +21,28 @@
 namespace data {
 
 class Connection;
+class Dataset;
 class FilterExpression;
 struct DatasetEngine;
+
+// The row a forward read has just fetched (see Dataset::forEachRow).
+class RowView {
+public:
+    // As Dataset::value gives it; blobs are read.
+    QVariant value(int column) const;
+    // The same without a QVariant, for readers of many rows; a null gives the empty
+    // value, another type its value converted.
+    QDate date(int column) const;  // the day of a date or timestamp
+    QString text(int column) const;
+    qint64 integer(int column) const;
+    double number(int column) const;
+    int fieldCount() const;
+
+private:
+    friend class Dataset;
+    explicit RowView(Dataset& dataset) : m_ds(dataset) {}
+    Dataset& m_ds;
+};
 
 class Dataset : public QObject {
     Q_OBJECT
@@ -65,6 +86,11 @@ public:
     bool canFetchMore();
     void fetchMore(int rows);
     void fetchAll();
+    // Reads the statement's rows once from the start and hands each to visit as it
+    // arrives, keeping none: for readers that need every row once (a cube, a total).
+    // visit returns false to stop early. The filter applies; the dataset is closed
+    // afterwards and its views see nothing of the read.
+    void forEachRow(const std::function<bool(const RowView&)>& visit);
     QVariant value(int row, int column);
     QVariant currentValue(int column);
 
@@ -155,6 +181,7 @@ private:
     };
     enum RowStatus : quint8 { Unchanged = 0, Modified = 1, Inserted = 2 };
 
+    friend class RowView;
     QVariant rowValue(Row& row, int column);
     QVariant originalValue(const Row& row, int column) const;
     QVariant loadBlob(const QVariant& ref);

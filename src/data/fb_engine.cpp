@@ -469,6 +469,69 @@ QVariant Statement::value(int col) const
     return decodeValue(c, p, fixedSize(c));
 }
 
+const char* Statement::payload(int col) const
+{
+    const Column& c = m_columns[size_t(col)];
+    const char* base = m_buffer.constData();
+    return *reinterpret_cast<const short*>(base + c.nullOffset) ? nullptr : base + c.offset;
+}
+
+QDate Statement::date(int col) const
+{
+    const Column& c = m_columns[size_t(col)];
+    const char* p = payload(col);
+    if (!p)
+        return {};
+    if (c.fbType == SQL_TYPE_DATE || c.fbType == SQL_TIMESTAMP) {
+        ISC_DATE d;  // a timestamp starts with its day
+        std::memcpy(&d, p, 4);
+        return QDate::fromJulianDay(d + MjdToJulian);
+    }
+    return value(col).toDateTime().date();
+}
+
+QString Statement::text(int col) const
+{
+    const Column& c = m_columns[size_t(col)];
+    const char* p = payload(col);
+    if (!p)
+        return {};
+    if (c.fbType == SQL_VARYING && c.charSet != CsOctets) {
+        ISC_USHORT len;
+        std::memcpy(&len, p, 2);
+        return win1256::decode(p + 2, len);
+    }
+    return value(col).toString();
+}
+
+qint64 Statement::integer(int col) const
+{
+    const Column& c = m_columns[size_t(col)];
+    const char* p = payload(col);
+    if (!p)
+        return 0;
+    if (c.scale == 0 && (c.fbType == SQL_INT64 || c.fbType == SQL_LONG)) {
+        qint64 v64;
+        qint32 v32;
+        return c.fbType == SQL_INT64 ? (std::memcpy(&v64, p, 8), v64) : (std::memcpy(&v32, p, 4), qint64(v32));
+    }
+    return value(col).toLongLong();
+}
+
+double Statement::number(int col) const
+{
+    const Column& c = m_columns[size_t(col)];
+    const char* p = payload(col);
+    if (!p)
+        return 0;
+    if (c.fbType == SQL_DOUBLE || c.fbType == SQL_D_FLOAT) {
+        double v;
+        std::memcpy(&v, p, 8);
+        return v;
+    }
+    return value(col).toDouble();
+}
+
 // Compact row: (n + 1) 32-bit offsets, then per column a flag byte (0 null) and its bytes.
 QByteArray Statement::packRow() const
 {

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QMetaType>
 #include <QStringList>
+#include <QDate>
 #include <QVariant>
 #include <QVector>
 #include <memory>
@@ -93,9 +94,16 @@ public:
     unsigned affectedRecords();
 
     QVariant value(int col) const;  // from the buffer; blobs as BlobRef
+    // Typed reads of the buffer for readers of many rows, without a QVariant; a null
+    // gives the empty value, a column of another type its value converted.
+    QDate date(int col) const;      // the day of a date or timestamp
+    QString text(int col) const;
+    qint64 integer(int col) const;  // a whole number as stored
+    double number(int col) const;   // a number with its scale applied
     QByteArray packRow() const;     // the buffer as a compact row
 
 private:
+    const char* payload(int col) const;  // the column's bytes in the buffer; nullptr for a null
     QByteArray buildInput(Firebird::ITransaction* tra, const QVector<QVariant>& params,
                           Firebird::IMessageMetadata** meta);
     Firebird::IAttachment* m_att;

@@ -65,35 +65,24 @@ Tf_statist::~Tf_statist() = default;
 
 void Tf_statist::openCube()
 {
-    DecisionQuery1->close();
-    DecisionQuery1->open();
     QProgressDialog progress(QStringLiteral("احصاء"), QString(), 0, 0, this);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(300);
     m_cube = PivotCube();
     QElapsedTimer building;
     building.start();
-    int row = 0;
-    while (true) {
-        if (row >= DecisionQuery1->fetchedRowCount()) {
-            if (!DecisionQuery1->canFetchMore())
-                break;
-            DecisionQuery1->fetchMore(4096);
-            // A busy box once the build takes a while, kept alive between batches.
-            if (building.elapsed() >= 300) {
-                if (!progress.isVisible())
-                    progress.show();
-                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            }
-            continue;
+    int rows = 0;
+    // Every source row is needed once: they go into the cube as they arrive, none kept.
+    DecisionQuery1->forEachRow([&](const data::RowView& row) {
+        m_cube.addRow(row.date(0), row.text(1), row.text(2), row.integer(3), row.number(4));
+        // A busy box once the build takes a while, kept alive as the rows come.
+        if ((++rows & 4095) == 0 && building.elapsed() >= 300) {
+            if (!progress.isVisible())
+                progress.show();
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         }
-        const QVariant date = DecisionQuery1->value(row, 0);
-        m_cube.addRow(date.toDateTime().date(), DecisionQuery1->value(row, 1).toString(),
-                      DecisionQuery1->value(row, 2).toString(), DecisionQuery1->value(row, 3).toLongLong(),
-                      DecisionQuery1->value(row, 4).toDouble());
-        ++row;
-    }
-    DecisionQuery1->close();
+        return true;
+    });
     m_cube.finish();
     progress.close();
     refresh();

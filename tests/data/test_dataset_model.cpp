@@ -342,6 +342,47 @@ TEST_F(DatasetModelDb, AFirstBatchComesWithTheResetAndWholeBatchesFollow)
     EXPECT_FALSE(model.canFetchMore({}));
 }
 
+TEST_F(DatasetModelDb, AForwardReadHandsEveryRowOnceAndKeepsNone)
+{
+    auto q = people(false);
+    q->open();
+    DatasetModel model(q.get());
+    struct Seen { qint64 id; QString name; QDate birth; double fee; QString note; QVariant risk; };
+    std::vector<Seen> seen;
+    q->forEachRow([&](const data::RowView& r) {
+        seen.push_back({r.integer(0), r.text(1), r.date(2), r.number(3), r.value(4).toString(), r.value(6)});
+        return true;
+    });
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].id, 1);
+    EXPECT_EQ(seen[0].name, kAhmad);
+    EXPECT_EQ(seen[0].birth, QDate(1980, 3, 5));
+    EXPECT_DOUBLE_EQ(seen[0].fee, 12.5);
+    EXPECT_EQ(seen[0].note, QStringLiteral("أول سطر\r\nثاني سطر"));  // blobs are read
+    EXPECT_EQ(seen[1].birth, QDate(1991, 11, 20));                  // the day of a date with a time
+    EXPECT_DOUBLE_EQ(seen[1].fee, 1234.56789);
+    EXPECT_EQ(seen[2].name, kYusuf);
+    EXPECT_FALSE(seen[2].birth.isValid());  // nulls give empty values
+    EXPECT_EQ(seen[2].fee, 0.0);
+    EXPECT_TRUE(seen[2].risk.isNull());
+    // The dataset ends closed and its grid holds nothing of the read.
+    EXPECT_FALSE(q->isActive());
+    EXPECT_EQ(model.rowCount(), 0);
+
+    // Stopping early, and the filter in force.
+    int visited = 0;
+    q->forEachRow([&](const data::RowView&) { return ++visited < 2; });
+    EXPECT_EQ(visited, 2);
+    q->setFilter(QStringLiteral("ID in (1, 3)"));
+    q->setFiltered(true);
+    QList<qint64> ids;
+    q->forEachRow([&](const data::RowView& r) {
+        ids << r.integer(0);
+        return true;
+    });
+    EXPECT_EQ(ids, (QList<qint64>{1, 3}));
+}
+
 TEST_F(DatasetModelDb, InsertEditAndCancelReachTheModel)
 {
     auto q = people();
