@@ -7,7 +7,7 @@
 #include "data/data_error.h"
 #include "data/field.h"
 #include "patients/data_grid.h"
-#include "patients/dataset_search.h"
+#include "core/dataset_search.h"
 #include "patients/patient_flows.h"
 
 #include <QHBoxLayout>
@@ -20,12 +20,12 @@
 
 namespace patients {
 
-TF_allsik::TF_allsik(QWidget* parent, DatasetSearch* search) : QDialog(parent), m_search(search)
+TF_allsik::TF_allsik(QWidget* parent, core::DatasetSearch* search) : QDialog(parent), m_search(search)
 {
     setObjectName(QStringLiteral("F_allsik"));
     setWindowTitle(QStringLiteral("F_allsik"));
     if (!m_search)
-        m_search = new DatasetSearch(core::modul->qpatients, QStringLiteral("ALLN"), this);
+        m_search = new core::DatasetSearch(core::modul->qpatients, QStringLiteral("ALLN"), this);
 
     DBText1 = new QLabel(this);
     DBText1->setObjectName(QStringLiteral("DBText1"));

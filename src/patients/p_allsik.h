@@ -9,16 +9,17 @@ class QLabel;
 class QPushButton;
 class QToolButton;
 
+namespace core { class DatasetSearch; }
+
 namespace patients {
 
 class DataGrid;
-class DatasetSearch;
 
 class TF_allsik : public QDialog {
     Q_OBJECT
 public:
     // search: the browser's search component; without one the window has its own.
-    explicit TF_allsik(QWidget* parent = nullptr, DatasetSearch* search = nullptr);
+    explicit TF_allsik(QWidget* parent = nullptr, core::DatasetSearch* search = nullptr);
 
     DataGrid* grid() const { return cxGrid1DBTableView1; }
     QString header() const;
@@ -45,7 +46,7 @@ private:
     QToolButton* SpeedButton1;
     QPushButton* RzBitBtn4;
     QPushButton* VrShadowButton1;
-    QPointer<DatasetSearch> m_search;
+    QPointer<core::DatasetSearch> m_search;
     bool m_shown = false;
 };
 

@@ -10,7 +10,7 @@
 #include "data/dataset_model.h"
 #include "data/field.h"
 #include "patients/data_grid.h"
-#include "patients/dataset_search.h"
+#include "core/dataset_search.h"
 #include "patients/import_grid.h"
 #include "patients/import_patients.h"
 #include "patients/p_allsik.h"
@@ -158,7 +158,7 @@ Tf_brow::Tf_brow(QWidget* parent) : QDialog(parent)
     QAction* glasses = PopupMenu1->addAction(QStringLiteral("النظارات"), this, &Tf_brow::abcMouseLabel8Click);
     glasses->setObjectName(QStringLiteral("abcMouseLabel8"));
 
-    fff = new DatasetSearch(qp, QStringLiteral("ALLN"), this);
+    fff = new core::DatasetSearch(qp, QStringLiteral("ALLN"), this);
     fff->setObjectName(QStringLiteral("fff"));
 
     connect(RzBitBtn3, &QPushButton::clicked, this, &Tf_brow::RzBitBtn3Click);

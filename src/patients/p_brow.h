@@ -16,10 +16,11 @@ class QStatusBar;
 class QTimer;
 class QAction;
 
+namespace core { class DatasetSearch; }
+
 namespace patients {
 
 class DataGrid;
-class DatasetSearch;
 
 class Tf_brow : public QDialog {
     Q_OBJECT
@@ -31,7 +32,7 @@ public:
     DataGrid* grid() const { return cxGrid1DBTableView1; }
     QMenu* popupMenu() const { return PopupMenu1; }
     QTimer* incomingTimer() const { return Timer1; }
-    DatasetSearch* searchComponent() const { return fff; }
+    core::DatasetSearch* searchComponent() const { return fff; }
     QPushButton* pregnancyButton() const { return SpeedButton5; }
     FilterCriteria& filterCriteria() { return m_sss; }
     // The count of listed patients shown in the footer (read again when asked).
@@ -96,7 +97,7 @@ private:
     QTimer* Timer1;
     QTimer* m_searchTimer;
     QTimer* m_footerTimer;
-    DatasetSearch* fff;
+    core::DatasetSearch* fff;
     FilterCriteria m_sss;
     QString m_pendingHandOver;
     bool m_closed = false;

@@ -6,7 +6,7 @@
 #include "core/p_modul.h"
 #include "data/data_error.h"
 #include "data/dataset_model.h"
-#include "patients/dataset_search.h"
+#include "core/dataset_search.h"
 #include "patients/patient_flows.h"
 #include "patients/search.h"
 
@@ -67,7 +67,7 @@ Tf_patlist::Tf_patlist(QWidget* parent) : QDialog(parent)
     layout->addWidget(DBGrid1, 1);
     layout->addLayout(bottom);
 
-    fff = new DatasetSearch(qp, QStringLiteral("ALLN"), this);
+    fff = new core::DatasetSearch(qp, QStringLiteral("ALLN"), this);
     fff->setObjectName(QStringLiteral("fff"));
     PopupMenu1 = new QMenu(this);
     QAction* n1 = PopupMenu1->addAction(QStringLiteral("بحث"), this, &Tf_patlist::SpeedButton1Click);

@@ -11,9 +11,10 @@ class QTableView;
 
 namespace data { class DatasetModel; }
 
+namespace core { class DatasetSearch; }
+
 namespace patients {
 
-class DatasetSearch;
 
 class Tf_patlist : public QDialog {
     Q_OBJECT
@@ -50,7 +51,7 @@ private:
     QPushButton* BitBtn1;
     QPushButton* BitBtn2;
     QMenu* PopupMenu1;
-    DatasetSearch* fff;
+    core::DatasetSearch* fff;
     data::DatasetModel* m_model;
     bool m_syncing = false;
 };

@@ -33,7 +33,7 @@ void registerWindows()
     });
     // Opened from the browser it uses the browser's search component.
     core::registerWindow(QStringLiteral("Tf_allsik"), [](QWidget* parent, const QVariantMap&) {
-        DatasetSearch* search = nullptr;
+        core::DatasetSearch* search = nullptr;
         for (QWidget* w = parent; w && !search; w = w->parentWidget())
             if (auto* browser = qobject_cast<Tf_brow*>(w))
                 search = browser->searchComponent();

@@ -2,6 +2,7 @@
 // and cancelling the cache, printing and the designer.
 #include "specialty/p_glass.h"
 
+#include "core/dataset_search.h"
 #include "core/db_navigator.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
@@ -14,7 +15,6 @@
 #include "data/table.h"
 #include "reports/p_repmodul.h"
 #include "reports/report_template.h"
-#include "specialty/patient_search.h"
 
 #include <QDateEdit>
 #include <QGridLayout>
@@ -420,7 +420,7 @@ void Tf_glass::DBNavigator2Last() { stepPatient(&data::Dataset::last); }
 void Tf_glass::SpeedButton1Click()
 {
     data::Query* qp = core::modul->qpatients;
-    PatientSearch fff(qp, QStringLiteral("ALLN"), this);
+    core::SearchDialog fff(qp, QStringLiteral("ALLN"), this);
     if (core::showModal(fff) != QDialog::Accepted)
         return;
     const int row = fff.chosenRow();

@@ -1,6 +1,6 @@
 // The browser's flows: new and edited patients, new consultations, renumbering, the
 // hand-over poll, the appointment link, the pregnancy check, find and filter.
-#include "patients/dataset_search.h"
+#include "core/dataset_search.h"
 #include "patients/filter_dialog.h"
 #include "patients/p_allsik.h"
 #include "patients/p_brow.h"
@@ -307,19 +307,19 @@ TEST_F(BrowserTest, FindMovesOnOkAndBackOnCancel)
     Tf_brow browser;
     ASSERT_TRUE(qp().locate(QStringLiteral("PID"), 201));
     answers.push_back([](QDialog& d) {
-        static_cast<SearchDialog&>(d).templateEdit()->setText(QStringLiteral("NASR"));
+        static_cast<core::SearchDialog&>(d).templateEdit()->setText(QStringLiteral("NASR"));
         return int(QDialog::Accepted);
     });
     browser.RzBitBtn5Click();
     EXPECT_EQ(qp().field(QStringLiteral("PID")).asInteger(), 203);
     answers.push_back([](QDialog& d) {
-        static_cast<SearchDialog&>(d).templateEdit()->setText(QStringLiteral("khoury"));
+        static_cast<core::SearchDialog&>(d).templateEdit()->setText(QStringLiteral("khoury"));
         return int(QDialog::Rejected);
     });
     browser.RzBitBtn5Click();
     EXPECT_EQ(qp().field(QStringLiteral("PID")).asInteger(), 203);
     answers.push_back([](QDialog& d) {
-        auto& s = static_cast<SearchDialog&>(d);
+        auto& s = static_cast<core::SearchDialog&>(d);
         s.extendedSearch()->setChecked(false);
         s.templateEdit()->setText(QStringLiteral("nobody"));
         return int(QDialog::Accepted);
@@ -400,7 +400,7 @@ TEST_F(BrowserTest, HistoryFollowsThePatientAndStartsConsultations)
     EXPECT_EQ(modul().PATIENTSD->recordCount(), 1);
     // The "..." search moves the browser's list too.
     answers.push_back([](QDialog& d) {
-        static_cast<SearchDialog&>(d).templateEdit()->setText(QStringLiteral("carla"));
+        static_cast<core::SearchDialog&>(d).templateEdit()->setText(QStringLiteral("carla"));
         return int(QDialog::Accepted);
     });
     history.SpeedButton1Click();

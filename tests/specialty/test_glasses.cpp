@@ -1,6 +1,6 @@
 // The glasses window: prices, numbers, the cache, stepping patients, printing.
 #include "specialty/p_glass.h"
-#include "specialty/patient_search.h"
+#include "core/dataset_search.h"
 #include "specialty_fixture.h"
 
 #include "core/db_navigator.h"
@@ -211,7 +211,7 @@ TEST_F(GlassesTest, StepsThroughThePatientsWithTheirPrescriptions)
 
         // The search moves the list as well.
         script.push_back([](QDialog& d) {
-            auto& search = static_cast<specialty::PatientSearch&>(d);
+            auto& search = static_cast<core::SearchDialog&>(d);
             search.templateEdit()->setText(QStringLiteral("rana"));
             return int(QDialog::Accepted);
         });

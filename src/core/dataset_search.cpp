@@ -1,5 +1,5 @@
 // The search component of a list and its dialog.
-#include "patients/dataset_search.h"
+#include "core/dataset_search.h"
 
 #include "core/modal.h"
 #include "data/data_error.h"
@@ -12,7 +12,7 @@
 #include <QListWidget>
 #include <QVBoxLayout>
 
-namespace patients {
+namespace core {
 
 SearchDialog::SearchDialog(data::Dataset* dataset, const QString& column, QWidget* parent)
     : QDialog(parent), m_ds(dataset), m_column(column)
@@ -20,7 +20,9 @@ SearchDialog::SearchDialog(data::Dataset* dataset, const QString& column, QWidge
     setObjectName(QStringLiteral("searchDialog"));
     setWindowTitle(QStringLiteral("Search"));
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(column, this));
+    // The column's label when the list declares one ("Patient"), else its name.
+    const data::FieldDef* def = dataset ? dataset->fieldDef(column) : nullptr;
+    layout->addWidget(new QLabel(def && !def->label.isEmpty() ? def->label : column, this));
     m_template = new QLineEdit(this);
     m_template->setObjectName(QStringLiteral("template"));
     layout->addWidget(m_template);
@@ -40,6 +42,7 @@ SearchDialog::SearchDialog(data::Dataset* dataset, const QString& column, QWidge
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(m_template, &QLineEdit::textChanged, this, &SearchDialog::refreshMatches);
+    connect(m_list, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
     connect(m_extended, &QCheckBox::toggled, this, &SearchDialog::refreshMatches);
 }
 
@@ -121,4 +124,4 @@ bool DatasetSearch::execute(QWidget* parent)
     return false;
 }
 
-}  // namespace patients
+}  // namespace core

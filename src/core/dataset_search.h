@@ -12,7 +12,7 @@ class QListWidget;
 
 #include "data/dataset.h"
 
-namespace patients {
+namespace core {
 
 class SearchDialog : public QDialog {
     Q_OBJECT
@@ -53,4 +53,4 @@ private:
     QString m_column;
 };
 
-}  // namespace patients
+}  // namespace core
