@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <cstring>
+#include <vector>
 #include <stdexcept>
 
 using namespace Firebird;
@@ -24,7 +25,7 @@ std::runtime_error engineError(const FbException& e)
 
 }  // namespace
 
-BareCursor::BareCursor(const QString& location)
+BareAttachment::BareAttachment(const QString& location)
 {
     IMaster* master = fb_get_master_interface();
     m_status = master->getStatus();
@@ -38,11 +39,12 @@ BareCursor::BareCursor(const QString& location)
         prov->release();
         dpb->dispose();
     } catch (const FbException& e) {
+        m_status->dispose();
         throw engineError(e);
     }
 }
 
-BareCursor::~BareCursor()
+BareAttachment::~BareAttachment()
 {
     ThrowStatusWrapper st(m_status);
     try {
@@ -53,16 +55,39 @@ BareCursor::~BareCursor()
     m_status->dispose();
 }
 
-int BareCursor::read(const QString& sql, int limit)
+namespace {
+
+// Prepares a select in a read transaction of its own, opens its cursor and lets fetch
+// read the rows into the message buffer; returns what fetch returns.
+template <class Fetch>
+int withCursor(const BareAttachment& db, const QString& sql, Fetch&& fetch)
 {
-    ThrowStatusWrapper st(m_status);
+    ThrowStatusWrapper st(db.status());
     try {
         const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version,
                                      isc_tpb_nowait};
-        ITransaction* tra = m_att->startTransaction(&st, sizeof tpb, tpb);
+        ITransaction* tra = db.get()->startTransaction(&st, sizeof tpb, tpb);
         const QByteArray text = data::win1256::encode(sql);
-        IStatement* stmt = m_att->prepare(&st, tra, 0, text.constData(), 1, IStatement::PREPARE_PREFETCH_METADATA);
+        IStatement* stmt = db.get()->prepare(&st, tra, 0, text.constData(), 1, IStatement::PREPARE_PREFETCH_METADATA);
         IMessageMetadata* meta = stmt->getOutputMetadata(&st);
+        QByteArray buffer(int(meta->getMessageLength(&st)), '\0');
+        IResultSet* rs = stmt->openCursor(&st, tra, nullptr, nullptr, meta, 0);
+        const int rows = fetch(st, meta, rs, buffer);
+        rs->close(&st);
+        meta->release();
+        stmt->free(&st);
+        tra->commit(&st);
+        return rows;
+    } catch (const FbException& e) {
+        throw engineError(e);
+    }
+}
+
+}  // namespace
+
+int BareCursor::read(const QString& sql, int limit)
+{
+    return withCursor(m_att, sql, [limit](ThrowStatusWrapper& st, IMessageMetadata* meta, IResultSet* rs, QByteArray& buffer) {
         unsigned pid = 0, alln = 0, fileno = 0;
         for (unsigned i = 0; i < meta->getCount(&st); ++i) {
             const char* name = meta->getField(&st, i);
@@ -70,8 +95,6 @@ int BareCursor::read(const QString& sql, int limit)
             if (!std::strcmp(name, "ALLN")) alln = i;
             if (!std::strcmp(name, "FILENO")) fileno = i;
         }
-        QByteArray buffer(int(meta->getMessageLength(&st)), '\0');
-        IResultSet* rs = stmt->openCursor(&st, tra, nullptr, nullptr, meta, 0);
         int rows = 0;
         qint64 sink = 0;
         const auto varying = [&](unsigned col) {
@@ -86,14 +109,52 @@ int BareCursor::read(const QString& sql, int limit)
             sink += id + varying(alln).size() + varying(fileno).size();
             ++rows;
         }
-        rs->close(&st);
-        meta->release();
-        stmt->free(&st);
-        tra->commit(&st);
         return rows + int(sink & 0);
-    } catch (const FbException& e) {
-        throw engineError(e);
-    }
+    });
+}
+
+int BareCursor::readEveryColumn(const QString& sql, int sumColumn, qint64* sum)
+{
+    return withCursor(m_att, sql, [=](ThrowStatusWrapper& st, IMessageMetadata* meta, IResultSet* rs, QByteArray& buffer) {
+        struct Column { unsigned type, offset, nullOffset, length; };
+        std::vector<Column> columns;
+        for (unsigned i = 0; i < meta->getCount(&st); ++i)
+            columns.push_back({meta->getType(&st, i) & ~1u, meta->getOffset(&st, i), meta->getNullOffset(&st, i),
+                               meta->getLength(&st, i)});
+        int rows = 0;
+        qint64 sink = 0;
+        while (rs->fetchNext(&st, buffer.data()) == IStatus::RESULT_OK) {
+            const char* row = buffer.constData();
+            for (int c = 0; c < int(columns.size()); ++c) {
+                const Column& col = columns[size_t(c)];
+                qint16 isNull;
+                std::memcpy(&isNull, row + col.nullOffset, 2);
+                if (isNull)
+                    continue;
+                if (col.type == SQL_VARYING) {
+                    ISC_USHORT len;
+                    std::memcpy(&len, row + col.offset, 2);
+                    sink += QByteArray(row + col.offset + 2, len).size();
+                } else if (col.type == SQL_LONG || col.type == SQL_INT64) {
+                    qint64 v = 0;
+                    if (col.type == SQL_LONG) {
+                        qint32 v32;
+                        std::memcpy(&v32, row + col.offset, 4);
+                        v = v32;
+                    } else {
+                        std::memcpy(&v, row + col.offset, 8);
+                    }
+                    sink += v;
+                    if (c == sumColumn && sum)
+                        *sum += v;
+                } else {
+                    sink += static_cast<unsigned char>(row[col.offset]) + col.length;
+                }
+            }
+            ++rows;
+        }
+        return rows + int(sink & 0);
+    });
 }
 
 }  // namespace bench

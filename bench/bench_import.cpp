@@ -4,6 +4,7 @@
 //   bench_import [--rows N] [--folder DIR]
 // Makes a small practice database and the workbook in the folder (a temporary one by
 // default), and prints the rows per second of each path and their ratio.
+#include "bare_cursor.h"
 #include "core/database_settings.h"
 #include "core/p_modul.h"
 #include "data/win1256.h"
@@ -89,33 +90,16 @@ void writeWorkbook(const QString& path, int rows)
 // The engine's direct path: one prepared insert, each row in a transaction of its own.
 class BareInsert {
 public:
-    explicit BareInsert(const QString& location)
-    {
-        IMaster* master = fb_get_master_interface();
-        m_status = master->getStatus();
-        ThrowStatusWrapper st(m_status);
-        IXpbBuilder* dpb = master->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
-        dpb->insertString(&st, isc_dpb_user_name, "sysdba");
-        dpb->insertString(&st, isc_dpb_lc_ctype, "WIN1256");
-        IProvider* prov = master->getDispatcher();
-        m_att = prov->attachDatabase(&st, location.toUtf8().constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
-        prov->release();
-        dpb->dispose();
-    }
-    ~BareInsert()
-    {
-        ThrowStatusWrapper st(m_status);
-        m_att->detach(&st);
-        m_status->dispose();
-    }
+    explicit BareInsert(const QString& location) : m_db(location) {}
 
     int insert(int rows, int firstPid)
     {
-        ThrowStatusWrapper st(m_status);
+        IAttachment* const att = m_db.get();
+        ThrowStatusWrapper st(m_db.status());
         const char* sql = "INSERT INTO PATIENTS (PID, FILENO, FIRSTN, MIDDLEN, LASTN, ALLN, CATEGORY, SEX, BIRTHD, TEL, "
                           "EMAIL, BDATE) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
-        ITransaction* prep = m_att->startTransaction(&st, 0, nullptr);
-        IStatement* stmt = m_att->prepare(&st, prep, 0, sql, 1, IStatement::PREPARE_PREFETCH_METADATA);
+        ITransaction* prep = att->startTransaction(&st, 0, nullptr);
+        IStatement* stmt = att->prepare(&st, prep, 0, sql, 1, IStatement::PREPARE_PREFETCH_METADATA);
         prep->commit(&st);
         IMessageMetadata* meta = stmt->getInputMetadata(&st);
         QByteArray buffer(int(meta->getMessageLength(&st)), '\0');
@@ -150,7 +134,7 @@ public:
             setText(9, r.tel);
             setText(10, r.link);
             setDate(11, QDate::currentDate());
-            ITransaction* tra = m_att->startTransaction(&st, sizeof tpb, tpb);
+            ITransaction* tra = att->startTransaction(&st, sizeof tpb, tpb);
             stmt->execute(&st, tra, meta, buffer.data(), nullptr, nullptr);
             tra->commit(&st);
         }
@@ -160,8 +144,7 @@ public:
     }
 
 private:
-    IStatus* m_status;
-    IAttachment* m_att = nullptr;
+    bench::BareAttachment m_db;
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 // one database.
 //   bench_reports --database PATH [--repeat N] [--only statistics|patients_list]
 // Runs offscreen; the templates are read from the program's folder.
+#include "bare_cursor.h"
 #include "core/database_settings.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
@@ -31,89 +32,6 @@ namespace reports { void registerWindows(); }
 using namespace Firebird;
 
 namespace {
-
-// The engine's direct path: prepare, open a cursor, fetch into the message buffer and
-// touch every column of every row (the length of a text, the bytes of a number).
-class BareCursor {
-public:
-    explicit BareCursor(const QString& location)
-    {
-        IMaster* master = fb_get_master_interface();
-        m_status = master->getStatus();
-        ThrowStatusWrapper st(m_status);
-        IXpbBuilder* dpb = master->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
-        dpb->insertString(&st, isc_dpb_user_name, "sysdba");
-        dpb->insertString(&st, isc_dpb_lc_ctype, "WIN1256");
-        IProvider* prov = master->getDispatcher();
-        m_att = prov->attachDatabase(&st, location.toUtf8().constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
-        prov->release();
-        dpb->dispose();
-    }
-    ~BareCursor()
-    {
-        ThrowStatusWrapper st(m_status);
-        m_att->detach(&st);
-        m_status->dispose();
-    }
-
-    // Reads every row; returns the number read. sumColumn, when not negative, names an
-    // integer column whose values are added into *sum.
-    int read(const QString& sql, int sumColumn = -1, qint64* sum = nullptr)
-    {
-        ThrowStatusWrapper st(m_status);
-        const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_nowait};
-        ITransaction* tra = m_att->startTransaction(&st, sizeof tpb, tpb);
-        const QByteArray text = data::win1256::encode(sql);
-        IStatement* stmt = m_att->prepare(&st, tra, 0, text.constData(), 1, IStatement::PREPARE_PREFETCH_METADATA);
-        IMessageMetadata* meta = stmt->getOutputMetadata(&st);
-        struct Column { unsigned type, offset, nullOffset, length; };
-        QVector<Column> columns;
-        for (unsigned i = 0; i < meta->getCount(&st); ++i)
-            columns.push_back({meta->getType(&st, i) & ~1u, meta->getOffset(&st, i), meta->getNullOffset(&st, i),
-                               meta->getLength(&st, i)});
-        QByteArray buffer(int(meta->getMessageLength(&st)), '\0');
-        IResultSet* rs = stmt->openCursor(&st, tra, nullptr, nullptr, meta, 0);
-        int rows = 0;
-        qint64 sink = 0;
-        while (rs->fetchNext(&st, buffer.data()) == IStatus::RESULT_OK) {
-            const char* row = buffer.constData();
-            for (int c = 0; c < columns.size(); ++c) {
-                const Column& col = columns[c];
-                qint16 isNull;
-                std::memcpy(&isNull, row + col.nullOffset, 2);
-                if (isNull)
-                    continue;
-                if (col.type == SQL_VARYING) {
-                    ISC_USHORT len;
-                    std::memcpy(&len, row + col.offset, 2);
-                    sink += QByteArray(row + col.offset + 2, len).size();
-                } else if (col.type == SQL_LONG) {
-                    qint32 v;
-                    std::memcpy(&v, row + col.offset, 4);
-                    sink += v;
-                    if (c == sumColumn && sum) *sum += v;
-                } else if (col.type == SQL_INT64) {
-                    qint64 v;
-                    std::memcpy(&v, row + col.offset, 8);
-                    sink += v;
-                    if (c == sumColumn && sum) *sum += v;
-                } else {
-                    sink += static_cast<unsigned char>(row[col.offset]) + col.length;
-                }
-            }
-            ++rows;
-        }
-        rs->close(&st);
-        meta->release();
-        stmt->free(&st);
-        tra->commit(&st);
-        return rows + int(sink & 0);
-    }
-
-private:
-    IStatus* m_status;
-    IAttachment* m_att = nullptr;
-};
 
 // Wall-clock time, and the processor time of this thread (the embedded engine works in
 // the calling thread): on a loaded machine the second varies less than the first.
@@ -259,10 +177,10 @@ int main(int argc, char** argv)
         m.openOptions();
         m.openSharedDatasets();
         reports::registerWindows();
-        BareCursor bare(database);
+        bench::BareCursor bare(database);
 
         if (only.isEmpty() || only == QLatin1String("statistics")) {
-            bare.read(statisticsSql());  // warms the page cache for both paths, untimed
+            bare.readEveryColumn(statisticsSql());  // warms the page cache for both paths, untimed
             StatisticsRun best;
             best.ms = best.cpuMs = 1e300;
             double engine = 1e300, engineCpu = 1e300;
@@ -281,7 +199,7 @@ int main(int argc, char** argv)
                 best.cpuMs = qMin(best.cpuMs, r.cpuMs);
                 Clock t;
                 qint64 consultations = 0;
-                engineRows = bare.read(statisticsSql(), 3, &consultations);
+                engineRows = bare.readEveryColumn(statisticsSql(), 3, &consultations);
                 engine = qMin(engine, t.ms());
                 engineCpu = qMin(engineCpu, t.cpuMs());
                 engineConsultations = consultations;
@@ -299,7 +217,7 @@ int main(int argc, char** argv)
 
         if (only.isEmpty() || only == QLatin1String("patients_list")) {
             const QString listSql = QStringLiteral("select * from patients\nwhere (pid<>0)\norder by alln\n  ");
-            bare.read(listSql);  // warms the page cache for both paths, untimed
+            bare.readEveryColumn(listSql);  // warms the page cache for both paths, untimed
             ListRun best;
             best.firstPageMs = best.allPagesMs = best.allPagesCpuMs = 1e300;
             double engine = 1e300, engineCpu = 1e300;
@@ -315,7 +233,7 @@ int main(int argc, char** argv)
                 best.allPagesCpuMs = qMin(best.allPagesCpuMs, r.allPagesCpuMs);
                 best.pages = r.pages;
                 Clock t;
-                engineRows = bare.read(listSql);
+                engineRows = bare.readEveryColumn(listSql);
                 engine = qMin(engine, t.ms());
                 engineCpu = qMin(engineCpu, t.cpuMs());
             }
