@@ -3,12 +3,12 @@
 
 #include "core/cell_text_delegate.h"
 #include "core/modal.h"
+#include "core/one_pass_grid.h"
 #include "data/data_error.h"
 #include "data/dataset.h"
 #include "data/dataset_model.h"
 
 #include <QComboBox>
-#include <QEvent>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
@@ -168,34 +168,14 @@ DataGrid::DataGrid(data::Dataset* dataset, const QStringList& columns, const QSt
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
         if (m_ds)
             syncFromDataset(m_ds->recNo());
-        layOutNow();
     });
-    connect(m_model, &QAbstractItemModel::rowsInserted, this, &DataGrid::layOutNow);
-    m_view->viewport()->installEventFilter(this);
+    core::showListsInOnePass(m_view, m_model);
     connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this, &DataGrid::syncToDataset);
     connect(m_view, &QTableView::doubleClicked, this, &DataGrid::doubleClicked);
     connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, m_footer, qOverload<>(&QWidget::update));
     connect(m_view->horizontalHeader(), &QHeaderView::sectionResized, m_footer, qOverload<>(&QWidget::update));
     if (m_ds)
         syncFromDataset(m_ds->recNo());
-}
-
-// A new list is laid out at once, so the screen is painted once with its rows instead of
-// once before and once after the view's deferred layout.
-void DataGrid::layOutNow()
-{
-    m_view->horizontalHeader()->doItemsLayout();
-    m_view->doItemsLayout();
-}
-
-// A fresh list reads one screen of rows to show; the rest follow as the view scrolls.
-bool DataGrid::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_view->viewport() && event->type() == QEvent::Resize) {
-        const int rowHeight = qMax(1, m_view->verticalHeader()->defaultSectionSize());
-        m_model->setFirstBatch(m_view->viewport()->height() / rowHeight + 2);
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void DataGrid::syncFromDataset(int row)

@@ -53,9 +53,6 @@ signals:
     void doubleClicked();
     void filterApplied();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     friend class FilterBar;
     friend class GridFooter;
@@ -63,7 +60,6 @@ private:
     void syncFromDataset(int row);
     void syncToDataset();
     void headerMenu(const QPoint& pos);
-    void layOutNow();
 
     QPointer<data::Dataset> m_ds;
     data::DatasetModel* m_model;

@@ -1,6 +1,8 @@
 // Tf_patlist: the patient picker.
 #include "patients/p_patlist.h"
 
+#include "core/cell_text_delegate.h"
+#include "core/one_pass_grid.h"
 #include "core/language.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
@@ -17,6 +19,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace patients {
@@ -53,6 +56,8 @@ Tf_patlist::Tf_patlist(QWidget* parent) : QDialog(parent)
     DBGrid1->setLayoutDirection(Qt::RightToLeft);
     DBGrid1->verticalHeader()->setDefaultSectionSize(DBGrid1->fontMetrics().height() + 6);
     DBGrid1->installEventFilter(this);
+    DBGrid1->setItemDelegate(new core::CellTextDelegate(DBGrid1));
+    core::showListsInOnePass(DBGrid1, m_model);
 
     auto* top = new QHBoxLayout;
     top->addWidget(urls, 1);
@@ -80,7 +85,13 @@ Tf_patlist::Tf_patlist(QWidget* parent) : QDialog(parent)
     connect(this, &QWidget::customContextMenuRequested, this, menu);
     connect(DBGrid1, &QWidget::customContextMenuRequested, this, menu);
 
-    connect(urls, &QLineEdit::textChanged, this, &Tf_patlist::urlsChange);
+    // Typing searches once the keys already waiting have been taken in, so a search a
+    // later key makes obsolete is never started.
+    m_searchTimer = new QTimer(this);
+    m_searchTimer->setSingleShot(true);
+    m_searchTimer->setInterval(0);
+    connect(m_searchTimer, &QTimer::timeout, this, &Tf_patlist::urlsChange);
+    connect(urls, &QLineEdit::textChanged, m_searchTimer, qOverload<>(&QTimer::start));
     connect(SpeedButton2, &QPushButton::clicked, this, &Tf_patlist::SpeedButton2Click);
     connect(SpeedButton1, &QPushButton::clicked, this, &Tf_patlist::SpeedButton1Click);
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
@@ -135,6 +146,7 @@ void Tf_patlist::FormActivate()
 
 void Tf_patlist::urlsChange()
 {
+    m_searchTimer->stop();
     try {
         searchPatients(*core::modul->qpatients, urls->text());
     } catch (const data::DataError& e) {

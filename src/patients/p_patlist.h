@@ -8,6 +8,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QTableView;
+class QTimer;
 
 namespace data { class DatasetModel; }
 
@@ -53,6 +54,7 @@ private:
     QMenu* PopupMenu1;
     core::DatasetSearch* fff;
     data::DatasetModel* m_model;
+    QTimer* m_searchTimer;
     bool m_syncing = false;
 };
 

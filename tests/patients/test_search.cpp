@@ -5,6 +5,7 @@
 #include "patients/p_patlist.h"
 #include "patients_fixture.h"
 
+#include <QCoreApplication>
 #include <QLineEdit>
 
 namespace patients {
@@ -110,6 +111,7 @@ TEST_F(SearchTest, ASearchStaysInForceBetweenBrowserAndPicker)
         EXPECT_TRUE(picker.searchBox()->text().isEmpty());
         EXPECT_EQ(listed(), QList<int>{103});  // the browser's search is still in force
         picker.searchBox()->setText(QStringLiteral("Adam"));
+        QCoreApplication::processEvents();
         EXPECT_EQ(listed(), QList<int>{101});
     }
     Tf_brow again;
@@ -121,12 +123,18 @@ TEST_F(SearchTest, ASearchStaysInForceBetweenBrowserAndPicker)
 TEST_F(SearchTest, PickerKeysFeedTheSearchBox)
 {
     Tf_patlist picker;
+    int searches = 0;
+    QObject::connect(&qp(), &data::Dataset::reset, [&searches] { ++searches; });
+    // Keys arriving together are searched once, for the text they leave in the box.
     picker.DBGrid1KeyPress(QLatin1Char('a'));
     picker.DBGrid1KeyPress(QLatin1Char('m'));
     EXPECT_EQ(picker.searchBox()->text(), QStringLiteral("am"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(searches, 1);
     EXPECT_EQ(listed(), QList<int>{101});  // "Adam" contains "am"
     picker.DBGrid1KeyPress(QChar(8));      // Backspace empties the box
     EXPECT_TRUE(picker.searchBox()->text().isEmpty());
+    QCoreApplication::processEvents();
     EXPECT_EQ(listed().size(), 6);
 }
 

@@ -221,6 +221,7 @@ private:
     int pickPatient(patients::Tf_patlist& p)
     {
         p.searchBox()->setText(m_request.value(QStringLiteral("name")).toString());
+        QCoreApplication::processEvents();  // the search runs once the typing is taken in
         const int pid = m_request.value(QStringLiteral("pid")).toInt();
         if (!m.qpatients->locate(QStringLiteral("PID"), pid)) {
             fail(QStringLiteral("book"), QStringLiteral("the picker's search does not list patient %1").arg(pid));
