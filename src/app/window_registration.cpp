@@ -27,10 +27,10 @@ VANDOR_AREA(consultations)
 #else
 VANDOR_MISSING_AREA(consultations)
 #endif
-#ifdef VANDOR_HAS_SPECIALTY
-VANDOR_AREA(specialty)
+#ifdef VANDOR_HAS_FOLLOWUP
+VANDOR_AREA(followup)
 #else
-VANDOR_MISSING_AREA(specialty)
+VANDOR_MISSING_AREA(followup)
 #endif
 #ifdef VANDOR_HAS_APPOINTMENTS
 VANDOR_AREA(appointments)
@@ -50,7 +50,7 @@ namespace app {
 void registerWindows()
 {
     for (void (*registration)() : {messaging::registerWindows, reports::registerWindows, patients::registerWindows,
-                                   consultations::registerWindows, specialty::registerWindows,
+                                   consultations::registerWindows, followup::registerWindows,
                                    appointments::registerWindows, accounting::registerWindows})
         if (registration)
             registration();

@@ -50,7 +50,7 @@
 namespace reports { void registerWindows(); }
 namespace patients { void registerWindows(); }
 namespace consultations { void registerWindows(); }
-namespace specialty { void registerWindows(); }
+namespace followup { void registerWindows(); }
 namespace appointments { void registerWindows(); }
 namespace accounting { void registerWindows(); }
 
@@ -365,7 +365,7 @@ int main(int argc, char** argv)
     reports::registerWindows();
     patients::registerWindows();
     consultations::registerWindows();
-    specialty::registerWindows();
+    followup::registerWindows();
     appointments::registerWindows();
     accounting::registerWindows();
 

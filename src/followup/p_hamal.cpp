@@ -1,12 +1,12 @@
 // Tf_hamal: the grid, its keys and the two closing buttons.
-#include "specialty/p_hamal.h"
+#include "followup/p_hamal.h"
 
 #include "core/modal.h"
 #include "core/p_modul.h"
 #include "data/data_error.h"
 #include "data/data_source.h"
 #include "data/table.h"
-#include "specialty/hamal_model.h"
+#include "followup/hamal_model.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -17,7 +17,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-namespace specialty {
+namespace followup {
 
 namespace {
 
@@ -240,4 +240,4 @@ bool Tf_hamal::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-}  // namespace specialty
+}  // namespace followup

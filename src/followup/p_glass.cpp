@@ -1,6 +1,6 @@
 // Tf_glass: layout, the prescriptions table and its hooks, the two navigators, applying
 // and cancelling the cache, printing and the designer.
-#include "specialty/p_glass.h"
+#include "followup/p_glass.h"
 
 #include "core/dataset_search.h"
 #include "core/db_navigator.h"
@@ -28,7 +28,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace specialty {
+namespace followup {
 
 namespace {
 
@@ -456,4 +456,4 @@ void Tf_glass::SpeedButton7Click()
     reports::design(*ppReport1, this);
 }
 
-}  // namespace specialty
+}  // namespace followup

@@ -1,4 +1,4 @@
-// The specialty records' windows in the window registry, and the HAMAL hooks on every
+// The follow-up records' windows in the window registry, and the HAMAL hooks on every
 // data module of the run.
 //   "Tf_glass"   glasses and contact lenses of qpatients' current patient; the window
 //                steps through the patients of the list itself -> its modal result
@@ -10,12 +10,12 @@
 #include "core/p_modul.h"
 #include "core/window_registry.h"
 #include "data/query.h"
-#include "specialty/p_glass.h"
-#include "specialty/p_hamal.h"
-#include "specialty/p_weigth.h"
-#include "specialty/pregnancy_rules.h"
+#include "followup/p_glass.h"
+#include "followup/p_hamal.h"
+#include "followup/p_weigth.h"
+#include "followup/pregnancy_rules.h"
 
-namespace specialty {
+namespace followup {
 
 void registerWindows()
 {
@@ -49,4 +49,4 @@ void registerWindows()
     });
 }
 
-}  // namespace specialty
+}  // namespace followup

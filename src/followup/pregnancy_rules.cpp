@@ -1,5 +1,5 @@
 // The expected-date rule and the HAMAL hooks.
-#include "specialty/pregnancy_rules.h"
+#include "followup/pregnancy_rules.h"
 
 #include "core/p_modul.h"
 #include "data/dataset.h"
@@ -7,7 +7,7 @@
 
 #include <QDate>
 
-namespace specialty {
+namespace followup {
 
 QDateTime expectedDate(const QDateTime& hdate)
 {
@@ -60,4 +60,4 @@ void attachHamalHooks(core::Tmodul& modul)
     modul.HAMAL->setFieldHook(QStringLiteral("HDATE"), &HAMALHDATEChange);
 }
 
-}  // namespace specialty
+}  // namespace followup

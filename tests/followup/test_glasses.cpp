@@ -1,7 +1,7 @@
 // The glasses window: prices, numbers, the cache, stepping patients, printing.
-#include "specialty/p_glass.h"
+#include "followup/p_glass.h"
 #include "core/dataset_search.h"
-#include "specialty_fixture.h"
+#include "followup_fixture.h"
 
 #include "core/db_navigator.h"
 #include "data/table.h"
@@ -12,12 +12,12 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 
-namespace specialty_test {
+namespace followup_test {
 namespace {
 
 using Nav = core::DbNavigator::Button;
 
-class GlassesTest : public SpecialtyTest {
+class GlassesTest : public FollowupTest {
 protected:
     void addPrescription(int id, int pid, const QString& frame, double price)
     {
@@ -26,13 +26,13 @@ protected:
                       {id, pid, data::wallClock(QDate(2024, 3, 1)), frame, price, price, price});
     }
     // Opens the window as the browser does and acts on it; the window is closed after.
-    int openGlasses(std::function<int(specialty::Tf_glass&)> act)
+    int openGlasses(std::function<int(followup::Tf_glass&)> act)
     {
-        script.push_back([act](QDialog& d) { return act(static_cast<specialty::Tf_glass&>(d)); });
+        script.push_back([act](QDialog& d) { return act(static_cast<followup::Tf_glass&>(d)); });
         return core::openWindow(QStringLiteral("Tf_glass"), nullptr);
     }
     // Types into a field's edit as the user does.
-    static void type(specialty::Tf_glass& w, const QString& column, const QString& text)
+    static void type(followup::Tf_glass& w, const QString& column, const QString& text)
     {
         QLineEdit* e = w.editFor(column);
         ASSERT_NE(e, nullptr) << column.toStdString();
@@ -51,7 +51,7 @@ protected:
 
 TEST_F(GlassesTest, PricesAddUpAsFixedPointSums)
 {
-    openGlasses([&](specialty::Tf_glass& w) {
+    openGlasses([&](followup::Tf_glass& w) {
         struct Step { const char* column; const char* text; const char* total; const char* net; };
         const Step steps[] = {
             {"PRFRAME", "100", "100", "100"},
@@ -85,7 +85,7 @@ TEST_F(GlassesTest, PricesAddUpAsFixedPointSums)
 TEST_F(GlassesTest, ANewPrescriptionTakesItsNumberAtOnceEvenWhenCancelled)
 {
     const int next = counter(QStringLiteral("NEXTGLA"));
-    openGlasses([&](specialty::Tf_glass& w) {
+    openGlasses([&](followup::Tf_glass& w) {
         w.DBNavigator1->click(Nav::Insert);
         EXPECT_EQ(w.glasses->field(QStringLiteral("ID")).asInteger(), next);
         EXPECT_EQ(w.glasses->field(QStringLiteral("PID")).asInteger(), 9001);
@@ -106,7 +106,7 @@ TEST_F(GlassesTest, ANewPrescriptionTakesItsNumberAtOnceEvenWhenCancelled)
 TEST_F(GlassesTest, ClosingWithoutApplyLeavesTheDatabaseAsItWas)
 {
     addPrescription(70, 9001, QStringLiteral("Steel"), 80);
-    openGlasses([&](specialty::Tf_glass& w) {
+    openGlasses([&](followup::Tf_glass& w) {
         EXPECT_EQ(w.editFor(QStringLiteral("GFRAME"))->text(), QStringLiteral("Steel"));
         type(w, QStringLiteral("GFRAME"), QStringLiteral("Titanium"));
         type(w, QStringLiteral("PRFRAME"), QStringLiteral("120"));
@@ -125,7 +125,7 @@ TEST_F(GlassesTest, ApplyWritesEverythingAndReturnsToTheRow)
 {
     addPrescription(70, 9001, QStringLiteral("Steel"), 80);
     addPrescription(71, 9001, QStringLiteral("Horn"), 90);
-    openGlasses([&](specialty::Tf_glass& w) {
+    openGlasses([&](followup::Tf_glass& w) {
         EXPECT_EQ(ids(*w.glasses), (QList<int>{70, 71}));
         type(w, QStringLiteral("TINT"), QStringLiteral("grey"));  // on 70
         w.DBNavigator1->click(Nav::Last);
@@ -148,7 +148,7 @@ TEST_F(GlassesTest, ApplyWritesEverythingAndReturnsToTheRow)
 
 TEST_F(GlassesTest, AFailedApplyShowsTheMessageAndKeepsTheChanges)
 {
-    openGlasses([&](specialty::Tf_glass& w) {
+    openGlasses([&](followup::Tf_glass& w) {
         w.DBNavigator1->click(Nav::Insert);
         const int id = w.glasses->field(QStringLiteral("ID")).asInteger();
         type(w, QStringLiteral("GFRAME"), QStringLiteral("Acetate"));
@@ -175,7 +175,7 @@ TEST_F(GlassesTest, DeletingAsksFirst)
 {
     addPrescription(70, 9001, QStringLiteral("Steel"), 80);
     addPrescription(71, 9001, QStringLiteral("Horn"), 90);
-    openGlasses([&](specialty::Tf_glass& w) {
+    openGlasses([&](followup::Tf_glass& w) {
         script.push_back(answer(QMessageBox::Cancel));
         w.DBNavigator1->click(Nav::Delete);
         EXPECT_EQ(ids(*w.glasses), (QList<int>{70, 71}));
@@ -195,7 +195,7 @@ TEST_F(GlassesTest, StepsThroughThePatientsWithTheirPrescriptions)
     addPrescription(70, 9001, QStringLiteral("Steel"), 80);
     addPrescription(71, 9001, QStringLiteral("Horn"), 90);
     addPrescription(72, 9002, QStringLiteral("Rimless"), 150);
-    openGlasses([&](specialty::Tf_glass& w) {
+    openGlasses([&](followup::Tf_glass& w) {
         // The list is ordered by name: Huda, Omar, Rana.
         EXPECT_EQ(ids(*w.glasses), (QList<int>{70, 71}));
         w.DBNavigator2Next();
@@ -227,7 +227,7 @@ TEST_F(GlassesTest, StepsThroughThePatientsWithTheirPrescriptions)
 TEST_F(GlassesTest, PendingChangesAreNotLostWhenThePatientChanges)
 {
     addPrescription(70, 9001, QStringLiteral("Steel"), 80);
-    openGlasses([&](specialty::Tf_glass& w) {
+    openGlasses([&](followup::Tf_glass& w) {
         type(w, QStringLiteral("GFRAME"), QStringLiteral("Gold"));
 
         script.push_back(answer(QMessageBox::Cancel));  // stay
@@ -256,14 +256,14 @@ TEST_F(GlassesTest, PendingChangesAreNotLostWhenThePatientChanges)
 TEST_F(GlassesTest, PrintsTheOrdersWithValuesNotYetApplied)
 {
     addPrescription(70, 9001, QStringLiteral("Steel"), 80);
-    openGlasses([&](specialty::Tf_glass& w) {
+    openGlasses([&](followup::Tf_glass& w) {
         type(w, QStringLiteral("GFRAME"), QStringLiteral("Unsaved frame"));
         type(w, QStringLiteral("PRFRAME"), QStringLiteral("100"));
         type(w, QStringLiteral("LENSTYPE"), QStringLiteral("Monthly soft"));
         type(w, QStringLiteral("PRLENS"), QStringLiteral("20"));
-        const struct { void (specialty::Tf_glass::*print)(); const char* expected; } prints[] = {
-            {&specialty::Tf_glass::SpeedButton6Click, "Unsaved frame"},
-            {&specialty::Tf_glass::SpeedButton5Click, "Monthly soft"},
+        const struct { void (followup::Tf_glass::*print)(); const char* expected; } prints[] = {
+            {&followup::Tf_glass::SpeedButton6Click, "Unsaved frame"},
+            {&followup::Tf_glass::SpeedButton5Click, "Monthly soft"},
         };
         for (const auto& p : prints) {
             QString pages;
@@ -289,7 +289,7 @@ TEST_F(GlassesTest, AMissingTemplateIsReported)
     const QString before = QDir::currentPath();
     QDir::setCurrent(empty.path());
     reports::Trepmodul::setProgramFolder(empty.path());
-    openGlasses([&](specialty::Tf_glass& w) {
+    openGlasses([&](followup::Tf_glass& w) {
         script.push_back(answer(QMessageBox::Ok));
         w.SpeedButton6Click();
         return int(QDialog::Rejected);
@@ -300,4 +300,4 @@ TEST_F(GlassesTest, AMissingTemplateIsReported)
 }
 
 }  // namespace
-}  // namespace specialty_test
+}  // namespace followup_test

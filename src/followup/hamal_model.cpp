@@ -1,11 +1,11 @@
 // The pregnancy grid's editable model.
-#include "specialty/hamal_model.h"
+#include "followup/hamal_model.h"
 
 #include "data/data_error.h"
 #include "data/dataset.h"
 #include "data/field.h"
 
-namespace specialty {
+namespace followup {
 
 QVariant HamalModel::data(const QModelIndex& index, int role) const
 {
@@ -44,4 +44,4 @@ bool HamalModel::setData(const QModelIndex& index, const QVariant& value, int ro
     return true;
 }
 
-}  // namespace specialty
+}  // namespace followup

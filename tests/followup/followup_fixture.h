@@ -1,5 +1,5 @@
-// Fixture of the specialty tests: a started practice with three patients (two women and
-// a man), the specialty windows registered, and a script of answers for modal windows.
+// Fixture of the followup tests: a started practice with three patients (two women and
+// a man), the followup windows registered, and a script of answers for modal windows.
 #pragma once
 #include "core/modal.h"
 #include "core/p_modul.h"
@@ -15,19 +15,19 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-namespace specialty {
+namespace followup {
 void registerWindows();
 }
 
-namespace specialty_test {
+namespace followup_test {
 
-class SpecialtyTest : public ::testing::Test {
+class FollowupTest : public ::testing::Test {
 protected:
     using Step = std::function<int(QDialog&)>;
 
     void SetUp() override
     {
-        specialty::registerWindows();
+        followup::registerWindows();
         reports::Trepmodul::setProgramFolder(QStringLiteral(VANDOR_SOURCE_DIR "/templates"));
         modul = testsupport::startModul(testsupport::freshPracticeDatabase());
         addPatient(9001, QStringLiteral("Huda Salem"), QStringLiteral("FEMALE"));
@@ -97,4 +97,4 @@ protected:
     QStringList messages;
 };
 
-}  // namespace specialty_test
+}  // namespace followup_test

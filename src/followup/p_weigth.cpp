@@ -1,5 +1,5 @@
 // Tf_weigth: the query and the two charts.
-#include "specialty/p_weigth.h"
+#include "followup/p_weigth.h"
 
 #include "core/p_modul.h"
 #include "data/field.h"
@@ -13,7 +13,7 @@
 #include <QValueAxis>
 #include <QVBoxLayout>
 
-namespace specialty {
+namespace followup {
 
 namespace {
 
@@ -149,4 +149,4 @@ void Tf_weigth::fillCharts()
     fillChart(DBChart2->chart(), QStringLiteral("الطول"), chartRuns(*Query1, QStringLiteral("DHEIGTH")));
 }
 
-}  // namespace specialty
+}  // namespace followup

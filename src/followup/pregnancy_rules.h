@@ -10,7 +10,7 @@ class Dataset;
 class Field;
 }  // namespace data
 
-namespace specialty {
+namespace followup {
 
 // HDATE plus nine calendar months (a day beyond the target month's last day becomes that
 // last day, February having 29 days in Gregorian leap years), plus seven days, with the
@@ -27,4 +27,4 @@ void HAMALHDATEChange(data::Field hdate);
 // Attaches both hooks to modul.HAMAL.
 void attachHamalHooks(core::Tmodul& modul);
 
-}  // namespace specialty
+}  // namespace followup

@@ -17,7 +17,7 @@ class QChartView;
 class QLineSeries;
 QT_END_NAMESPACE
 
-namespace specialty {
+namespace followup {
 
 // The points of one value column over DDATE, in row order: x is the date as local
 // milliseconds since the epoch (what a date axis shows), y the value. A row without a
@@ -40,4 +40,4 @@ private:
     void fillCharts();
 };
 
-}  // namespace specialty
+}  // namespace followup

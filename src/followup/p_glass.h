@@ -21,7 +21,7 @@ class Table;
 }  // namespace data
 namespace reports { class Report; }
 
-namespace specialty {
+namespace followup {
 
 // TOTAL := PRFRAME + PRLENSE, then NET := TOTAL + PRLENS, as four-decimal fixed-point
 // sums, an empty price counting as 0. Runs on every change of the three prices.
@@ -82,4 +82,4 @@ private:
     QPushButton *SpeedButton1, *SpeedButton2, *SpeedButton3, *SpeedButton5, *SpeedButton6, *SpeedButton7, *BitBtn1;
 };
 
-}  // namespace specialty
+}  // namespace followup

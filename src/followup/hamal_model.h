@@ -5,7 +5,7 @@
 #pragma once
 #include "data/dataset_model.h"
 
-namespace specialty {
+namespace followup {
 
 class HamalModel : public data::DatasetModel {
     Q_OBJECT
@@ -23,4 +23,4 @@ signals:
     void writeFailed(const QString& message);
 };
 
-}  // namespace specialty
+}  // namespace followup

@@ -1,6 +1,6 @@
 // The weight and height charts: one point per consultation with a recorded value.
-#include "specialty/p_weigth.h"
-#include "specialty_fixture.h"
+#include "followup/p_weigth.h"
+#include "followup_fixture.h"
 
 #include "data/query.h"
 
@@ -8,10 +8,10 @@
 #include <QChartView>
 #include <QLineSeries>
 
-namespace specialty_test {
+namespace followup_test {
 namespace {
 
-class WeightChartTest : public SpecialtyTest {
+class WeightChartTest : public FollowupTest {
 protected:
     int m_did = 800;
     void addConsultation(int pid, const QDate& date, const QVariant& weight, const QVariant& height)
@@ -31,7 +31,7 @@ protected:
     {
         Drawn drawn;
         script.push_back([&](QDialog& d) {
-            auto& w = static_cast<specialty::Tf_weigth&>(d);
+            auto& w = static_cast<followup::Tf_weigth&>(d);
             EXPECT_TRUE(w.windowState() & Qt::WindowMaximized);
             const auto collect = [&](QChartView* chart, QList<QList<QPointF>>& runs) {
                 for (QLineSeries* s : w.series(chart)) {
@@ -106,4 +106,4 @@ TEST_F(WeightChartTest, AConsultationWithoutAValueLeavesAGap)
 }
 
 }  // namespace
-}  // namespace specialty_test
+}  // namespace followup_test

@@ -1,8 +1,8 @@
 // The pregnancy follow-up: the expected-date rule, the HAMAL hooks and the grid window.
-#include "specialty/hamal_model.h"
-#include "specialty/p_hamal.h"
-#include "specialty/pregnancy_rules.h"
-#include "specialty_fixture.h"
+#include "followup/hamal_model.h"
+#include "followup/p_hamal.h"
+#include "followup/pregnancy_rules.h"
+#include "followup_fixture.h"
 
 #include "data/table.h"
 
@@ -10,7 +10,7 @@
 #include <QKeyEvent>
 #include <QTableView>
 
-namespace specialty_test {
+namespace followup_test {
 namespace {
 
 QDateTime at(const QString& text)
@@ -36,7 +36,7 @@ TEST(ExpectedDate, NineMonthsAndSevenDays)
         {"15/01/2024 13:45", "22/10/2024 13:45"},  // the time of day stays
     };
     for (const auto& c : cases) {
-        const QDateTime e = specialty::expectedDate(at(QLatin1String(c.hdate)));
+        const QDateTime e = followup::expectedDate(at(QLatin1String(c.hdate)));
         EXPECT_EQ(e, at(QLatin1String(c.edate))) << c.hdate << " gave " << e.toString().toStdString();
         EXPECT_EQ(e.timeSpec(), Qt::UTC) << c.hdate;
     }
@@ -44,21 +44,21 @@ TEST(ExpectedDate, NineMonthsAndSevenDays)
 
 TEST(ExpectedDate, NoResultWithoutADateOrPastTheLastDate)
 {
-    EXPECT_FALSE(specialty::expectedDate(QDateTime()).isValid());
-    EXPECT_FALSE(specialty::expectedDate(at(QStringLiteral("01/06/9999"))).isValid());
+    EXPECT_FALSE(followup::expectedDate(QDateTime()).isValid());
+    EXPECT_FALSE(followup::expectedDate(at(QStringLiteral("01/06/9999"))).isValid());
 }
 
-class PregnancyTest : public SpecialtyTest {
+class PregnancyTest : public FollowupTest {
 protected:
     data::Table& hamal() { return *modul->HAMAL; }
 
     // Opens the follow-up as the browser does: HAMAL under cached updates, the window,
     // apply on OK, cancel otherwise, close HAMAL.
-    int openFollowUp(std::function<int(specialty::Tf_hamal&)> act)
+    int openFollowUp(std::function<int(followup::Tf_hamal&)> act)
     {
         hamal().setCachedUpdates(true);
         hamal().open();
-        script.push_back([act](QDialog& d) { return act(static_cast<specialty::Tf_hamal&>(d)); });
+        script.push_back([act](QDialog& d) { return act(static_cast<followup::Tf_hamal&>(d)); });
         const int result = core::openWindow(QStringLiteral("Tf_hamal"), nullptr);
         if (result == QDialog::Accepted)
             hamal().applyUpdates();
@@ -71,15 +71,15 @@ protected:
     {
         db()->execute(QStringLiteral("INSERT INTO HAMAL (ID, PID, HDATE, EDATE, EXPENNAME, EXECUTED) "
                                      "VALUES (?, 9001, ?, ?, ?, 0)"),
-                      {id, at(hdate), specialty::expectedDate(at(hdate)), text});
+                      {id, at(hdate), followup::expectedDate(at(hdate)), text});
     }
-    static bool setCell(specialty::Tf_hamal& w, int column, const QString& text)
+    static bool setCell(followup::Tf_hamal& w, int column, const QString& text)
     {
         auto* model = w.model();
         return model->setData(model->index(currentRow(w), column), text, Qt::EditRole);
     }
-    static int currentRow(specialty::Tf_hamal& w) { return w.DBGrid1->currentIndex().row(); }
-    static QString cell(specialty::Tf_hamal& w, int column)
+    static int currentRow(followup::Tf_hamal& w) { return w.DBGrid1->currentIndex().row(); }
+    static QString cell(followup::Tf_hamal& w, int column)
     {
         return w.model()->data(w.model()->index(currentRow(w), column)).toString();
     }
@@ -94,13 +94,13 @@ TEST_F(PregnancyTest, ANewEntryIsNumberedDatedAndKeptOnSave)
 {
     const int next = counter(QStringLiteral("NEXTDET"));
     const QDateTime today = data::wallClock(QDate::currentDate());
-    const int result = openFollowUp([&](specialty::Tf_hamal& w) {
+    const int result = openFollowUp([&](followup::Tf_hamal& w) {
         press(w.DBGrid1, Qt::Key_Insert);
         EXPECT_EQ(hamal().state(), data::Dataset::State::Insert);
         EXPECT_EQ(hamal().field(QStringLiteral("ID")).asInteger(), next);
         EXPECT_EQ(hamal().field(QStringLiteral("PID")).asInteger(), 9001);
         EXPECT_EQ(hamal().field(QStringLiteral("HDATE")).asDateTime(), today);
-        EXPECT_EQ(hamal().field(QStringLiteral("EDATE")).asDateTime(), specialty::expectedDate(today));
+        EXPECT_EQ(hamal().field(QStringLiteral("EDATE")).asDateTime(), followup::expectedDate(today));
         EXPECT_EQ(cell(w, 0), today.date().toString(QStringLiteral("dd/MM/yyyy")));
         EXPECT_TRUE(setCell(w, 2, QStringLiteral("first visit")));
         EXPECT_TRUE(setCell(w, 3, QStringLiteral("1")));
@@ -117,7 +117,7 @@ TEST_F(PregnancyTest, ANewEntryIsNumberedDatedAndKeptOnSave)
 TEST_F(PregnancyTest, ATypedExpectedDateStaysUntilTheDateChanges)
 {
     addEntry(500, QStringLiteral("15/01/2024"), QStringLiteral("check"));
-    openFollowUp([&](specialty::Tf_hamal& w) {
+    openFollowUp([&](followup::Tf_hamal& w) {
         EXPECT_TRUE(setCell(w, 1, QStringLiteral("01/11/2024")));
         EXPECT_TRUE(setCell(w, 2, QStringLiteral("check-up")));
         EXPECT_TRUE(setCell(w, 0, QStringLiteral("15/01/2024")));  // the same date again
@@ -138,7 +138,7 @@ TEST_F(PregnancyTest, CancellingAllChangesStillUsesTheNumberUp)
 {
     addEntry(500, QStringLiteral("15/01/2024"), QStringLiteral("kept"));
     const int next = counter(QStringLiteral("NEXTDET"));
-    const int result = openFollowUp([&](specialty::Tf_hamal& w) {
+    const int result = openFollowUp([&](followup::Tf_hamal& w) {
         w.DBGrid1Insert();
         EXPECT_TRUE(setCell(w, 2, QStringLiteral("not kept")));
         EXPECT_TRUE(w.DBGrid1->model()->rowCount() == 2);
@@ -155,7 +155,7 @@ TEST_F(PregnancyTest, TheWindowOpensOnTheLastEntry)
     addEntry(501, QStringLiteral("01/01/2024"), QStringLiteral("a"));
     addEntry(502, QStringLiteral("01/02/2024"), QStringLiteral("b"));
     addEntry(503, QStringLiteral("01/03/2024"), QStringLiteral("c"));
-    openFollowUp([&](specialty::Tf_hamal& w) {
+    openFollowUp([&](followup::Tf_hamal& w) {
         EXPECT_EQ(hamal().recNo(), 2);
         EXPECT_EQ(w.DBGrid1->currentIndex().row(), 2);
         EXPECT_EQ(w.model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("تاريخ"));
@@ -168,7 +168,7 @@ TEST_F(PregnancyTest, AnUntouchedNewRowIsDroppedATypedOneKept)
 {
     addEntry(501, QStringLiteral("01/01/2024"), QStringLiteral("a"));
     const int next = counter(QStringLiteral("NEXTDET"));
-    openFollowUp([&](specialty::Tf_hamal& w) {
+    openFollowUp([&](followup::Tf_hamal& w) {
         press(w.DBGrid1, Qt::Key_Down);  // below the last row: a new entry
         EXPECT_EQ(w.model()->rowCount(), 2);
         EXPECT_EQ(w.DBGrid1->currentIndex().row(), 1);
@@ -197,7 +197,7 @@ TEST_F(PregnancyTest, DeletingAsksFirst)
 {
     addEntry(501, QStringLiteral("01/01/2024"), QStringLiteral("a"));
     addEntry(502, QStringLiteral("01/02/2024"), QStringLiteral("b"));
-    openFollowUp([&](specialty::Tf_hamal& w) {
+    openFollowUp([&](followup::Tf_hamal& w) {
         script.push_back(answer(QMessageBox::Cancel));
         press(w.DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
         EXPECT_EQ(w.model()->rowCount(), 2);
@@ -212,4 +212,4 @@ TEST_F(PregnancyTest, DeletingAsksFirst)
 }
 
 }  // namespace
-}  // namespace specialty_test
+}  // namespace followup_test

@@ -9,7 +9,7 @@
 class QPushButton;
 class QTableView;
 
-namespace specialty {
+namespace followup {
 
 class HamalModel;
 
@@ -48,4 +48,4 @@ private:
     bool m_syncing = false;
 };
 
-}  // namespace specialty
+}  // namespace followup
