@@ -6,13 +6,7 @@
 #include "core/grid_follow.h"
 #include <QString>
 
-class QTableView;
 class QWidget;
-
-namespace data {
-class Dataset;
-class DatasetModel;
-}  // namespace data
 
 namespace accounting {
 

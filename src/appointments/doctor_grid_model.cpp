@@ -31,7 +31,7 @@ bool parseTime(const QString& text, QTime& out)
 
 }  // namespace
 
-DoctorGridModel::DoctorGridModel(data::DataSource* source, QObject* parent) : data::DatasetModel(source, parent)
+DoctorGridModel::DoctorGridModel(data::DataSource* source, QObject* parent) : core::EditableGridModel(source, parent)
 {
     setColumns({QStringLiteral("FAX"), QStringLiteral("ALLN"), QStringLiteral("TEL"), QStringLiteral("ADDRESS"),
                 QStringLiteral("PNOTE"), QStringLiteral("F0"), QStringLiteral("F1"), QStringLiteral("F2"),
@@ -60,27 +60,15 @@ QVariant DoctorGridModel::data(const QModelIndex& index, int role) const
         const QDateTime v = data::DatasetModel::data(index, Qt::EditRole).toDateTime();
         return v.isValid() ? v.time().toString(QStringLiteral("hh:mm")) : QString();
     }
-    if (index.isValid() && role == Qt::EditRole) {
-        // Every cell is typed as text (numbers too, so no spin box limits them).
-        const QVariant v = data::DatasetModel::data(index, Qt::EditRole);
-        return v.isNull() ? QString() : data::DatasetModel::data(index, Qt::DisplayRole).toString();
-    }
-    return data::DatasetModel::data(index, role);
-}
-
-Qt::ItemFlags DoctorGridModel::flags(const QModelIndex& index) const
-{
-    return data::DatasetModel::flags(index) | Qt::ItemIsEditable;
+    return core::EditableGridModel::data(index, role);
 }
 
 bool DoctorGridModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    data::Dataset* ds = dataset();
-    if (!index.isValid() || role != Qt::EditRole || !ds || !ds->isActive())
-        return false;
-    const int column = datasetColumn(index.column());
+    const int column = editedColumn(index, role);
     if (column < 0)
         return false;
+    data::Dataset* ds = dataset();
     QVariant v = value;
     if (isTimeColumn(index.column())) {
         QTime t;

@@ -7,13 +7,7 @@
 #include <QString>
 #include <functional>
 
-class QTableView;
 class QWidget;
-
-namespace data {
-class Dataset;
-class DatasetModel;
-}  // namespace data
 
 namespace appointments {
 

@@ -210,19 +210,13 @@ void DatasetModel::setColumns(const QStringList& names, const QStringList& heade
     endResetModel();
 }
 
-void DatasetModel::setFirstBatch(int rows)
-{
-    m_firstBatch = rows > 0 ? rows : FetchBatch;
-    m_readFirstBatch = rows > 0;
-}
-
 void DatasetModel::resync()
 {
     beginResetModel();
     resolveColumns();
     m_rowCount = 0;
     if (m_ds && m_ds->isActive()) {
-        if (m_readFirstBatch && !m_ds->controlsDisabled()) {
+        if (m_firstBatch > 0 && !m_ds->controlsDisabled()) {
             m_resetting = true;
             try {
                 const int have = m_ds->fetchedRowCount();
@@ -361,7 +355,7 @@ void DatasetModel::fetchMore(const QModelIndex& parent)
 {
     if (parent.isValid() || !m_ds || m_ds->controlsDisabled())
         return;
-    const int rows = m_rowCount < m_firstBatch ? m_firstBatch - m_rowCount : FetchBatch;
+    const int rows = m_rowCount < firstBatch() ? firstBatch() - m_rowCount : FetchBatch;
     m_ds->fetchMore(rows);  // the rows arrive through rowsAppended
 }
 

@@ -56,8 +56,8 @@ public:
     // A grid that knows how many rows fit on its screen sets this: a fresh list then reads
     // that many rows while the model takes it in, so its views lay it out and paint it
     // once, and reads FetchBatch rows at a time after that as the views scroll.
-    void setFirstBatch(int rows);
-    int firstBatch() const { return m_firstBatch; }
+    void setFirstBatch(int rows) { m_firstBatch = qMax(rows, 0); }
+    int firstBatch() const { return m_firstBatch > 0 ? m_firstBatch : FetchBatch; }
 
 signals:
     // The dataset's current row moved (-1: no row).
@@ -83,8 +83,7 @@ private:
     QStringList m_names;    // explicit columns, empty for the visible ones
     QStringList m_headers;
     QVector<Column> m_columns;
-    int m_firstBatch = FetchBatch;
-    bool m_readFirstBatch = false;  // a reset reads the first batch
+    int m_firstBatch = 0;  // set by a grid: a reset reads this many rows
     bool m_resetting = false;
     int m_rowCount = 0;     // rows the model has announced to its views
 };

@@ -7,28 +7,12 @@
 
 namespace followup {
 
-QVariant HamalModel::data(const QModelIndex& index, int role) const
-{
-    if (index.isValid() && role == Qt::EditRole) {
-        const QVariant v = data::DatasetModel::data(index, Qt::EditRole);
-        return v.isNull() ? QString() : data::DatasetModel::data(index, Qt::DisplayRole).toString();
-    }
-    return data::DatasetModel::data(index, role);
-}
-
-Qt::ItemFlags HamalModel::flags(const QModelIndex& index) const
-{
-    return data::DatasetModel::flags(index) | Qt::ItemIsEditable;
-}
-
 bool HamalModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    data::Dataset* ds = dataset();
-    if (!index.isValid() || role != Qt::EditRole || !ds || !ds->isActive())
-        return false;
-    const int column = datasetColumn(index.column());
+    const int column = editedColumn(index, role);
     if (column < 0)
         return false;
+    data::Dataset* ds = dataset();
     const QString typed = value.toString().trimmed();
     if (typed == data(index, Qt::EditRole).toString())
         return true;

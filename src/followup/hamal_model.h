@@ -3,24 +3,19 @@
 // committed unchanged writes nothing. It remembers whether the row being inserted has
 // been typed into.
 #pragma once
-#include "data/dataset_model.h"
+#include "core/editable_grid_model.h"
 
 namespace followup {
 
-class HamalModel : public data::DatasetModel {
+class HamalModel : public core::EditableGridModel {
     Q_OBJECT
 public:
-    using data::DatasetModel::DatasetModel;
+    using core::EditableGridModel::EditableGridModel;
 
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
     // False from the moment a row is inserted until a cell of it is written.
     bool newRowTouched = true;
-
-signals:
-    void writeFailed(const QString& message);
 };
 
 }  // namespace followup
