@@ -5,15 +5,11 @@
 #include <QFile>
 #include <cmath>
 
-#ifdef VANDOR_HAS_FREEXL
 #include <freexl.h>
-#endif
 
 namespace patients {
 
 QString incorrectWorkbookText() { return QStringLiteral("Incorrect XLS file"); }
-
-QString noReaderText() { return QStringLiteral("Excel OLE server not found"); }
 
 namespace workbook {
 
@@ -92,8 +88,6 @@ SheetCells RangeBuilder::take()
     return sheet;
 }
 
-#ifdef VANDOR_HAS_FREEXL
-
 namespace {
 
 // freexl gives dates as "YYYY-MM-DD", date-times as "YYYY-MM-DD HH:MM:SS".
@@ -163,11 +157,6 @@ SheetCells readXls(const QString& path)
     return range.take();
 }
 
-#else
-
-SheetCells readXls(const QString&) { throw WorkbookError(noReaderText()); }
-
-#endif
 
 }  // namespace workbook
 

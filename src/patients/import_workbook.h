@@ -23,8 +23,6 @@ private:
 
 // "Incorrect XLS file": the file cannot be opened or read as a workbook.
 QString incorrectWorkbookText();
-// "Excel OLE server not found": this build has no reader for the file's format.
-QString noReaderText();
 
 // The used range of a sheet. Rows hold only up to their last non-empty cell.
 struct SheetCells {

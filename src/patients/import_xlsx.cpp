@@ -7,13 +7,9 @@
 #include <QHash>
 #include <QXmlStreamReader>
 
-#ifdef VANDOR_HAS_LIBZIP
 #include <zip.h>
-#endif
 
 namespace patients::workbook {
-
-#ifdef VANDOR_HAS_LIBZIP
 
 namespace {
 
@@ -336,11 +332,5 @@ SheetCells readXlsx(const QString& path)
         incorrect();
     return range.take();
 }
-
-#else
-
-SheetCells readXlsx(const QString&) { throw WorkbookError(noReaderText()); }
-
-#endif
 
 }  // namespace patients::workbook
