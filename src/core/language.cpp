@@ -2,6 +2,7 @@
 #include "core/language.h"
 
 #include "core/p_modul.h"
+#include "data/stored_text.h"
 
 namespace core {
 
@@ -11,5 +12,10 @@ bool isEnglishUser()
         return false;
     return modul->USERSID->field(QStringLiteral("ENG")).asString() == QLatin1String("English");
 }
+
+namespace {
+// The access layer's messages follow the logged-in user's language.
+const bool kLanguageHandedIn = (data::setEnglishMessages(&isEnglishUser), true);
+}  // namespace
 
 }  // namespace core

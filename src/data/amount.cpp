@@ -1,6 +1,8 @@
 // Fixed-point money conversions.
 #include "data/amount.h"
 
+#include "data/stored_text.h"
+
 #include <cmath>
 
 namespace data {
@@ -14,13 +16,10 @@ Amount Amount::fromDouble(double value)
 
 Amount Amount::fromText(const QString& text, bool* ok)
 {
-    QString t = text.trimmed();
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool good = false;
-    const double v = t.toDouble(&good);
+    const std::optional<double> v = readDecimal(text);
     if (ok)
-        *ok = good;
-    return good ? fromDouble(v) : Amount{};
+        *ok = v.has_value();
+    return v ? fromDouble(*v) : Amount{};
 }
 
 QString Amount::toString() const

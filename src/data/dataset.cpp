@@ -6,10 +6,12 @@
 #include "data/connection_private.h"
 #include "data/data_source.h"
 #include "data/filter_expression.h"
+#include "data/stored_text.h"
 #include "data/win1256.h"
 
 #include <QFile>
 #include <algorithm>
+#include <climits>
 
 namespace data {
 
@@ -466,28 +468,37 @@ QVariant Dataset::coerce(int column, const QVariant& v) const
     switch (d.type) {
     case FieldType::Integer:
     case FieldType::BigInt: {
+        const bool small = d.type == FieldType::Integer;
+        const QString field = d.label.isEmpty() ? d.name : d.label;
         if (v.metaType().id() == QMetaType::QString) {
             const QString t = v.toString().trimmed();
             if (t.isEmpty())
                 return {};
-            bool ok = false;
-            const qint64 n = t.toLongLong(&ok);
-            if (!ok)
-                throw DataError(QStringLiteral("'%1' is not a valid integer value for field '%2'").arg(t, d.name));
-            return d.type == FieldType::Integer ? QVariant(int(n)) : QVariant(n);
+            const std::optional<qint64> n = readWhole(t);
+            if (!n || (small && (*n < INT_MIN || *n > INT_MAX)))
+                throw notANumber(t, field, true);
+            return small ? QVariant(int(*n)) : QVariant(*n);
         }
-        return d.type == FieldType::Integer ? QVariant(v.toInt()) : QVariant(v.toLongLong());
+        if (v.metaType().id() == QMetaType::Double) {
+            const double x = v.toDouble();
+            if (!(x >= (small ? double(INT_MIN) : -9.2e18) && x <= (small ? double(INT_MAX) : 9.2e18)))
+                throw notANumber(QString::number(x, 'g', 17), field, true);
+        } else if (small && v.canConvert<qint64>()) {
+            const qint64 n = v.toLongLong();
+            if (n < INT_MIN || n > INT_MAX)
+                throw notANumber(QString::number(n), field, true);
+        }
+        return small ? QVariant(v.toInt()) : QVariant(v.toLongLong());
     }
     case FieldType::Float: {
         if (v.metaType().id() == QMetaType::QString) {
             const QString t = v.toString().trimmed();
             if (t.isEmpty())
                 return {};
-            bool ok = false;
-            const double x = QString(t).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-            if (!ok)
-                throw DataError(QStringLiteral("'%1' is not a valid floating point value for field '%2'").arg(t, d.name));
-            return x;
+            const std::optional<double> x = readDecimal(t);
+            if (!x)
+                throw notANumber(t, d.label.isEmpty() ? d.name : d.label, false);
+            return *x;
         }
         return v.toDouble();
     }
@@ -500,7 +511,7 @@ QVariant Dataset::coerce(int column, const QVariant& v) const
             return dt.time() == QTime(0, 0) ? dt.date().toString(QStringLiteral("dd/MM/yyyy"))
                                             : dt.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
         }
-        return v.toString();
+        return win1256::fold(v.toString());
     case FieldType::DateTime:
         if (v.metaType().id() == QMetaType::QDate)
             return wallClock(v.toDate());
@@ -815,8 +826,9 @@ void Dataset::post()
     for (int i = 0; i < fieldCount(); ++i)
         if (m_defs[i].required && m_editBuffer[i].isNull())
             throw DataError(QStringLiteral("Field '%1' must have a value").arg(m_defs[i].name));
-    Row& row = m_rows[size_t(m_cur)];
     const bool inserting = m_state == State::Insert;
+    checkEditedText(inserting);
+    Row& row = m_rows[size_t(m_cur)];
     if (m_cached) {
         if (!inserting && row.raw.isEmpty() && row.orig.isEmpty())
             row.orig = row.cur;  // what the database holds, for locating the row on apply
@@ -854,6 +866,26 @@ void Dataset::post()
         emit rowChanged(m_cur);
     if (afterPost)
         afterPost(*this);
+}
+
+// Text going to the database follows the one rule of stored text: folded, and refused
+// (naming the field) when it holds a character the column cannot, or is too long for it.
+void Dataset::checkEditedText(bool inserting)
+{
+    for (int i = 0; i < fieldCount(); ++i) {
+        const FieldDef& d = m_defs[i];
+        if (d.readOnly || (d.type != FieldType::Text && d.type != FieldType::Memo))
+            continue;
+        if (!inserting && (i >= m_editDirty.size() || !m_editDirty.testBit(i)))
+            continue;
+        QVariant& v = m_editBuffer[i];
+        if (v.metaType().id() != QMetaType::QString)
+            continue;
+        const QString field = d.label.isEmpty() ? d.name : d.label;
+        const QString stored = storedText(v.toString(), field);
+        checkLength(stored, d.type == FieldType::Text ? d.size : 0, field);
+        v = stored;
+    }
 }
 
 void Dataset::remove()

@@ -198,6 +198,7 @@ private:
     void notifyDetails();
     void beginInsert(int position);
     void writeRow(void* tx, Row& row, bool deleting);
+    void checkEditedText(bool inserting);
     bool passesFilter(const QByteArray& raw) const;
     QVariant coerce(int column, const QVariant& v) const;
     bool notifying() const { return m_disabled == 0; }

@@ -1,6 +1,7 @@
 // Engine glue: statements, parameters, row packing and blobs over the engine's object API.
 #include "data/fb_engine.h"
 
+#include "data/stored_text.h"
 #include "data/win1256.h"
 
 #include <QDateTime>
@@ -235,7 +236,7 @@ void Transaction::rollback()
 Statement::Statement(IAttachment* att, ITransaction* tra, const QString& sql) : m_att(att), m_sql(sql)
 {
     Status st;
-    const QByteArray text = win1256::encode(sql);
+    const QByteArray text = win1256::encode(storedText(sql, {}));
     try {
         m_stmt = att->prepare(&st, tra, 0, text.constData(), 1, IStatement::PREPARE_PREFETCH_METADATA);
         m_in = m_stmt->getInputMetadata(&st);
@@ -333,7 +334,7 @@ QByteArray Statement::buildInput(ITransaction* tra, const QVector<QVariant>& par
         }
         default: {
             const bool bytes = v.metaType().id() == QMetaType::QByteArray;
-            const QByteArray data = bytes ? v.toByteArray() : win1256::encode(v.toString());
+            const QByteArray data = bytes ? v.toByteArray() : win1256::encode(storedText(v.toString(), {}));
             if (declared == SQL_BLOB) {
                 b->setType(&st, i, SQL_BLOB | 1);
                 b->setSubType(&st, i, int(m_in->getSubType(&st, i)));

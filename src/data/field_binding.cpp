@@ -136,12 +136,33 @@ void FieldBinding::onRowChanged(int row)
         refresh();
 }
 
+// A control with a "maxLength" property (a line edit, or the line edit of an editable
+// combo box) takes no more characters than the text column holds.
+void FieldBinding::limitLength()
+{
+    const FieldDef* def = m_ds ? m_ds->field(m_column).def() : nullptr;
+    if (m_readOnly || !def || def->readOnly || def->type != FieldType::Text || def->size <= 0)
+        return;
+    QObject* target = m_control;
+    if (target->metaObject()->indexOfProperty("maxLength") < 0) {
+        target = nullptr;
+        for (QObject* child : m_control->children())
+            if (child->inherits("QLineEdit")) {
+                target = child;
+                break;
+            }
+    }
+    if (target && target->property("maxLength").toInt() != def->size)
+        target->setProperty("maxLength", def->size);
+}
+
 void FieldBinding::refresh()
 {
     // While the control's own value is going into the field, the field must not be
     // written back over what the user is typing.
     if (!m_control || !m_property.isValid() || m_writing)
         return;
+    limitLength();
     const QVariant current = m_property.read(m_control);
     QVariant v;
     try {
@@ -168,6 +189,7 @@ void FieldBinding::updateField()
     if (m_readOnly || !m_control || !m_ds || !m_property.isValid() || !m_ds->isActive())
         return;
     bool failed = false;
+    bool refused = false;  // the dataset took the edit but not the value
     QString failure;
     m_writing = true;
     try {
@@ -177,7 +199,9 @@ void FieldBinding::updateField()
         const Field f = m_ds->field(m_column);
         if (!f.exists())
             throw DataError(QStringLiteral("Field '%1' not found").arg(m_column));
+        refused = true;
         f.setValue(v);
+        refused = false;
     } catch (const DataError& e) {
         failed = true;
         failure = e.message();
@@ -187,7 +211,10 @@ void FieldBinding::updateField()
     }
     m_writing = false;
     if (failed) {
-        refresh();
+        // A refused value stays in the control for the user to correct; a control whose
+        // dataset cannot be edited shows the field again.
+        if (!refused)
+            refresh();
         emit writeFailed(failure);
     }
 }

@@ -36,7 +36,61 @@ const QHash<char16_t, char>& reverseTable()
     return table;
 }
 
+bool encodable(char16_t c) { return c < 0x80 || reverseTable().contains(c); }
+
+// Letters with a twin in the code page that keyboards type instead of it.
+char16_t twin(char16_t c)
+{
+    switch (c) {
+    case 0x06CC: return 0x064A;  // Farsi yeh
+    case 0x06D0: return 0x064A;  // yeh with two dots below
+    case 0x06AA: return 0x0643;  // swash kaf
+    case 0x06D5: return 0x0647;  // ae
+    case 0x06C0: return 0x06C1;  // heh with yeh above
+    default: return 0;
+    }
+}
+
+bool isPresentationForm(char16_t c) { return (c >= 0xFB50 && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF); }
+
 }  // namespace
+
+QString fold(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c >= 0x0660 && c <= 0x0669) {
+            out += QChar(char16_t(u'0' + (c - 0x0660)));
+        } else if (c >= 0x06F0 && c <= 0x06F9) {
+            out += QChar(char16_t(u'0' + (c - 0x06F0)));
+        } else if (c < 0x80 || encodable(c)) {
+            out += ch;
+        } else if (const char16_t t = twin(c)) {
+            out += QChar(t);
+        } else if (isPresentationForm(c)) {
+            // A ligature or contextual form stands for the letters it is drawn from.
+            const QString plain = QString(ch).normalized(QString::NormalizationForm_KC);
+            bool all = !plain.isEmpty();
+            for (const QChar p : plain)
+                all = all && encodable(p.unicode());
+            out += all ? plain : QString(ch);
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+qsizetype firstUnencodable(const QString& text)
+{
+    const QChar* s = text.constData();
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (!encodable(s[i].unicode()))
+            return i;
+    return -1;
+}
 
 QString decode(const char* bytes, qsizetype length)
 {

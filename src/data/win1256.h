@@ -11,4 +11,11 @@ inline QString decode(const QByteArray& bytes) { return decode(bytes.constData()
 // Characters the code page lacks become '?'.
 QByteArray encode(const QString& text);
 
+// Text as the database should store it: Arabic-Indic and extended Arabic-Indic digits
+// become 0-9, and letters the code page lacks but holds a twin of become that twin
+// (Farsi yeh as yeh, presentation forms as their letters). Other characters stay.
+QString fold(const QString& text);
+// Where the first character the code page cannot hold begins, or -1.
+qsizetype firstUnencodable(const QString& text);
+
 }  // namespace data::win1256

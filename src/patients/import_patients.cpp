@@ -6,6 +6,7 @@
 #include "core/p_modul.h"
 #include "data/data_error.h"
 #include "data/field.h"
+#include "data/win1256.h"
 #include "patients/import_grid.h"
 #include "patients/patient_flows.h"
 
@@ -25,7 +26,8 @@ void setText(data::Dataset& ds, const char* column, const QString& text)
 {
     const data::FieldDef* def = ds.fieldDef(QLatin1String(column));
     const int size = def ? def->size : 0;
-    ds.field(QLatin1String(column)).setString(size > 0 && text.size() > size ? text.left(size) : text);
+    const QString stored = data::win1256::fold(text);  // as the database stores it, then cut
+    ds.field(QLatin1String(column)).setString(size > 0 && stored.size() > size ? stored.left(size) : stored);
 }
 
 void fillRow(data::Dataset& ds, const ImportGrid& grid, int row)
