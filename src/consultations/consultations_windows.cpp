@@ -1,12 +1,9 @@
 // The consultation work area's windows in the core's window registry.
-//   "Tf_ndetpati"  args {"mode": "new" | "view"}: the consultation record over the current
-//                  row of PATIENTSD, which the caller has inserted (under cached updates)
-//                  or positioned; returns QDialog::Accepted when the user saved. The fee
-//                  message goes out as the window is released.
-//                  Further argument {"prepare": true} with mode "new": the window does the
-//                  opener's side of "New Consultation" itself (close, cached updates on,
-//                  open, insert; apply on Save, cancel otherwise; caching off, re-open),
-//                  and sends the fee message after the changes were applied or cancelled.
+//   "Tf_ndetpati"  args {"mode": "new" | "view"}: the consultation record. "new" is the
+//                  whole of "New Consultation" for the current patient (a cached insert
+//                  applied on Save, the window back with the typing when the save fails);
+//                  "view" shows the current row of PATIENTSD. Returns QDialog::Accepted
+//                  when the consultation was stored; only then does the fee message go out.
 #include "consultations/p_ndetpati.h"
 #include "core/window_registry.h"
 
@@ -15,14 +12,9 @@ namespace consultations {
 void registerWindows()
 {
     core::registerWindow(QStringLiteral("Tf_ndetpati"), [](QWidget* parent, const QVariantMap& args) {
-        const bool isNew = args.value(QStringLiteral("mode")).toString() == QStringLiteral("new");
-        if (isNew && args.value(QStringLiteral("prepare")).toBool())
+        if (args.value(QStringLiteral("mode")).toString() == QStringLiteral("new"))
             return newConsultation(parent);
-        QString fee;
-        const int result =
-            showConsultation(parent, isNew ? Tf_ndetpati::Mode::New : Tf_ndetpati::Mode::View, &fee);
-        sendFeeMessage(result, fee);
-        return result;
+        return viewConsultation(parent);
     });
 }
 

@@ -774,9 +774,18 @@ int viewConsultation(QWidget* parent)
     return result;
 }
 
+// "New Consultation": a cached insert of the current patient's record, applied when the
+// user saves. A save the database refuses is explained and the window comes back with
+// what was typed; the fee message goes out only once the consultation is stored.
 int newConsultation(QWidget* parent)
 {
     data::Dataset* pd = consultationsData();
+    const auto quietly = [](auto&& step) {
+        try {
+            step();
+        } catch (const data::DataError&) {
+        }
+    };
     try {
         if (pd->isActive())
             pd->close();
@@ -785,33 +794,37 @@ int newConsultation(QWidget* parent)
         pd->insert();
     } catch (const data::DataError& e) {
         core::message(parent, QMessageBox::Critical, QString(), e.message());
-        try {
-            pd->cancelUpdates();
-            pd->setCachedUpdates(false);
-        } catch (const data::DataError&) {
-        }
+        quietly([&] { pd->cancelUpdates(); });
+        quietly([&] { pd->setCachedUpdates(false); });
         return QDialog::Rejected;
     }
     QString fee;
-    const int result = showConsultation(parent, Tf_ndetpati::Mode::New, &fee);
-    try {
-        if (result == QDialog::Accepted)
-            pd->applyUpdates();
-        else
-            pd->cancelUpdates();
-    } catch (const data::DataError& e) {
-        core::message(parent, QMessageBox::Critical, QString(), e.message());
+    int result = QDialog::Rejected;
+    for (;;) {
+        result = showConsultation(parent, Tf_ndetpati::Mode::New, &fee);
+        if (result != QDialog::Accepted) {
+            quietly([&] { pd->cancelUpdates(); });
+            break;
+        }
         try {
-            pd->cancelUpdates();
-        } catch (const data::DataError&) {
+            pd->applyUpdates();
+            break;
+        } catch (const data::DataError& e) {
+            core::message(parent, QMessageBox::Critical, QString(),
+                          core::isEnglishUser() ? QStringLiteral("The consultation was not saved:\n%1").arg(e.message())
+                                                : QStringLiteral("لم يتم حفظ المعاينة:\n%1").arg(e.message()));
+            // What was typed is still in the cache: the window shows it again.
+            if (!pd->updatesPending()) {
+                result = QDialog::Rejected;
+                break;
+            }
         }
     }
-    try {
+    quietly([&] {
         pd->setCachedUpdates(false);
         pd->close();
         pd->open();
-    } catch (const data::DataError&) {
-    }
+    });
     sendFeeMessage(result, fee);
     return result;
 }

@@ -216,7 +216,9 @@ int showConsultation(QWidget* parent, Tf_ndetpati::Mode mode, QString* feeText =
 // the result is OK and CLIENTIP is not "NA".
 void sendFeeMessage(int result, const QString& feeText);
 // "New Consultation" of the patient browser and the consultation history: a row inserted
-// under cached updates, applied on Save and cancelled otherwise, the dataset re-read.
+// under cached updates, applied on Save and cancelled otherwise, the dataset re-read. A
+// failed apply is explained and the window comes back with the typing; the fee message
+// goes out only after the consultation is stored.
 int newConsultation(QWidget* parent);
 // A consultation opened from the history list: the current row, no cached updates.
 int viewConsultation(QWidget* parent);

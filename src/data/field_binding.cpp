@@ -91,6 +91,25 @@ QVariant valueForField(const Field& f, const QVariant& v)
     }
 }
 
+// A control with a "maxLength" property (a line edit, or the line edit of an editable
+// combo box) takes no more characters than the text column holds.
+void limitLength(QObject* control, const FieldDef* def)
+{
+    if (!def || def->readOnly || def->type != FieldType::Text || def->size <= 0)
+        return;
+    QObject* target = control;
+    if (target->metaObject()->indexOfProperty("maxLength") < 0) {
+        target = nullptr;
+        for (QObject* child : control->children())
+            if (child->inherits("QLineEdit")) {
+                target = child;
+                break;
+            }
+    }
+    if (target && target->property("maxLength").toInt() != def->size)
+        target->setProperty("maxLength", def->size);
+}
+
 }  // namespace
 
 FieldBinding::FieldBinding(QObject* control, Dataset* dataset, const QString& column, const QByteArray& property,
@@ -136,33 +155,14 @@ void FieldBinding::onRowChanged(int row)
         refresh();
 }
 
-// A control with a "maxLength" property (a line edit, or the line edit of an editable
-// combo box) takes no more characters than the text column holds.
-void FieldBinding::limitLength()
-{
-    const FieldDef* def = m_ds ? m_ds->field(m_column).def() : nullptr;
-    if (m_readOnly || !def || def->readOnly || def->type != FieldType::Text || def->size <= 0)
-        return;
-    QObject* target = m_control;
-    if (target->metaObject()->indexOfProperty("maxLength") < 0) {
-        target = nullptr;
-        for (QObject* child : m_control->children())
-            if (child->inherits("QLineEdit")) {
-                target = child;
-                break;
-            }
-    }
-    if (target && target->property("maxLength").toInt() != def->size)
-        target->setProperty("maxLength", def->size);
-}
-
 void FieldBinding::refresh()
 {
     // While the control's own value is going into the field, the field must not be
     // written back over what the user is typing.
     if (!m_control || !m_property.isValid() || m_writing)
         return;
-    limitLength();
+    if (!m_readOnly)
+        limitLength(m_control, m_ds ? m_ds->field(m_column).def() : nullptr);
     const QVariant current = m_property.read(m_control);
     QVariant v;
     try {

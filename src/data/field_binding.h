@@ -46,8 +46,7 @@ public:
     void updateField();
 
 signals:
-    // Writing the control's value into the field failed. A value the field refused stays
-    // in the control; when the dataset could not be edited the control shows the field again.
+    // Writing the control's value into the field failed; the control shows the field again.
     void writeFailed(const QString& message);
 
 private slots:
@@ -55,7 +54,6 @@ private slots:
 
 private:
     void onRowChanged(int row);
-    void limitLength();
 
     QPointer<QObject> m_control;
     QPointer<Dataset> m_ds;

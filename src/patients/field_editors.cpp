@@ -1,6 +1,8 @@
 // Date and yes/no editors of the patient editor.
 #include "patients/field_editors.h"
 
+#include "data/win1256.h"
+
 namespace patients {
 
 DateField::DateField(QWidget* parent) : QLineEdit(parent)
@@ -21,14 +23,25 @@ void DateField::setDateValue(const QDateTime& value)
     emit dateValueChanged(m_value);
 }
 
+namespace {
+QDate typedDate(const QString& text)
+{
+    const QString t = data::win1256::fold(text.trimmed());  // Arabic-Indic digits read as 0-9
+    QDate d = QDate::fromString(t, QStringLiteral("dd/MM/yyyy"));
+    if (!d.isValid())
+        d = QDate::fromString(t, QStringLiteral("d/M/yyyy"));
+    return d;
+}
+}  // namespace
+
+bool DateField::holdsDate() const { return text().trimmed().isEmpty() || typedDate(text()).isValid(); }
+
 void DateField::onEdited(const QString& text)
 {
     const QString t = text.trimmed();
     QDateTime v;
     if (!t.isEmpty()) {
-        QDate d = QDate::fromString(t, QStringLiteral("dd/MM/yyyy"));
-        if (!d.isValid())
-            d = QDate::fromString(t, QStringLiteral("d/M/yyyy"));
+        const QDate d = typedDate(t);
         if (!d.isValid())
             return;  // still being typed
         v = QDateTime(d, QTime(0, 0));

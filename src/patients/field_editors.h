@@ -16,6 +16,8 @@ public:
     explicit DateField(QWidget* parent = nullptr);
     QDateTime dateValue() const { return m_value; }
     void setDateValue(const QDateTime& value);
+    // False when the text is neither empty nor a date that exists (such as 31/02/1980).
+    bool holdsDate() const;
 
 signals:
     void dateValueChanged(const QDateTime& value);

@@ -395,13 +395,29 @@ void Tf_brow::SpeedButton5Click()
         showError(this, e.message());
         return;
     }
-    try {
-        if (core::openWindow(QStringLiteral("Tf_hamal"), this) == QDialog::Accepted)
+    // A save the database refuses is explained and the window comes back with the rows
+    // as typed, still in the cache.
+    for (;;) {
+        int result = QDialog::Rejected;
+        try {
+            result = core::openWindow(QStringLiteral("Tf_hamal"), this);
+        } catch (...) {
+            result = QDialog::Rejected;
+        }
+        if (result != QDialog::Accepted) {
+            swallow([&] { hamal->cancelUpdates(); });
+            break;
+        }
+        try {
             hamal->applyUpdates();
-        else
-            hamal->cancelUpdates();
-    } catch (...) {
-        swallow([&] { hamal->cancelUpdates(); });
+            break;
+        } catch (const data::DataError& e) {
+            core::message(this, QMessageBox::Warning, QStringLiteral("Karvel"),
+                          core::isEnglishUser() ? QStringLiteral("The pregnancy follow-up was not saved:\n%1").arg(e.message())
+                                                : QStringLiteral("لم يتم حفظ متابعة الحمل:\n%1").arg(e.message()));
+            if (!hamal->updatesPending())
+                break;
+        }
     }
     swallow([&] { hamal->close(); });
 }

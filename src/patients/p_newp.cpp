@@ -1,6 +1,7 @@
 // Tf_newp: the patient editor's field grid, note and buttons.
 #include "patients/p_newp.h"
 
+#include "core/language.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
 #include "data/data_error.h"
@@ -60,6 +61,8 @@ Tf_newp::Tf_newp(QWidget* parent, bool readOnly) : QDialog(parent), m_readOnly(r
     auto* grid = new QGridLayout(gridHost);
     grid->setColumnStretch(1, 1);
     buildGrid(grid);
+    connect(m_bindings, &data::Bindings::writeFailed, this,
+            [this](const QString& m) { core::message(this, QMessageBox::Warning, windowTitle(), m); });
     auto* scroll = new QScrollArea(this);
     scroll->setWidget(gridHost);
     scroll->setWidgetResizable(true);
@@ -236,6 +239,22 @@ void Tf_newp::showEvent(QShowEvent* event)
 
 void Tf_newp::done(int result)
 {
+    // A date that does not exist is not saved as an empty one: say so and stay open.
+    if (result == QDialog::Accepted) {
+        for (int i = 0; i < m_order.size(); ++i) {
+            auto* d = qobject_cast<DateField*>(m_order[i]);
+            if (!d || d->holdsDate())
+                continue;
+            const QString caption = i < m_captions.size() ? m_captions[i] : d->objectName();
+            core::message(this, QMessageBox::Warning, windowTitle(),
+                          core::isEnglishUser()
+                              ? QStringLiteral("\"%1\" is not a date that exists (%2). Type it as day/month/year.")
+                                    .arg(d->text(), caption)
+                              : QStringLiteral("\"%1\" ليس تاريخاً صحيحاً (%2). اكتبه يوم/شهر/سنة.").arg(d->text(), caption));
+            d->setFocus();
+            return;
+        }
+    }
     FormCloseQuery();
     QDialog::done(result);
 }

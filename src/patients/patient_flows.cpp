@@ -130,35 +130,7 @@ int runPatientEdit(QWidget* parent, PatientEdit kind)
 void runNewConsultation(QWidget* parent)
 {
     core::modul->session.IncomingPatientFlag = false;
-    data::Table* pd = core::modul->PATIENTSD;
-    try {
-        if (pd->isActive())
-            pd->close();
-        pd->setCachedUpdates(true);
-        pd->open();
-        pd->insert();
-    } catch (const data::DataError& e) {
-        swallow([&] { pd->cancelUpdates(); });
-        swallow([&] { pd->setCachedUpdates(false); });
-        showError(parent, e.message());
-        return;
-    }
-    try {
-        const int result = core::openWindow(QStringLiteral("Tf_ndetpati"), parent, {{QStringLiteral("mode"), QStringLiteral("new")}});
-        if (result == QDialog::Accepted)
-            pd->applyUpdates();
-        else
-            pd->cancelUpdates();
-    } catch (...) {
-        swallow([&] { pd->cancelUpdates(); });
-    }
-    swallow([&] { pd->setCachedUpdates(false); });
-    try {
-        pd->close();
-        pd->open();
-    } catch (const data::DataError& e) {
-        showError(parent, e.message());
-    }
+    core::openWindow(QStringLiteral("Tf_ndetpati"), parent, {{QStringLiteral("mode"), QStringLiteral("new")}});
 }
 
 }  // namespace patients

@@ -24,8 +24,8 @@ int runPatientEdit(QWidget* parent, PatientEdit kind);
 // The message that says, in the user's language, why a patient could not be saved.
 QString saveFailureText(const data::DataError& error);
 
-// New consultation for the current patient: drops a waiting hand-over, inserts a row into
-// PATIENTSD under cached updates, opens the consultation record and applies on OK.
+// New consultation for the current patient: drops a waiting hand-over and opens the
+// consultation record's "new" entry, which stores the consultation or says why not.
 void runNewConsultation(QWidget* parent);
 
 // What the program's general handler does with an error no step catches.

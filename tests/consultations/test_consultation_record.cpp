@@ -128,9 +128,7 @@ TEST_F(RecordTest, FeeMessageOnlyAfterSaveAndOnlyWhenClientIsNamed)
             save ? w.SaveClick() : w.CloseClick();
             return -1;
         });
-        const QVariantMap args{{QStringLiteral("mode"), QString::fromLatin1(c.mode)},
-                               {QStringLiteral("prepare"), QString::fromLatin1(c.mode) == QStringLiteral("new")}};
-        core::openWindow(QStringLiteral("Tf_ndetpati"), nullptr, args);
+        core::openWindow(QStringLiteral("Tf_ndetpati"), nullptr, {{QStringLiteral("mode"), QString::fromLatin1(c.mode)}});
         if (!c.host) {
             EXPECT_TRUE(messages.empty());
         } else {
@@ -140,6 +138,71 @@ TEST_F(RecordTest, FeeMessageOnlyAfterSaveAndOnlyWhenClientIsNamed)
             EXPECT_EQ(messages[0].text, QStringLiteral("40"));
         }
     }
+}
+
+// New Consultation as the buttons open it (the registry's entry), with a database that
+// refuses the first save: the message, the window back with the typing, no fee message
+// for the refused save, nothing half-written; saved again once the database takes it.
+TEST_F(RecordTest, AFailedSaveBringsTheWindowBackWithTheTypingAndSendsNoFee)
+{
+    consultations::registerWindows();
+    setOption(QStringLiteral("CLIENTIP"), QStringLiteral("192.168.1.20"));
+    reopenPatients();
+    db()->execute(QStringLiteral("create exception NO_SAVE 'refused by the test'"));
+    db()->execute(QStringLiteral("create trigger REFUSE for PATIENTSD before insert as begin exception NO_SAVE; end"));
+    std::vector<QString> boxes;
+    QString diagnosisShownAgain, feeShownAgain;
+    const int maradLength = scalarInt(QStringLiteral(
+        "select f.RDB$FIELD_LENGTH from RDB$RELATION_FIELDS r join RDB$FIELDS f on f.RDB$FIELD_NAME = r.RDB$FIELD_SOURCE "
+        "where r.RDB$RELATION_NAME = 'PATIENTSD' and r.RDB$FIELD_NAME = 'MARAD'"));
+    expect<Tf_ndetpati>([maradLength](Tf_ndetpati& w) {
+        // The editable diagnosis box takes no more than its column holds.
+        EXPECT_EQ(w.cbmarad->lineEdit()->maxLength(), maradLength);
+        w.dbhala->setPlainText(QStringLiteral("سعال"));
+        w.FEE->setText(QStringLiteral("40"));
+        w.SaveClick();
+        return -1;
+    });
+    expect<QMessageBox>([&](QMessageBox& box) {
+        boxes.push_back(box.text());
+        EXPECT_TRUE(messages.empty());  // no fee for what is not stored
+        EXPECT_EQ(scalarInt(QStringLiteral("select count(*) from PATIENTSD")), 0);
+        db()->execute(QStringLiteral("drop trigger REFUSE"));
+        return int(QMessageBox::Ok);
+    });
+    expect<Tf_ndetpati>([&](Tf_ndetpati& w) {
+        diagnosisShownAgain = w.dbhala->toPlainText();
+        feeShownAgain = w.FEE->text();
+        w.SaveClick();
+        return -1;
+    });
+    EXPECT_EQ(core::openWindow(QStringLiteral("Tf_ndetpati"), nullptr, {{QStringLiteral("mode"), QStringLiteral("new")}}),
+              QDialog::Accepted);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("refused by the test"))) << boxes[0].toStdString();
+    EXPECT_EQ(diagnosisShownAgain, QStringLiteral("سعال"));
+    EXPECT_EQ(feeShownAgain, QStringLiteral("40"));
+    EXPECT_EQ(scalar(QStringLiteral("select DIGNOSE from PATIENTSD")).toString(), QStringLiteral("سعال"));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, QStringLiteral("40"));
+
+    // Closed after a refused save: nothing stored and no fee.
+    db()->execute(QStringLiteral("create trigger REFUSE for PATIENTSD before insert as begin exception NO_SAVE; end"));
+    messages.clear();
+    expect<Tf_ndetpati>([](Tf_ndetpati& w) {
+        w.FEE->setText(QStringLiteral("55"));
+        w.SaveClick();
+        return -1;
+    });
+    expect<QMessageBox>([](QMessageBox&) { return int(QMessageBox::Ok); });
+    expect<Tf_ndetpati>([](Tf_ndetpati& w) {
+        w.CloseClick();
+        return -1;
+    });
+    EXPECT_EQ(core::openWindow(QStringLiteral("Tf_ndetpati"), nullptr, {{QStringLiteral("mode"), QStringLiteral("new")}}),
+              QDialog::Rejected);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(scalarInt(QStringLiteral("select count(*) from PATIENTSD")), 1);
 }
 
 TEST_F(RecordTest, PrintedNewConsultationIsDiscardedByClose)

@@ -164,29 +164,22 @@ TEST_F(BrowserTest, EditOnAnEmptyListInsertsAndKeepsTheNumberUsed)
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PATIENTS WHERE PID = ?"), {next}), 0);
 }
 
-TEST_F(BrowserTest, NewConsultationAppliesOnOkAndKeepsItsNumberOnCancel)
+// The consultation area's entry stores the consultation (its tests cover that); the
+// browser opens it for the patient it stands on.
+TEST_F(BrowserTest, NewConsultationOpensTheRecordsEntryForTheCurrentPatient)
 {
     Tf_brow browser;
     ASSERT_TRUE(qp().locate(QStringLiteral("PID"), 201));
-    int result = QDialog::Rejected;
+    QList<int> openedFor;
     QVariantMap seenArgs;
     registerFake(QStringLiteral("Tf_ndetpati"), [&](QWidget*, const QVariantMap& args) {
         seenArgs = args;
-        modul().PATIENTSD->field(QStringLiteral("MARAD")).setString(QStringLiteral("flu"));
-        return result;
+        openedFor << qp().field(QStringLiteral("PID")).asInteger();
+        return int(QDialog::Rejected);
     });
-    const int before = scalar(QStringLiteral("SELECT NEXT_ FROM NEXTDET"));
-    browser.RzBitBtn4Click();  // cancelled
-    EXPECT_EQ(seenArgs.value(QStringLiteral("mode")).toString(), QStringLiteral("new"));
-    EXPECT_EQ(scalar(QStringLiteral("SELECT NEXT_ FROM NEXTDET")), before + 1);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PATIENTSD WHERE PID = 201")), 0);
-
-    result = QDialog::Accepted;
     browser.RzBitBtn4Click();
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PATIENTSD WHERE PID = 201 AND MARAD = 'flu'")), 1);
-    EXPECT_EQ(text(QStringLiteral("SELECT ALLN FROM PATIENTSD WHERE PID = 201")), QStringLiteral("Amal Haddad"));
-    EXPECT_FALSE(modul().PATIENTSD->cachedUpdates());
-    EXPECT_EQ(modul().PATIENTSD->recordCount(), 1);
+    EXPECT_EQ(seenArgs, (QVariantMap{{QStringLiteral("mode"), QStringLiteral("new")}}));
+    EXPECT_EQ(openedFor, QList<int>{201});
 }
 
 TEST_F(BrowserTest, HandOverPromptsAndNarrowsTheList)
@@ -226,6 +219,8 @@ TEST_F(BrowserTest, WaitingOrderIsDroppedByNewConsultationAndLaterOnePromptsDuri
     modul().session.IncomingPatientFlag = true;
     modul().session.IncomingPatientText = QStringLiteral("202");
     registerFake(QStringLiteral("Tf_ndetpati"), [&](QWidget*, const QVariantMap&) {
+        // The record's entry keeps its new row under cached updates while it is open.
+        modul().PATIENTSD->setCachedUpdates(true);
         // While the consultation is open: no prompt for the dropped order ...
         browser.Timer1Timer();
         EXPECT_TRUE(messages.isEmpty());
@@ -236,11 +231,10 @@ TEST_F(BrowserTest, WaitingOrderIsDroppedByNewConsultationAndLaterOnePromptsDuri
         browser.Timer1Timer();
         EXPECT_EQ(messages.size(), 1);
         EXPECT_EQ(browser.pendingHandOver(), QStringLiteral(" where (Pid=203) "));
-        modul().PATIENTSD->field(QStringLiteral("MARAD")).setString(QStringLiteral("kept"));
+        modul().PATIENTSD->setCachedUpdates(false);
         return int(QDialog::Accepted);
     });
     browser.RzBitBtn4Click();
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PATIENTSD WHERE PID = 201 AND MARAD = 'kept'")), 1);
     browser.pollOnce();
     EXPECT_EQ(listed(), QList<int>{203});
 }
@@ -300,6 +294,36 @@ TEST_F(BrowserTest, PregnancyOnlyForFemaleInAnyCase)
         browser.SpeedButton5Click();
         EXPECT_EQ(opened - before, c.opens ? 1 : 0) << c.sex.toStdString();
     }
+}
+
+TEST_F(BrowserTest, PregnancyRowsTheDatabaseRefusesAreExplainedAndShownAgain)
+{
+    Tf_brow browser;
+    modul().master->execute(QStringLiteral("UPDATE PATIENTS SET SEX = 'FEMALE' WHERE PID = 201"));
+    searchPatients(qp(), QStringLiteral("Amal"));
+    modul().master->execute(QStringLiteral("CREATE EXCEPTION NO_SAVE 'refused by the test'"));
+    modul().master->execute(QStringLiteral("CREATE TRIGGER REFUSE FOR HAMAL BEFORE INSERT AS BEGIN EXCEPTION NO_SAVE; END"));
+    QStringList seen;
+    registerFake(QStringLiteral("Tf_hamal"), [&](QWidget*, const QVariantMap&) {
+        data::Table* hamal = modul().HAMAL;
+        if (seen.isEmpty()) {
+            hamal->append();
+            hamal->field(QStringLiteral("ID")).setInteger(77);
+            hamal->field(QStringLiteral("EXPENNAME")).setString(QStringLiteral("typed"));
+            hamal->post();
+        }
+        hamal->last();
+        seen << hamal->field(QStringLiteral("EXPENNAME")).asString();
+        if (seen.size() == 2)
+            modul().master->execute(QStringLiteral("DROP TRIGGER REFUSE"));
+        return int(QDialog::Accepted);
+    });
+    answers.push_back(button(QMessageBox::Ok));
+    browser.SpeedButton5Click();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("refused by the test"))) << messages[0].toStdString();
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("typed"), QStringLiteral("typed")}));
+    EXPECT_EQ(text(QStringLiteral("SELECT EXPENNAME FROM HAMAL WHERE PID = 201")), QStringLiteral("typed"));
 }
 
 TEST_F(BrowserTest, FindMovesOnOkAndBackOnCancel)
@@ -405,10 +429,14 @@ TEST_F(BrowserTest, HistoryFollowsThePatientAndStartsConsultations)
     });
     history.SpeedButton1Click();
     EXPECT_EQ(history.header(), QStringLiteral("Carla Nasr"));
-    registerFake(QStringLiteral("Tf_ndetpati"), [](QWidget*, const QVariantMap&) { return int(QDialog::Accepted); });
+    int openedFor = 0;
+    registerFake(QStringLiteral("Tf_ndetpati"), [&](QWidget*, const QVariantMap& args) {
+        EXPECT_EQ(args.value(QStringLiteral("mode")).toString(), QStringLiteral("new"));
+        openedFor = qp().field(QStringLiteral("PID")).asInteger();
+        return int(QDialog::Accepted);
+    });
     history.RzBitBtn4Click();
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PATIENTSD WHERE PID = 203")), 1);
-    EXPECT_EQ(modul().PATIENTSD->recordCount(), 1);
+    EXPECT_EQ(openedFor, 203);
 }
 
 TEST_F(BrowserTest, LinkOpensTheStoredTextAsIs)

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 namespace patients {
@@ -115,6 +116,85 @@ TEST_F(EditorTest, ViewOnlyEditorAcceptsNoChanges)
     EXPECT_EQ(qp().state(), data::Dataset::State::Browse);
     EXPECT_EQ(qp().field(QStringLiteral("FIRSTN")).asString(), QStringLiteral("Rami Awad"));
     EXPECT_TRUE(shown.isEmpty());
+}
+
+// What the user types through the editor, OK pressed: what the patients table holds
+// afterwards, or the message and the editor back with the typing.
+TEST_F(EditorTest, TypedTextIsStoredFoldedOrRefusedWithTheEditorBackAndImpossibleDatesStayOpen)
+{
+    struct Case { const char* field; const char* typed; const char* stored; const char* named; };
+    const Case cases[] = {
+        {"FILENO", "٠١٢٣", "0123", nullptr},
+        {"TEL", "۰۷۹۱۲۳", "079123", nullptr},
+        {"FIRSTN", "علی", "علي", nullptr},
+        {"FIRSTN", "Seán", nullptr, "U+00E1"},
+        {"FIRSTN", "Karim 😀", nullptr, "U+1F600"},
+    };
+    Tf_brow browser;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_TRUE(qp().locate(QStringLiteral("PID"), 301));
+        messages.clear();
+        QString shownAgain;
+        const QString field = QLatin1String(c.field);
+        const auto type = [&](QDialog& d) {
+            auto* e = qobject_cast<QLineEdit*>(static_cast<Tf_newp&>(d).editorFor(field));
+            e->setText(QString::fromUtf8(c.typed));
+            return int(QDialog::Accepted);
+        };
+        answers.push_back(type);
+        if (!c.stored) {
+            answers.push_back(button(QMessageBox::Ok));
+            answers.push_back([&](QDialog& d) {  // the editor again, with what was typed
+                shownAgain = qobject_cast<QLineEdit*>(static_cast<Tf_newp&>(d).editorFor(field))->text();
+                return int(QDialog::Rejected);
+            });
+        }
+        browser.RzBitBtn2Click();
+        const QString stored = text(QStringLiteral("SELECT %1 FROM PATIENTS WHERE PID = 301").arg(field));
+        if (c.stored) {
+            EXPECT_EQ(stored, QString::fromUtf8(c.stored));
+            EXPECT_TRUE(messages.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].contains(QLatin1String(c.named))) << messages[0].toStdString();
+        EXPECT_EQ(shownAgain, QString::fromUtf8(c.typed));
+        EXPECT_NE(stored, QString::fromUtf8(c.typed));
+    }
+
+    // An over-long name cannot be typed: the editor takes what the column holds.
+    answers.push_back([&](QDialog& d) {
+        auto* first = qobject_cast<QLineEdit*>(static_cast<Tf_newp&>(d).editorFor(QStringLiteral("FIRSTN")));
+        first->setText(QString(60, QLatin1Char('x')));
+        EXPECT_EQ(first->text().size(), first->maxLength());
+        EXPECT_LT(first->maxLength(), 60);
+        return int(QDialog::Rejected);
+    });
+    browser.RzBitBtn2Click();
+
+    // 31/02 is refused when OK is pressed and the editor stays open; empty stays empty.
+    messages.clear();
+    int firstPress = -1;
+    answers.push_back([&](QDialog& d) {
+        auto& e = static_cast<Tf_newp&>(d);
+        auto* birth = qobject_cast<DateField*>(e.editorFor(QStringLiteral("BIRTHD")));
+        birth->setText(QStringLiteral("31/02/1980"));
+        birth->textEdited(birth->text());
+        answers.push_front(button(QMessageBox::Ok));
+        e.findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click();
+        firstPress = e.result();
+        EXPECT_EQ(birth->text(), QStringLiteral("31/02/1980"));
+        birth->clear();
+        birth->textEdited(birth->text());
+        e.findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click();
+        return e.result();
+    });
+    browser.RzBitBtn2Click();
+    EXPECT_EQ(firstPress, int(QDialog::Rejected));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("31/02/1980")));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PATIENTS WHERE PID = 301 AND BIRTHD IS NULL")), 1);
 }
 
 }  // namespace
