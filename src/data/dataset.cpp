@@ -15,6 +15,44 @@
 
 namespace data {
 
+namespace {
+
+// Text going to the database follows the one rule of stored text: folded, and refused
+// (naming the field) when it holds a character the column cannot, or is too long for it.
+void checkEditedText(const QVector<FieldDef>& defs, QVector<QVariant>& buffer, const QBitArray& dirty, bool inserting)
+{
+    for (int i = 0; i < defs.size(); ++i) {
+        const FieldDef& d = defs[i];
+        if (d.readOnly || (d.type != FieldType::Text && d.type != FieldType::Memo))
+            continue;
+        if (!inserting && (i >= dirty.size() || !dirty.testBit(i)))
+            continue;
+        QVariant& v = buffer[i];
+        if (v.metaType().id() != QMetaType::QString)
+            continue;
+        const QString field = d.label.isEmpty() ? d.name : d.label;
+        const QString stored = storedText(v.toString(), field);
+        checkLength(stored, d.type == FieldType::Text ? d.size : 0, field);
+        v = stored;
+    }
+}
+
+// The engine's code for an update that conflicts with another one (isc_update_conflict),
+// which the refusal below carries so that windows can offer to reload.
+constexpr int kUpdateConflict = 335544451;
+
+// The refusal of a write whose row another station changed (or deleted) since it was read.
+QString changedElsewhereText()
+{
+    return englishMessages()
+               ? QStringLiteral("Another station changed or deleted this record after you opened it. "
+                                "Nothing was saved; reload the record to see the other change.")
+               : QStringLiteral("قامت محطة أخرى بتعديل هذا السجل أو حذفه بعد أن فتحته. "
+                                "لم يتم الحفظ؛ أعد تحميل السجل لترى التعديل الآخر.");
+}
+
+}  // namespace
+
 using fb::ColType;
 
 struct DatasetEngine {
@@ -54,14 +92,25 @@ bool sameValue(const QVariant& a, const QVariant& b)
 
 }  // namespace
 
+namespace {
+// Every dataset of the run, to find the others of a station over one table.
+QList<Dataset*>& liveDatasets()
+{
+    static QList<Dataset*> all;
+    return all;
+}
+}  // namespace
+
 Dataset::Dataset(Connection* connection, QObject* parent)
     : QObject(parent), m_connection(connection), m_engine(std::make_unique<DatasetEngine>())
 {
     m_connection->attachDataset(this);
+    liveDatasets().append(this);
 }
 
 Dataset::~Dataset()
 {
+    liveDatasets().removeAll(this);
     if (m_master && m_master->dataset())
         m_master->dataset()->m_details.removeAll(this);
     for (Dataset* d : std::as_const(m_details))
@@ -827,7 +876,8 @@ void Dataset::post()
         if (m_defs[i].required && m_editBuffer[i].isNull())
             throw DataError(QStringLiteral("Field '%1' must have a value").arg(m_defs[i].name));
     const bool inserting = m_state == State::Insert;
-    checkEditedText(inserting);
+    checkEditedText(m_defs, m_editBuffer, m_editDirty, inserting);
+    QList<QVector<QVariant>> sharedKeys;
     Row& row = m_rows[size_t(m_cur)];
     if (m_cached) {
         if (!inserting && row.raw.isEmpty() && row.orig.isEmpty())
@@ -853,8 +903,10 @@ void Dataset::post()
             } catch (const Firebird::FbException& ex) {
                 throw fb::toDataError(ex);
             }
+            if (!inserting)
+                sharedKeys << storedKey(pending);
         }
-        row.cur = m_editBuffer;
+        row.cur = pending.cur;
         row.raw.clear();
         row.orig.clear();
         row.dirty = QBitArray();
@@ -864,28 +916,9 @@ void Dataset::post()
     setState(State::Browse);
     if (notifying())
         emit rowChanged(m_cur);
+    shareStoredRows(sharedKeys);
     if (afterPost)
         afterPost(*this);
-}
-
-// Text going to the database follows the one rule of stored text: folded, and refused
-// (naming the field) when it holds a character the column cannot, or is too long for it.
-void Dataset::checkEditedText(bool inserting)
-{
-    for (int i = 0; i < fieldCount(); ++i) {
-        const FieldDef& d = m_defs[i];
-        if (d.readOnly || (d.type != FieldType::Text && d.type != FieldType::Memo))
-            continue;
-        if (!inserting && (i >= m_editDirty.size() || !m_editDirty.testBit(i)))
-            continue;
-        QVariant& v = m_editBuffer[i];
-        if (v.metaType().id() != QMetaType::QString)
-            continue;
-        const QString field = d.label.isEmpty() ? d.name : d.label;
-        const QString stored = storedText(v.toString(), field);
-        checkLength(stored, d.type == FieldType::Text ? d.size : 0, field);
-        v = stored;
-    }
 }
 
 void Dataset::remove()
@@ -906,6 +939,7 @@ void Dataset::remove()
         beforeDelete(*this);
     const int at = m_cur;
     Row& row = m_rows[size_t(at)];
+    QList<QVector<QVariant>> removedKeys;
     if (m_cached) {
         if (row.status != Inserted)
             m_deleted.push_back(row);
@@ -918,6 +952,7 @@ void Dataset::remove()
         } catch (const Firebird::FbException& ex) {
             throw fb::toDataError(ex);
         }
+        removedKeys << storedKey(row);
     }
     m_rows.erase(m_rows.begin() + at);
     if (notifying())
@@ -928,6 +963,7 @@ void Dataset::remove()
     m_cur = -2;
     m_eof = m_rows.empty();
     setCurrent(cur);
+    shareStoredRows(removedKeys);
     if (afterDelete)
         afterDelete(*this);
 }
@@ -942,20 +978,24 @@ void Dataset::writeRow(void* txp, Row& row, bool deleting)
     QString sql;
     QVector<QVariant> params;
 
+    // An update or delete finds the row only while it still holds what this station read:
+    // the key and every plain column. Floating-point columns stay out (they compare
+    // unreliably, and the database keeps some of them itself, the account totals), and
+    // so do blobs.
+    const QStringList key = m_connection->primaryKey(table);
+    auto compared = [&](const FieldDef& d) {
+        if (d.readOnly)
+            return false;
+        if (key.contains(d.origin))
+            return true;
+        return d.type != FieldType::Memo && d.type != FieldType::Blob && d.type != FieldType::Float &&
+               d.type != FieldType::Unknown;
+    };
     auto whereClause = [&]() {
         QStringList conds;
-        const QStringList key = m_connection->primaryKey(table);
         for (int i = 0; i < fieldCount(); ++i) {
             const FieldDef& d = m_defs[i];
-            if (d.readOnly)
-                continue;
-            // Without a key every original plain value must still match. Floating-point
-            // columns stay out: they compare unreliably, and the database keeps some of
-            // them itself (account totals).
-            const bool inKey = key.isEmpty() ? (d.type != FieldType::Memo && d.type != FieldType::Blob &&
-                                                d.type != FieldType::Float)
-                                             : key.contains(d.origin);
-            if (!inKey)
+            if (!compared(d))
                 continue;
             const QVariant orig = originalValue(row, i);
             if (orig.isNull()) {
@@ -967,6 +1007,18 @@ void Dataset::writeRow(void* txp, Row& row, bool deleting)
         }
         return QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND ")) +
                (key.isEmpty() ? QStringLiteral(" ROWS 1") : QString());
+    };
+    // What the database holds after the write (a trigger may fill columns) becomes the
+    // row's values, so that the next update compares with the row as stored.
+    QList<int> returned;
+    auto returning = [&]() {
+        QStringList cols;
+        for (int i = 0; i < fieldCount(); ++i)
+            if (compared(m_defs[i])) {
+                cols << m_defs[i].origin;
+                returned << i;
+            }
+        return cols.isEmpty() ? QString() : QStringLiteral(" RETURNING ") + cols.join(QLatin1Char(','));
     };
 
     if (deleting) {
@@ -987,6 +1039,7 @@ void Dataset::writeRow(void* txp, Row& row, bool deleting)
             sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table);
         else
             sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+        sql += returning();
     } else {
         QStringList sets;
         for (int i = 0; i < fieldCount(); ++i) {
@@ -999,11 +1052,61 @@ void Dataset::writeRow(void* txp, Row& row, bool deleting)
             return;
         sql = QStringLiteral("UPDATE %1 SET %2").arg(table, sets.join(QStringLiteral(", ")));
         sql += whereClause();
+        sql += returning();
     }
     fb::Statement stmt(e->att, tx->get(), sql);
-    stmt.execute(tx->get(), params);
+    const std::optional<QVector<QVariant>> stored = stmt.execute(tx->get(), params);
     if ((deleting || row.status != Inserted) && stmt.affectedRecords() == 0)
-        throw DataError(QStringLiteral("The record was changed or deleted by another user"), sql);
+        throw DataError(changedElsewhereText(), sql, kUpdateConflict);
+    if (stored && stored->size() == returned.size()) {
+        if (row.cur.size() != fieldCount())
+            row.cur.resize(fieldCount());
+        for (int k = 0; k < returned.size(); ++k)
+            row.cur[returned[k]] = stored->at(k);
+    }
+}
+
+QVector<QVariant> Dataset::storedKey(const Row& row) const
+{
+    QVector<QVariant> out;
+    const QStringList key = m_connection->primaryKey(updateTable());
+    for (const QString& column : key) {
+        int at = -1;
+        for (int i = 0; i < fieldCount() && at < 0; ++i)
+            if (!m_defs[i].readOnly && m_defs[i].origin == column)
+                at = i;
+        if (at < 0)
+            return {};
+        out << originalValue(row, at);
+    }
+    return out;
+}
+
+void Dataset::shareStoredRows(const QList<QVector<QVariant>>& keys)
+{
+    const QString table = updateTable();
+    if (keys.isEmpty() || table.isEmpty())
+        return;
+    for (Dataset* other : liveDatasets()) {
+        if (other == this || other->m_connection != m_connection || !other->isActive() || other->isEditing() ||
+            other->updatesPending() || other->updateTable().compare(table, Qt::CaseInsensitive) != 0)
+            continue;
+        bool holds = false;
+        for (const Row& r : other->m_rows) {
+            const QVector<QVariant> k = other->storedKey(r);
+            if (!k.isEmpty() && keys.contains(k)) {
+                holds = true;
+                break;
+            }
+        }
+        if (!holds)
+            continue;
+        try {
+            other->refresh();
+        } catch (const DataError&) {
+            // It reads the row again when it next opens; its own edit is checked then.
+        }
+    }
 }
 
 // ---- cached updates --------------------------------------------------------------
@@ -1053,6 +1156,12 @@ void Dataset::applyUpdates()
     } catch (const Firebird::FbException& ex) {
         throw fb::toDataError(ex);
     }
+    QList<QVector<QVariant>> keys;
+    for (const Row& r : m_deleted)
+        keys << storedKey(r);
+    for (const Row& r : m_rows)
+        if (r.status == Modified)
+            keys << storedKey(r);
     m_deleted.clear();
     for (Row& r : m_rows) {
         if (r.status != Unchanged) {
@@ -1062,6 +1171,7 @@ void Dataset::applyUpdates()
             r.dirty = QBitArray();
         }
     }
+    shareStoredRows(keys);
 }
 
 void Dataset::cancelUpdates()

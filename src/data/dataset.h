@@ -198,7 +198,11 @@ private:
     void notifyDetails();
     void beginInsert(int position);
     void writeRow(void* tx, Row& row, bool deleting);
-    void checkEditedText(bool inserting);
+    // The key of a row as the database holds it, in the order of the table's key.
+    QVector<QVariant> storedKey(const Row& row) const;
+    // Other datasets of this station over the same table re-read when they hold one of
+    // these rows, so that their next edit starts from what this one stored.
+    void shareStoredRows(const QList<QVector<QVariant>>& keys);
     bool passesFilter(const QByteArray& raw) const;
     QVariant coerce(int column, const QVariant& v) const;
     bool notifying() const { return m_disabled == 0; }

@@ -30,18 +30,23 @@ void setText(data::Dataset& ds, const char* column, const QString& text)
     ds.field(QLatin1String(column)).setString(size > 0 && stored.size() > size ? stored.left(size) : stored);
 }
 
-void fillRow(data::Dataset& ds, const ImportGrid& grid, int row)
+// False when the row has a birth date that could not be read.
+bool fillRow(data::Dataset& ds, const ImportGrid& grid, int row)
 {
+    bool dated = true;
     for (int c = 0; c < int(std::size(kTargets)); ++c) {
         const QString text = grid.cell(row, c).trimmed();
         if (c == kBirthDateColumn) {
             const QDate date = importDate(text);
             if (date.isValid())
                 ds.field(QLatin1String(kTargets[c])).setDate(date);
+            else if (!text.isEmpty())
+                dated = false;
         } else {
             setText(ds, kTargets[c], text);
         }
     }
+    return dated;
 }
 
 QString rowFailureText(int shownRow, const QString& fileNo, const QString& reason)
@@ -84,15 +89,19 @@ ImportOutcome importPatients(QWidget* parent, const ImportGrid& grid, const Impo
         }
         // Only a cell with nothing in it skips the row; blanks import with the patient
         // number as file number.
-        if (grid.cell(r, 0).isEmpty())
+        if (grid.cell(r, 0).isEmpty()) {
+            outcome.skippedRows.append(r + 1);
             continue;
+        }
         try {
             if (!qp->isActive())
                 qp->open();
             qp->append();
-            fillRow(*qp, grid, r);
+            const bool dated = fillRow(*qp, grid, r);
             qp->post();
             ++outcome.imported;
+            if (!dated)
+                outcome.undatedRows.append(r + 1);
         } catch (const std::exception& e) {
             try {
                 qp->cancel();
@@ -113,15 +122,26 @@ ImportOutcome importPatients(QWidget* parent, const ImportGrid& grid, const Impo
 
 QString importSummaryText(const ImportOutcome& outcome)
 {
-    QStringList rows;
-    for (int r : outcome.failedRows)
-        rows.append(QString::number(r));
+    const auto list = [](const QList<int>& rows) {
+        QStringList out;
+        for (int r : rows)
+            out.append(QString::number(r));
+        return out.join(QStringLiteral(", "));
+    };
     const bool english = core::isEnglishUser();
     QString text = english ? QStringLiteral("Patients imported: %1.").arg(outcome.imported)
                            : QStringLiteral("عدد المرضى المستوردين: %1.").arg(outcome.imported);
-    if (!rows.isEmpty())
+    if (!outcome.failedRows.isEmpty())
         text += QLatin1Char('\n') + (english ? QStringLiteral("Rows not imported: %1.") : QStringLiteral("سطور لم تستورد: %1."))
-                                        .arg(rows.join(QStringLiteral(", ")));
+                                        .arg(list(outcome.failedRows));
+    if (!outcome.skippedRows.isEmpty())
+        text += QLatin1Char('\n') + (english ? QStringLiteral("Rows skipped (no file number): %1.")
+                                             : QStringLiteral("سطور تم تجاوزها (بدون رقم ملف): %1."))
+                                        .arg(list(outcome.skippedRows));
+    if (!outcome.undatedRows.isEmpty())
+        text += QLatin1Char('\n') + (english ? QStringLiteral("Rows imported without a birth date (it could not be read): %1.")
+                                             : QStringLiteral("سطور استوردت بدون تاريخ ميلاد (تعذرت قراءته): %1."))
+                                        .arg(list(outcome.undatedRows));
     if (outcome.stoppedBeforeRow > 0)
         text += QLatin1Char('\n') + (english ? QStringLiteral("The import was stopped before row %1.")
                                              : QStringLiteral("تم إيقاف الاستيراد قبل السطر %1."))

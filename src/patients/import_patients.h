@@ -16,6 +16,8 @@ class ImportGrid;
 struct ImportOutcome {
     int imported = 0;
     QList<int> failedRows;  // grid rows, numbered from 1 as the grid shows them
+    QList<int> skippedRows;  // rows without a file number cell
+    QList<int> undatedRows;  // imported rows whose birth date could not be read (left empty)
     int stoppedBeforeRow = 0;  // the row the user stopped at (0: went through)
 };
 
@@ -26,7 +28,8 @@ using ImportProgress = std::function<bool(int done, int total)>;
 // failing rows go through the modal seam with parent as owner.
 ImportOutcome importPatients(QWidget* parent, const ImportGrid& grid, const ImportProgress& progress = {});
 
-// The closing summary: how many patients were imported and which rows failed.
+// The closing summary: how many patients were imported, which rows were skipped or
+// failed, and which rows' birth dates could not be read.
 QString importSummaryText(const ImportOutcome& outcome);
 
 // A birth date cell in the system's date format (with or without a time); invalid when

@@ -197,5 +197,45 @@ TEST_F(EditorTest, TypedTextIsStoredFoldedOrRefusedWithTheEditorBackAndImpossibl
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PATIENTS WHERE PID = 301 AND BIRTHD IS NULL")), 1);
 }
 
+// Another station changes the patient while the editor is open: the save is refused with
+// the message, the editor comes back with the typing, and on request reads the patient
+// again; nothing of the refused save reaches the database.
+TEST_F(EditorTest, AChangeByAnotherStationRefusesTheSaveAndOffersToReload)
+{
+    Tf_brow browser;
+    ASSERT_TRUE(qp().locate(QStringLiteral("PID"), 301));
+    const auto typeName = [&](const char* name) {
+        return [this, name](QDialog& d) {
+            qobject_cast<QLineEdit*>(static_cast<Tf_newp&>(d).editorFor(QStringLiteral("FIRSTN")))
+                ->setText(QLatin1String(name));
+            return int(QDialog::Accepted);
+        };
+    };
+    QStringList shownNames;
+    const auto shownName = [&](QDialog& d) {
+        return qobject_cast<QLineEdit*>(static_cast<Tf_newp&>(d).editorFor(QStringLiteral("FIRSTN")))->text();
+    };
+    answers.push_back([&](QDialog& d) {
+        modul().master->execute(QStringLiteral("UPDATE PATIENTS SET TEL = 'from B' WHERE PID = 301"));
+        return typeName("Typed")(d);
+    });
+    answers.push_back(button(QMessageBox::No));  // back to the typing
+    answers.push_back([&](QDialog& d) {
+        shownNames << shownName(d);
+        return int(QDialog::Accepted);
+    });
+    answers.push_back(button(QMessageBox::Yes));  // reload
+    answers.push_back([&](QDialog& d) {
+        shownNames << shownName(d);
+        return typeName("After reload")(d);
+    });
+    browser.RzBitBtn2Click();
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("محطة أخرى"))) << messages[0].toStdString();
+    EXPECT_EQ(shownNames, (QStringList{QStringLiteral("Typed"), QStringLiteral("Rami Awad")}));
+    EXPECT_EQ(text(QStringLiteral("SELECT FIRSTN || '|' || TEL FROM PATIENTS WHERE PID = 301")),
+              QStringLiteral("After reload|from B"));
+}
+
 }  // namespace
 }  // namespace patients

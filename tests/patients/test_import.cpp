@@ -185,5 +185,39 @@ TEST_F(ImportTest, StoppedImportKeepsTheRowsSaved)
     EXPECT_TRUE(importSummaryText(outcome).contains(QLatin1String("4"))) << importSummaryText(outcome).toStdString();
 }
 
+// Each kind of row as the closing summary reports it, and text stored as the database's
+// one rule says: digits as 0-9, a character it cannot hold refused by row and reason.
+TEST_F(ImportTest, TheSummaryListsImportedSkippedFailedAndUndatedRows)
+{
+    ImportGrid grid(5, 9);
+    const char* rows[][3] = {  // file number, first name, birth date
+        {"٠١٢", "Rami", "03/04/1990"},
+        {"", "No number", ""},
+        {"S3", "Seán", ""},
+        {"S4", "Dana", "31/02/1980"},
+    };
+    for (int r = 0; r < 4; ++r) {
+        grid.setCell(r + 1, 0, QString::fromUtf8(rows[r][0]));
+        grid.setCell(r + 1, 1, QString::fromUtf8(rows[r][1]));
+        grid.setCell(r + 1, 6, QString::fromUtf8(rows[r][2]));
+    }
+    answers.push_back(button(QMessageBox::Ok));  // the refused row
+    const ImportOutcome outcome = importPatients(nullptr, grid);
+    EXPECT_EQ(outcome.imported, 2);
+    EXPECT_EQ(outcome.skippedRows, QList<int>{3});
+    EXPECT_EQ(outcome.failedRows, QList<int>{4});
+    EXPECT_EQ(outcome.undatedRows, QList<int>{5});
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QLatin1String("4")) && messages[0].contains(QLatin1String("U+00E1")))
+        << messages[0].toStdString();
+    EXPECT_EQ(column("FIRSTN", QStringLiteral("012")).toString(), QStringLiteral("Rami"));
+    EXPECT_TRUE(column("FIRSTN", QStringLiteral("S3")).isNull());
+    EXPECT_TRUE(column("BIRTHD", QStringLiteral("S4")).isNull());
+    const QStringList summary = importSummaryText(outcome).split(QLatin1Char('\n'));
+    EXPECT_EQ(summary, (QStringList{QStringLiteral("عدد المرضى المستوردين: 2."), QStringLiteral("سطور لم تستورد: 4."),
+                                    QStringLiteral("سطور تم تجاوزها (بدون رقم ملف): 3."),
+                                    QStringLiteral("سطور استوردت بدون تاريخ ميلاد (تعذرت قراءته): 5.")}));
+}
+
 }  // namespace
 }  // namespace patients

@@ -1,0 +1,148 @@
+// Two stations (connections) and two datasets of one station editing one row: an update
+// or delete goes through only while the row holds what the station read, a derived
+// column is built from the row as stored, and a station's own earlier write is no conflict.
+#include "data/connection.h"
+#include "data/data_error.h"
+#include "data/query.h"
+#include "data/stored_text.h"
+#include "support/test_database.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace data;
+
+namespace {
+
+class ConcurrentEdits : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        path = testsupport::freshEmptyDatabase();
+        a = connect();
+        b = connect();
+        a->execute(QStringLiteral("create table P (ID integer not null primary key, FIRSTN varchar(20), "
+                                  "LASTN varchar(20), ALLN varchar(45), TEL varchar(15))"));
+        a->execute(QStringLiteral("insert into P values (1, 'Karim', 'George', 'Karim George', '111')"));
+        setEnglishMessages([] { return true; });
+    }
+    void TearDown() override { setEnglishMessages({}); }
+
+    std::unique_ptr<Connection> connect()
+    {
+        auto c = std::make_unique<Connection>();
+        c->setLocation(path);
+        c->setParam(QStringLiteral("USER NAME"), QStringLiteral("sysdba"));
+        c->setParam(QStringLiteral("PASSWORD"), QStringLiteral("masterkey"));
+        return c;
+    }
+
+    // The patient list as a window edits it: ALLN is built from the names before posting.
+    std::unique_ptr<Query> list(Connection* c)
+    {
+        auto q = std::make_unique<Query>(c);
+        q->setSql({QStringLiteral("select * from P order by ID")});
+        q->setRequestLive(true);
+        q->beforePost = [](Dataset& ds) {
+            ds.field(QStringLiteral("ALLN"))
+                .setString(ds.field(QStringLiteral("FIRSTN")).asString() + QLatin1Char(' ') +
+                           ds.field(QStringLiteral("LASTN")).asString());
+        };
+        q->open();
+        return q;
+    }
+
+    QString stored(const QString& sql)
+    {
+        const auto row = a->execute(sql, {});
+        return row ? row->at(0).toString() : QStringLiteral("<none>");
+    }
+    QString row1() { return stored(QStringLiteral("select FIRSTN || '|' || LASTN || '|' || ALLN || '|' || TEL from P where ID = 1")); }
+
+    static void set(Dataset& ds, const char* column, const char* value)
+    {
+        ds.field(QLatin1String(column)).setString(QString::fromUtf8(value));
+    }
+
+    QString path;
+    std::unique_ptr<Connection> a, b;
+};
+
+TEST_F(ConcurrentEdits, TheSecondStationIsRefusedAndTheStoredRowIsTheFirstsWhole)
+{
+    auto atA = list(a.get());
+    auto atB = list(b.get());
+    set(*atA, "FIRSTN", "Changed-by-A");
+    atA->post();
+    for (const char* column : {"LASTN", "TEL"}) {
+        SCOPED_TRACE(column);
+        set(*atB, column, "Changed-by-B");
+        try {
+            atB->post();
+            ADD_FAILURE() << "posted over the other station's change";
+        } catch (const DataError& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("Another station"))) << e.message().toStdString();
+        }
+        // B keeps its typing; the row is A's, whole.
+        EXPECT_EQ(atB->state(), Dataset::State::Edit);
+        EXPECT_EQ(atB->field(QLatin1String(column)).asString(), QStringLiteral("Changed-by-B"));
+        EXPECT_EQ(row1(), QStringLiteral("Changed-by-A|George|Changed-by-A George|111"));
+        atB->cancel();
+    }
+    EXPECT_THROW(atB->remove(), DataError);  // deleting a changed row is refused too
+    EXPECT_EQ(stored(QStringLiteral("select count(*) from P")), QStringLiteral("1"));
+
+    // Reloaded, B's change goes on top of A's and the full name is built from both.
+    atB->refresh();
+    set(*atB, "LASTN", "Changed-by-B");
+    atB->post();
+    EXPECT_EQ(row1(), QStringLiteral("Changed-by-A|Changed-by-B|Changed-by-A Changed-by-B|111"));
+    // A row edited twice by one station, and one a trigger filled, are still its own.
+    set(*atB, "TEL", "222");
+    atB->post();
+    EXPECT_EQ(row1(), QStringLiteral("Changed-by-A|Changed-by-B|Changed-by-A Changed-by-B|222"));
+}
+
+TEST_F(ConcurrentEdits, ACachedApplyWithAConflictingRowWritesNothing)
+{
+    auto atA = list(a.get());
+    auto atB = list(b.get());
+    atB->setCachedUpdates(true);
+    set(*atB, "TEL", "from-B");
+    atB->post();
+    atB->append();
+    atB->field(QStringLiteral("ID")).setInteger(2);
+    set(*atB, "FIRSTN", "New");
+    atB->post();
+    set(*atA, "FIRSTN", "Changed-by-A");
+    atA->post();
+    EXPECT_THROW(atB->applyUpdates(), DataError);
+    EXPECT_TRUE(atB->updatesPending());
+    EXPECT_EQ(stored(QStringLiteral("select count(*) from P")), QStringLiteral("1"));
+    EXPECT_EQ(row1(), QStringLiteral("Changed-by-A|George|Changed-by-A George|111"));
+}
+
+TEST_F(ConcurrentEdits, TwoDatasetsOfOneStationSeeEachOthersChange)
+{
+    a->execute(QStringLiteral("create trigger FILL for P before insert as begin new.TEL = coalesce(new.TEL, 'filled'); end"));
+    auto first = list(a.get());
+    auto second = list(a.get());
+    set(*first, "FIRSTN", "Changed-by-first");
+    first->post();
+    EXPECT_EQ(second->field(QStringLiteral("FIRSTN")).asString(), QStringLiteral("Changed-by-first"));
+    set(*second, "LASTN", "Changed-by-second");
+    second->post();
+    EXPECT_EQ(row1(), QStringLiteral("Changed-by-first|Changed-by-second|Changed-by-first Changed-by-second|111"));
+
+    // A row a trigger completed on insert is updated afterwards without a false conflict.
+    first->append();
+    first->field(QStringLiteral("ID")).setInteger(3);
+    set(*first, "FIRSTN", "Third");
+    first->post();
+    EXPECT_EQ(first->field(QStringLiteral("TEL")).asString(), QStringLiteral("filled"));
+    set(*first, "LASTN", "Row");
+    first->post();
+    EXPECT_EQ(stored(QStringLiteral("select ALLN || '|' || TEL from P where ID = 3")), QStringLiteral("Third Row|filled"));
+}
+
+}  // namespace
