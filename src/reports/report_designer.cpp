@@ -68,7 +68,8 @@ public:
 protected:
     void mousePressEvent(QGraphicsSceneMouseEvent* e) override
     {
-        if (e->modifiers() & Qt::ShiftModifier) {
+        m_toggling = e->modifiers() & Qt::ShiftModifier;
+        if (m_toggling) {
             m_designer->selectObject(m_ref.band, m_ref.object, true);
             e->accept();
             return;
@@ -95,6 +96,10 @@ protected:
     }
     void mouseReleaseEvent(QGraphicsSceneMouseEvent* e) override
     {
+        if (m_toggling) {  // the selection was settled on the press
+            e->accept();
+            return;
+        }
         QGraphicsRectItem::mouseReleaseEvent(e);
         QVector<QPair<ObjectRef, QRectF>> changes;
         for (QGraphicsItem* item : scene()->items())
@@ -110,6 +115,7 @@ private:
     ObjectRef m_ref;
     QRectF m_bandArea;
     bool m_resizing = false;
+    bool m_toggling = false;
 };
 
 // The lower edge of a band: dragged up or down, it sets the band's height.
@@ -418,7 +424,11 @@ Tf_design::Tf_design(Report& report, QWidget* parent) : QDialog(parent), m_repor
     rebuild();
 }
 
-Tf_design::~Tf_design() = default;
+Tf_design::~Tf_design()
+{
+    // The scene empties itself after this object is gone; its selection no longer matters.
+    m_scene->disconnect(this);
+}
 
 const ReportTemplate& Tf_design::layout() const { return m_report.layout; }
 
@@ -469,6 +479,10 @@ void dropMissing(QVector<ObjectRef>& sel, const ReportTemplate& t)
 
 void Tf_design::undo()
 {
+    // Steps that changed nothing (a move onto the grid the object already stood on) are
+    // passed over, so every undo takes back something.
+    while (!m_history.isEmpty() && m_history.last() == m_report.layout)
+        m_history.removeLast();
     if (m_history.isEmpty())
         return;
     m_future.push_back(m_report.layout);
@@ -485,6 +499,8 @@ void Tf_design::undo()
 
 void Tf_design::redo()
 {
+    while (!m_future.isEmpty() && m_future.last() == m_report.layout)
+        m_future.removeLast();
     if (m_future.isEmpty())
         return;
     m_history.push_back(m_report.layout);

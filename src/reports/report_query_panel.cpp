@@ -189,6 +189,12 @@ bool QueryPanel::add()
     q.sql = typedSql();
     if (!run(q) || !m_designer.applyQuery(-1, q))
         return false;
+    // The SQL typed over the query shown went into the new one.
+    if (m_shown >= 0) {
+        const QString shown = m_designer.layout().queries[m_shown].name;
+        if (m_drafts.value(shown) == m_sql->toPlainText())
+            m_drafts.remove(shown);
+    }
     m_shown = int(m_designer.layout().queries.size()) - 1;
     m_list->addItem(q.name);
     reload();
