@@ -34,6 +34,7 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace reports {
 
@@ -171,7 +172,7 @@ QDoubleSpinBox* spin(QWidget* parent, double min, double max)
 
 }  // namespace
 
-Tf_design::Tf_design(Report& report, QWidget* parent) : QDialog(parent), m_report(report)
+Tf_design::Tf_design(Report& report, QWidget* parent) : QDialog(parent), m_report(report), m_saved(report.layout)
 {
     setObjectName(QStringLiteral("Tf_design"));
     setWindowTitle(report.fileName.isEmpty() ? QStringLiteral("Designer")
@@ -1025,6 +1026,13 @@ bool Tf_design::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
+    if (watched == m_view->viewport() && event->type() == QEvent::Wheel) {
+        auto* we = static_cast<QWheelEvent*>(event);
+        if (we->modifiers() & Qt::ControlModifier) {
+            setZoom(m_zoom * (we->angleDelta().y() > 0 ? 1.25 : 0.8));
+            return true;
+        }
+    }
     if (watched == m_view->viewport() && event->type() == QEvent::MouseButtonPress) {
         // A click on a band outside its objects selects the band.
         auto* me = static_cast<QMouseEvent*>(event);
@@ -1227,8 +1235,26 @@ bool Tf_design::save()
         return false;
     }
     m_report.fileName = path;
+    m_saved = m_report.layout;
     setWindowTitle(QStringLiteral("Designer - %1").arg(path));
     return true;
+}
+
+void Tf_design::done(int result)
+{
+    if (m_report.layout != m_saved || !m_queries->untestedQueries().isEmpty()) {
+        const bool english = core::isEnglishUser();
+        const QMessageBox::StandardButton answer = core::message(
+            this, QMessageBox::Question, windowTitle(),
+            english ? QStringLiteral("The template has changes that are not saved. Save them?")
+                    : QStringLiteral("في القالب تعديلات لم تُحفظ. هل تريد حفظها؟"),
+            QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+        if (answer != QMessageBox::Save && answer != QMessageBox::Discard)
+            return;
+        if (answer == QMessageBox::Save && !save())
+            return;
+    }
+    QDialog::done(result);
 }
 
 }  // namespace reports

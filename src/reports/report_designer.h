@@ -119,6 +119,9 @@ public slots:
     void objectGeometryChanged(int band, int object, const QRectF& geometry);
     void objectsGeometryChanged(const QVector<QPair<reports::ObjectRef, QRectF>>& changes);
 
+    // Closing with changes that are not saved asks whether to save them first.
+    void done(int result) override;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -136,6 +139,7 @@ private:
     void warn(const QString& arabic, const QString& english);
 
     Report& m_report;
+    ReportTemplate m_saved;  // as loaded or last saved
     QVector<ReportTemplate> m_history;
     QVector<ReportTemplate> m_future;
     QVector<ObjectRef> m_selection;

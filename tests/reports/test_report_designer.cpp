@@ -189,8 +189,10 @@ protected:
                 preview->finishPreparing();
                 m_shown = preview->prepared();
             }
-            if (auto* box = qobject_cast<QMessageBox*>(&d))
+            if (auto* box = qobject_cast<QMessageBox*>(&d)) {
                 m_messages << box->text();
+                return m_reply;
+            }
             return int(QDialog::Accepted);
         });
         exec("UPDATE MYOPTIONS SET DOCTORNAME = 'DR SAMIR HADDAD'");
@@ -222,6 +224,7 @@ protected:
 
     std::unique_ptr<core::Tmodul> m_modul;
     QStringList m_messages;
+    int m_reply = QMessageBox::Ok;  // the button message boxes are answered with
     PreparedReport m_shown;
 };
 
@@ -580,4 +583,29 @@ TEST_F(DesignerTest, ObjectsAreSelectedAlignedCopiedMovedAndEveryStepUndone)
     EXPECT_NE(report.layout, done);
     key(d.view(), Qt::Key_Y, Qt::ControlModifier);
     EXPECT_EQ(report.layout, done);
+}
+
+TEST_F(DesignerTest, ClosingWithUnsavedChangesAsksToSaveThem)
+{
+    const QString path = copyOfTemplate(QStringLiteral("Receipt.fr3"));
+    Report report;
+    report.loadFromFile(path);
+    {
+        Tf_design d(report);
+        d.show();
+        d.reject();  // nothing changed: nothing asked
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_TRUE(m_messages.isEmpty());
+    }
+    Tf_design d(report);
+    d.show();
+    d.setBandHeight(0, report.layout.bands[0].height + 4);
+    m_reply = QMessageBox::Cancel;
+    d.reject();
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(m_messages.size(), 1);
+    m_reply = QMessageBox::Save;
+    d.reject();
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(ReportTemplate::load(path), report.layout);
 }
