@@ -388,13 +388,25 @@ TEST_F(DesignerTest, AnEditedTemplatePrintsItsGroupsQueryFieldAndPaper)
     Report printed;
     printed.loadFromFile(path);
     EXPECT_EQ(allTexts(printed.prepare()), texts);
-    const QString pdf = testsupport::newPath(QStringLiteral("a5")) + QStringLiteral(".pdf");
-    printed.prepare().exportPdf(pdf);
-    const QRegularExpressionMatch box =
-        QRegularExpression(QStringLiteral("/MediaBox \\[0 0 ([\\d.]+) ([\\d.]+)\\]")).match(QString::fromLatin1(fileBytes(pdf)));
-    ASSERT_TRUE(box.hasMatch());
-    EXPECT_NEAR(box.captured(1).toDouble(), 148 / 25.4 * 72, 1);
-    EXPECT_NEAR(box.captured(2).toDouble(), 210 / 25.4 * 72, 1);
+    // The PDF's paper, upright and turned.
+    const auto mediaBox = [](const PreparedReport& r) {
+        const QString pdf = testsupport::newPath(QStringLiteral("paper")) + QStringLiteral(".pdf");
+        r.exportPdf(pdf);
+        const QRegularExpressionMatch box = QRegularExpression(QStringLiteral("/MediaBox \\[0 0 ([\\d.]+) ([\\d.]+)\\]"))
+                                                .match(QString::fromLatin1(fileBytes(pdf)));
+        return box.hasMatch() ? QSizeF(box.captured(1).toDouble() * 25.4 / 72, box.captured(2).toDouble() * 25.4 / 72)
+                              : QSizeF();
+    };
+    const QSizeF upright = mediaBox(printed.prepare());
+    EXPECT_NEAR(upright.width(), 148, 0.5);
+    EXPECT_NEAR(upright.height(), 210, 0.5);
+    page.landscape = true;
+    d.setPageSetup(page);
+    ASSERT_TRUE(d.save());
+    printed.loadFromFile(path);
+    const QSizeF turned = mediaBox(printed.prepare());
+    EXPECT_NEAR(turned.width(), 210, 0.5);
+    EXPECT_NEAR(turned.height(), 148, 0.5);
     EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(QLatin1Char('\n')).toStdString();
 }
 
