@@ -284,16 +284,7 @@ void ReportPreparer::openQueries(const DataViews& views)
 {
     DataViews all = views;
     for (const ReportQuery& rq : m_layout->queries) {
-        data::Connection* c = connectionNamed(rq.connection);
-        if (!c)
-            throw ReportError(QStringLiteral("Unknown connection \"%1\"").arg(rq.connection));
-        auto q = std::make_unique<data::Query>(c);
-        q->setObjectName(rq.name);
-        q->setSql(rq.sql);
-        const Evaluator params(all);
-        for (const QueryParam& p : rq.params)
-            q->setParam(p.name, params.value(p.value));
-        q->open();
+        auto q = openTemplateQuery(rq, all);
         all.insert(rq.name, q.get());
         m_queries.push_back(std::move(q));
     }
@@ -473,6 +464,21 @@ void ReportPreparer::prepareAll()
 {
     while (!step(100000)) {
     }
+}
+
+std::unique_ptr<data::Query> openTemplateQuery(const ReportQuery& rq, const DataViews& views)
+{
+    data::Connection* c = connectionNamed(rq.connection);
+    if (!c)
+        throw ReportError(QStringLiteral("Unknown connection \"%1\"").arg(rq.connection));
+    auto q = std::make_unique<data::Query>(c);
+    q->setObjectName(rq.name);
+    q->setSql(rq.sql);
+    const Evaluator params(views);
+    for (const QueryParam& p : rq.params)
+        q->setParam(p.name, params.value(p.value));
+    q->open();
+    return q;
 }
 
 PreparedReport prepareReport(const ReportTemplate& layout, const DataViews& views)
