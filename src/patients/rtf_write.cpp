@@ -76,7 +76,7 @@ int levelNfc(QTextListFormat::Style style)
 
 QImage imageOf(const QVariant& v)
 {
-    if (v.canConvert<QImage>() && v.typeId() == QMetaType::QImage)
+    if (v.typeId() == QMetaType::QImage)
         return v.value<QImage>();
     if (v.typeId() == QMetaType::QPixmap)
         return v.value<QPixmap>().toImage();
