@@ -3,11 +3,14 @@
 
 #include "core/p_modul.h"
 #include "data/query.h"
+#include "reports/pdf_text.h"
 
+#include <QBuffer>
 #include <QFont>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSaveFile>
 #include <QTextLayout>
 
 namespace reports {
@@ -222,17 +225,25 @@ void PreparedReport::print(QPagedPaintDevice& device, int fromPage, int toPage) 
 
 void PreparedReport::exportPdf(const QString& path) const
 {
-    QPdfWriter writer(path);
-    writer.setResolution(300);
-    writer.setCreator(QStringLiteral("Karvel"));
-    if (layout)
-        writer.setTitle(layout->title);
-    if (pageCount() == 0) {
-        // An empty report still gives a valid, blank document.
-        QPainter p(&writer);
-        return;
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&pdf);
+        writer.setResolution(300);
+        writer.setCreator(QStringLiteral("Karvel"));
+        if (layout)
+            writer.setTitle(layout->title);
+        if (pageCount() == 0) {
+            // An empty report still gives a valid, blank document.
+            QPainter p(&writer);
+        } else {
+            print(writer);
+        }
     }
-    print(writer);
+    // The text layer gives the letters typed, so that a search or a copy finds them.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(withLetterText(pdf.data())) < 0 || !file.commit())
+        throw ReportError(QStringLiteral("The file %1 cannot be written").arg(path));
 }
 
 // ---- preparation -------------------------------------------------------------------
