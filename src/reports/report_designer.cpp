@@ -3,6 +3,7 @@
 
 #include "core/language.h"
 #include "core/modal.h"
+#include "core/program_files.h"
 #include "core/rights.h"
 #include "data/data_error.h"
 #include "data/query.h"
@@ -1228,6 +1229,7 @@ bool Tf_design::save()
             return false;
         path = dlg.selectedFiles().first();
     }
+    path = core::writablePath(path);  // an installed program keeps the practice's copy
     try {
         m_report.layout.save(path);
     } catch (const ReportError& e) {
