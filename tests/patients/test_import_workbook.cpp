@@ -183,6 +183,12 @@ TEST(ImportWorkbook, HostileFilesAreRefusedAndTheProgramGoesOn)
     QElapsedTimer clock;
     clock.start();
     EXPECT_EQ(refused(bomb, "the bomb"), incorrectWorkbookText());
+    // The same bomb declaring its parts a kilobyte each.
+    QByteArray liar = fileBytes(bomb);
+    for (const auto& [signature, at] : {std::pair{QByteArray("PK\x03\x04", 4), 22}, std::pair{QByteArray("PK\x01\x02", 4), 24}})
+        for (qsizetype i = liar.indexOf(signature); i >= 0; i = liar.indexOf(signature, i + 4))
+            liar.replace(i + at, 4, QByteArray("\xE8\x03\0\0", 4));
+    EXPECT_EQ(refused(writeFile(QStringLiteral(".xlsx"), liar), "the lying bomb"), incorrectWorkbookText());
     EXPECT_LT(clock.elapsed(), 10000);
 
     // Malformed XML in the shared strings.

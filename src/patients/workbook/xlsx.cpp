@@ -44,15 +44,18 @@ public:
     // The part's bytes; an empty array when it is missing.
     QByteArray read(const QString& name)
     {
+        zip_stat_t st;
         zip_file_t* f = zip_fopen(m_zip, name.toUtf8().constData(), 0);
         if (!f)
             return {};
+        const bool sized = zip_stat(m_zip, name.toUtf8().constData(), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE);
         QByteArray out;
         char buffer[65536];
         for (;;) {
             const zip_int64_t n = zip_fread(f, buffer, sizeof buffer);
             m_read += n;
-            if (n < 0 || m_read > kMaxUncompressedBytes) {
+            // A part that expands past the size it declares is a forgery.
+            if (n < 0 || m_read > kMaxUncompressedBytes || (sized && zip_uint64_t(out.size() + n) > st.size)) {
                 zip_fclose(f);
                 incorrect();
             }
