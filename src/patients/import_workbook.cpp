@@ -14,8 +14,9 @@ namespace patients {
 
 namespace {
 
-// The reader is stopped after this; no patient list takes near as long.
-constexpr int kReadMilliseconds = 30000;
+// The reader is stopped after this (its CPU time is limited to 20 s as well); the largest
+// patient list takes a few seconds.
+constexpr int kReadMilliseconds = 60000;
 
 QString readerProgram()
 {
