@@ -138,6 +138,14 @@ QVector<QStringList> ImportGrid::rowsFromText(const QString& text)
     return out;
 }
 
+namespace {
+
+// Alongside the text of dragged rows: for each row, the columns whose formula has no
+// stored result, so that a row moved inside the grid keeps being reported.
+const QString kMissingMime = QStringLiteral("application/x-vandor-missing-results");
+
+}  // namespace
+
 QStringList ImportGrid::mimeTypes() const { return {QStringLiteral("text/plain")}; }
 
 QMimeData* ImportGrid::mimeData(const QModelIndexList& indexes) const
@@ -147,10 +155,17 @@ QMimeData* ImportGrid::mimeData(const QModelIndexList& indexes) const
         if (i.isValid())
             rows.insert(i.row());
     QVector<QStringList> picked;
-    for (int r : rows)
+    QStringList missing;
+    for (int r : rows) {
         picked.append(m_rows.value(r));
+        QStringList columns;
+        for (int c : m_missing.value(r))
+            columns.append(QString::number(c));
+        missing.append(columns.join(QLatin1Char(',')));
+    }
     auto* mime = new QMimeData;
     mime->setText(rowsToText(picked));
+    mime->setData(kMissingMime, missing.join(QLatin1Char('\n')).toUtf8());
     return mime;
 }
 
@@ -180,9 +195,14 @@ bool ImportGrid::dropMimeData(const QMimeData* data, Qt::DropAction action, int 
         endInsertColumns();
     }
     beginInsertRows({}, at, at + int(rows.size()) - 1);
+    const QStringList missing = QString::fromUtf8(data->data(kMissingMime)).split(QLatin1Char('\n'));
     for (int k = 0; k < rows.size(); ++k) {
         m_rows.insert(at + k, rows[k]);
-        m_missing.insert(at + k, QList<int>());
+        QList<int> columns;
+        if (missing.size() == rows.size())
+            for (const QString& c : missing[k].split(QLatin1Char(','), Qt::SkipEmptyParts))
+                columns.append(c.toInt());
+        m_missing.insert(at + k, columns);
     }
     endInsertRows();
     return true;

@@ -270,5 +270,31 @@ TEST(ImportGrid, RowsTravelAsTabSeparatedLines)
     EXPECT_EQ(grid.cell(3, 1), QStringLiteral("Amal"));
 }
 
+// A cell whose formula has no stored result marks its row until typed into, and the mark
+// travels with the row when it is moved inside the grid.
+TEST(ImportGrid, FormulaWithoutResultMarksItsRow)
+{
+    SheetCells sheet;
+    sheet.columns = 3;
+    sheet.rows = {{QStringLiteral("File No")}, {QString(), QStringLiteral("Amal")}, {QStringLiteral("8")}};
+    sheet.missingResults = {QPoint(0, 1), QPoint(2, 1)};
+    ImportGrid grid(1, 1);
+    grid.setSheet(sheet);
+    EXPECT_EQ(std::vector<bool>({grid.missingResult(0), grid.missingResult(1), grid.missingResult(2)}),
+              std::vector<bool>({false, true, false}));
+
+    std::unique_ptr<QMimeData> dragged(grid.mimeData({grid.index(1, 1)}));
+    ASSERT_TRUE(grid.dropMimeData(dragged.get(), Qt::MoveAction, 3, 0, {}));
+    ASSERT_TRUE(grid.removeRows(1, 1));  // what the view does after a move
+    EXPECT_EQ(grid.cell(2, 1), QStringLiteral("Amal"));
+    EXPECT_FALSE(grid.missingResult(1));
+    EXPECT_TRUE(grid.missingResult(2));
+
+    grid.setCell(2, 0, QStringLiteral("9"));
+    EXPECT_TRUE(grid.missingResult(2));  // the other cell still has no result
+    grid.setCell(2, 2, QStringLiteral("0791"));
+    EXPECT_FALSE(grid.missingResult(2));
+}
+
 }  // namespace
 }  // namespace patients
