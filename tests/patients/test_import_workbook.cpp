@@ -60,6 +60,35 @@ TEST(ImportWorkbook, XlsxActiveSheetUsedRangeAndCellKinds)
     });
 }
 
+TEST(ImportWorkbook, NumbersThroughTheirFormats)
+{
+    struct Case { double value; const char* format; const char* text; };
+    const Case cases[] = {
+        {1007, "00000", "01007"},
+        {1234567.891, "#,##0.00", "1,234,567.89"},
+        {-1234.5, "#,##0.00", "-1,234.50"},
+        {-1234.5, "#,##0;(#,##0)", "(1,235)"},
+        {0.256, "0.0%", "25.6%"},
+        {0.5, "#.##", ".5"},
+        {12, "0\" kg\"", "12 kg"},
+        {3.5, "General", "3.5"},
+        {123456789012345678.0, "General", "1.23456789012346E+017"},
+        {0.0000001, "", "1E-007"},
+        {33069.60416666666, "dd/mm/yyyy hh:mm", "15/07/1990 14:29"},
+        {33069.5625, "d mmm yy h:mm AM/PM", "15 Jul 90 1:30 PM"},
+        {9284, "d mmmm yyyy", "1 June 1925"},
+        {36219, "mm/dd/yyyy", "02/28/1999"},
+        {0.75, "hh:mm:ss", "18:00:00"},
+        {1.5, "[h]:mm", "36:00"},
+        {1234.5, "0.00E+00", "1.23E+03"},
+        {37256, "yyyy-mm-dd", "2001-12-31"},
+        {-5, "dd/mm/yyyy", "-5"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(workbook::formattedNumber(c.value, QString::fromUtf8(c.format), false).toStdString(), c.text)
+            << c.value << " as " << c.format;
+}
+
 // A CSV file's rows: fields separated by commas, quoted when they hold commas, quotes or
 // line breaks.
 QVector<QStringList> csvRows(const QString& text)

@@ -124,7 +124,11 @@ QVector<Token> tokens(const QString& section)
             ++i;  // a fill character
         } else if (c == QLatin1Char('[')) {
             const int end = section.indexOf(QLatin1Char(']'), i + 1);
-            i = end < 0 ? section.size() : end;  // colours, conditions and locales
+            const QString inside = section.mid(i + 1, (end < 0 ? section.size() : end) - i - 1).toLower();
+            // Elapsed hours, minutes or seconds ([h]); colours, conditions and locales are skipped.
+            if (!inside.isEmpty() && QStringLiteral("hms").contains(inside[0]) && inside.count(inside[0]) == inside.size())
+                out.append({false, QLatin1Char('[') + inside});
+            i = end < 0 ? section.size() : end;
         } else if (section.mid(i, 5).compare(QLatin1String("AM/PM"), Qt::CaseInsensitive) == 0) {
             out.append({false, QStringLiteral("AM/PM")});
             i += 4;
@@ -177,8 +181,13 @@ QString dateFormatted(double serial, const QString& section, bool base1904)
         }
         const QChar code = t.text[0];
         const int n = int(t.text.size());
-        auto padded = [](int v, int width) { return QString::number(v).rightJustified(width, QLatin1Char('0')); };
-        if (code == QLatin1Char('y') || code == QLatin1Char('e')) {
+        auto padded = [](qint64 v, int width) { return QString::number(v).rightJustified(width, QLatin1Char('0')); };
+        if (code == QLatin1Char('[')) {
+            const qint64 seconds = days * 86400 + secondsOfDay;
+            const QChar unit = t.text[1];
+            const qint64 v = unit == QLatin1Char('h') ? seconds / 3600 : unit == QLatin1Char('m') ? seconds / 60 : seconds;
+            out += padded(v, n - 1);
+        } else if (code == QLatin1Char('y') || code == QLatin1Char('e')) {
             out += n <= 2 ? padded(date.year() % 100, 2) : QString::number(date.year());
         } else if (code == QLatin1Char('d')) {
             out += n == 1   ? QString::number(date.day())
@@ -189,12 +198,12 @@ QString dateFormatted(double serial, const QString& section, bool base1904)
             bool minutes = false;
             for (int b = k - 1; b >= 0; --b)
                 if (!parts[b].literal) {
-                    minutes = parts[b].text.startsWith(QLatin1Char('h'));
+                    minutes = parts[b].text.contains(QLatin1Char('h'));
                     break;
                 }
             for (int a = k + 1; !minutes && a < parts.size(); ++a)
                 if (!parts[a].literal) {
-                    minutes = parts[a].text.startsWith(QLatin1Char('s'));
+                    minutes = parts[a].text.contains(QLatin1Char('s'));
                     break;
                 }
             if (minutes && n <= 2)
@@ -225,9 +234,21 @@ QString dateFormatted(double serial, const QString& section, bool base1904)
 // text around them. Scientific and fraction formats show the general form.
 QString numberFormatted(double value, const QString& section, bool signShown)
 {
-    if (section.contains(QLatin1String("E+"), Qt::CaseInsensitive) || section.contains(QLatin1String("E-"), Qt::CaseInsensitive) ||
-        section.contains(QLatin1Char('/')))
-        return numberText(value);
+    const int e = int(section.indexOf(QLatin1Char('E'), 0, Qt::CaseInsensitive));
+    if (e > 0 && e + 1 < section.size() && (section[e + 1] == QLatin1Char('+') || section[e + 1] == QLatin1Char('-'))) {
+        // Scientific: the mantissa's decimals and the exponent's digits as the code gives them.
+        const QString mantissa = section.left(e);
+        const int point = int(mantissa.indexOf(QLatin1Char('.')));
+        const int decimals = point < 0 ? 0 : int(mantissa.mid(point + 1).count(QRegularExpression(QStringLiteral("[0#?]"))));
+        const int digits = std::max(1, int(section.mid(e + 2).count(QLatin1Char('0'))));
+        const QString text = QString::number(value, 'e', decimals);
+        const int at = int(text.indexOf(QLatin1Char('e')));
+        const int exponent = text.mid(at + 1).toInt();
+        const QString sign = exponent < 0 ? QStringLiteral("-") : section[e + 1] == QLatin1Char('+') ? QStringLiteral("+") : QString();
+        return text.left(at) + QLatin1Char('E') + sign + QString::number(std::abs(exponent)).rightJustified(digits, QLatin1Char('0'));
+    }
+    if (section.contains(QLatin1Char('/')))
+        return numberText(value);  // fractions
     QString prefix, suffix, pattern;
     bool percent = false;
     for (const Token& t : tokens(section)) {
@@ -275,7 +296,7 @@ bool isDateFormat(const QString& code)
 {
     bool signShown = false;
     for (const Token& t : tokens(sectionFor(code, 1, signShown)))
-        if (!t.literal && QStringLiteral("ymdhse").contains(t.text[0]))
+        if (!t.literal && QStringLiteral("ymdhs[").contains(t.text[0]))
             return true;
     return false;
 }
