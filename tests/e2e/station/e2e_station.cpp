@@ -47,8 +47,6 @@
 #include <memory>
 #include <unistd.h>
 
-// The work areas' registrations, in the order the program makes them.
-
 namespace {
 
 const QString kHandOverQuestion = QStringLiteral("هل تريد استقبال الامر من السكرتيريا");
