@@ -67,8 +67,8 @@ Run exchange(int messages, int window, int silentPeers)
     return run;
 }
 
-// Milliseconds from sending one message to its reply while silent peers hold connections.
-qint64 goodBesideSilent(int silentPeers, bool& replied)
+// Microseconds from sending one message to its reply while silent peers hold connections.
+qint64 goodBesideSilent(int silentPeers, bool& replied, int& held)
 {
     messaging::MessageServer server;
     server.setTimeout(messaging::kTimeoutMs);
@@ -83,6 +83,7 @@ qint64 goodBesideSilent(int silentPeers, bool& replied)
     while (server.activeConnections() < silentPeers && wait.elapsed() < 30000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
 
+    held = server.activeConnections();
     messaging::MessageClient client;
     client.setHost(QStringLiteral("127.0.0.1"));
     client.setPort(server.serverPort());
@@ -98,7 +99,7 @@ qint64 goodBesideSilent(int silentPeers, bool& replied)
     client.sendText(QStringLiteral("12"));
     while (!ended && clock.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    return clock.elapsed();
+    return clock.nsecsElapsed() / 1000;
 }
 
 }  // namespace
@@ -127,11 +128,13 @@ int main(int argc, char** argv)
             << Qt::endl;
     }
     bool replied = false;
-    const qint64 ms = goodBesideSilent(200, replied);
-    out << QStringLiteral("station_message_beside_200_silent_peers: program %1 ms from send to reply (%2; goal "
-                          "under 100 ms)")
-               .arg(ms)
+    int held = 0;
+    const qint64 us = goodBesideSilent(200, replied, held);
+    out << QStringLiteral("station_message_beside_200_silent_peers: program %1 ms from send to reply (%2; %3 silent "
+                          "connections held by the server; goal under 100 ms)")
+               .arg(double(us) / 1000.0, 0, 'f', 2)
                .arg(replied ? QStringLiteral("replied") : QStringLiteral("NOT replied"))
+               .arg(held)
         << Qt::endl;
     return 0;
 }
