@@ -1,5 +1,6 @@
 // The report module and the report objects.
 #include "reports/p_repmodul.h"
+#include "core/program_files.h"
 
 #include "core/modal.h"
 #include "data/data_error.h"
@@ -123,7 +124,7 @@ Trepmodul::~Trepmodul()
 
 QString Trepmodul::programFolder()
 {
-    return folderOverride().isEmpty() ? QCoreApplication::applicationDirPath() : folderOverride();
+    return folderOverride().isEmpty() ? core::programFolder() : folderOverride();
 }
 
 void Trepmodul::setProgramFolder(const QString& folder) { folderOverride() = folder; }
