@@ -104,6 +104,7 @@ int main(int argc, char** argv)
     if (!exposed.isEmpty())
         core::message(&mainWindow, QMessageBox::Warning, QStringLiteral("Karvel"), exposed);
     const int status = app.exec();
-    app::backupWhenClosing(settings);
+    if (!core::terminationRequested())  // a shutdown or logout does not wait for a backup
+        app::backupWhenClosing(settings);
     return status;
 }
