@@ -10,6 +10,7 @@
 #include "core/p_main.h"
 #include "core/p_modul.h"
 #include "core/p_pasdlg.h"
+#include "core/text_direction.h"
 #include "core/window_registry.h"
 
 #include <QApplication>
@@ -50,6 +51,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vandor"));
     QApplication::setApplicationDisplayName(QStringLiteral("Karvel"));
+    core::installDirectionStyle();
 
     core::DatabaseSettings settings = core::DatabaseSettings::load();
     if (!cmd.database.isEmpty())

@@ -20,7 +20,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDateEdit>
 #include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
@@ -30,7 +29,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QTimeEdit>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -157,16 +155,13 @@ void Tf_ndetpati::buildLayout()
         return e;
     };
     const auto dateEdit = [this](const char* name) {
-        auto* e = new QDateEdit(this);
+        auto* e = new core::DateField(this);
         e->setObjectName(QLatin1String(name));
-        e->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-        e->setCalendarPopup(true);
         return e;
     };
     const auto timeEdit = [this](const char* name, const QString& format) {
-        auto* e = new QTimeEdit(this);
+        auto* e = new core::TimeField(format, this);
         e->setObjectName(QLatin1String(name));
-        e->setDisplayFormat(format);
         return e;
     };
 

@@ -11,6 +11,7 @@
 #include "core/p_modul.h"
 #include "core/p_option.h"
 #include "core/services.h"
+#include "core/text_direction.h"
 #include "core/window_registry.h"
 #include "data/data_error.h"
 #include "demo_practice.h"
@@ -191,6 +192,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    core::installDirectionStyle();
     if (argc < 2) {
         err() << "usage: screens OUTPUT_FOLDER [WINDOW...]\n";
         return 2;
