@@ -6,6 +6,7 @@
 #include "data/dataset.h"
 
 #include <QHBoxLayout>
+#include <QTimer>
 #include <QToolButton>
 
 namespace core {
@@ -68,6 +69,20 @@ void DbNavigator::setDataset(data::Dataset* dataset)
     updateButtons();
 }
 
+void DbNavigator::peekNextRow()
+{
+    m_peekPending = false;
+    if (!m_ds || !m_ds->isActive() || m_ds->isEditing() || !m_ds->canFetchMore()
+        || m_ds->recNo() + 1 < m_ds->fetchedRowCount())
+        return;
+    try {
+        m_ds->fetchMore(1);
+    } catch (const data::DataError&) {
+        return;  // the buttons stay as they were; a move shows the failure
+    }
+    updateButtons();
+}
+
 void DbNavigator::updateButtons()
 {
     using B = Button;
@@ -87,6 +102,13 @@ void DbNavigator::updateButtons()
     button(B::Post)->setEnabled(editing);
     button(B::Cancel)->setEnabled(editing);
     button(B::Refresh)->setEnabled(active);
+    // On the last row read so far, whether another follows is not known until the cursor
+    // is asked: look once the current event is done, so Next and Last are enabled only
+    // when there is a row to move to.
+    if (more && !editing && row + 1 >= m_ds->fetchedRowCount() && !m_peekPending) {
+        m_peekPending = true;
+        QTimer::singleShot(0, this, &DbNavigator::peekNextRow);
+    }
 }
 
 void DbNavigator::click(Button b)

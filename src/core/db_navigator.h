@@ -38,7 +38,10 @@ public slots:
     void updateButtons();
 
 private:
+    void peekNextRow();
+
     QPointer<data::Dataset> m_ds;
+    bool m_peekPending = false;
     std::array<QToolButton*, 10> m_buttons{};
     QString m_deleteQuestion;
 };
