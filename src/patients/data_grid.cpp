@@ -2,6 +2,7 @@
 #include "patients/data_grid.h"
 
 #include "core/cell_text_delegate.h"
+#include "core/filter_bar.h"
 #include "core/modal.h"
 #include "core/one_pass_grid.h"
 #include "data/data_error.h"
@@ -19,94 +20,6 @@
 #include <QVBoxLayout>
 
 namespace patients {
-
-namespace {
-
-QString quoted(const QString& value)
-{
-    QString v = value;
-    v.replace(QLatin1Char('\''), QLatin1String("''"));
-    return QLatin1Char('\'') + v + QLatin1Char('\'');
-}
-
-// A filter-bar cell: typed conditions, and the column's values when it drops down.
-class ValueListBox : public QComboBox {
-public:
-    ValueListBox(DataGrid* grid, QString column, QWidget* parent)
-        : QComboBox(parent), m_grid(grid), m_column(std::move(column))
-    {
-        setEditable(true);
-        setInsertPolicy(QComboBox::NoInsert);
-        setMaxVisibleItems(10);
-        setObjectName(QStringLiteral("filter_") + m_column);
-    }
-    void showPopup() override
-    {
-        const QString typed = currentText();
-        clear();
-        addItems(m_grid->valueList(m_column));
-        setCurrentIndex(-1);
-        setEditText(typed);
-        QComboBox::showPopup();
-    }
-    QString column() const { return m_column; }
-
-private:
-    DataGrid* m_grid;
-    QString m_column;
-};
-
-}  // namespace
-
-// The row of filter cells, kept over the header's sections.
-class FilterBar : public QWidget {
-public:
-    FilterBar(DataGrid* grid, QTableView* view, const QStringList& columns) : QWidget(grid), m_view(view)
-    {
-        setObjectName(QStringLiteral("filterBar"));
-        for (const QString& c : columns) {
-            auto* box = new ValueListBox(grid, c, this);
-            m_boxes << box;
-            connect(box->lineEdit(), &QLineEdit::editingFinished, grid, &DataGrid::applyBar);
-            connect(box, &QComboBox::textActivated, grid, [grid](const QString&) { grid->applyBar(); });
-        }
-        setFixedHeight(m_boxes.isEmpty() ? 0 : m_boxes.first()->sizeHint().height());
-        QHeaderView* h = view->horizontalHeader();
-        connect(h, &QHeaderView::sectionResized, this, &FilterBar::place);
-        connect(h, &QHeaderView::sectionMoved, this, &FilterBar::place);
-        connect(h, &QHeaderView::geometriesChanged, this, &FilterBar::place);
-        connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, this, &FilterBar::place);
-    }
-    void place()
-    {
-        QHeaderView* h = m_view->horizontalHeader();
-        // The bar and the view are siblings: measure both against the screen.
-        const int offset = m_view->viewport()->mapToGlobal(QPoint(0, 0)).x() - mapToGlobal(QPoint(0, 0)).x();
-        for (int i = 0; i < m_boxes.size(); ++i) {
-            if (h->isSectionHidden(i)) {
-                m_boxes[i]->hide();
-                continue;
-            }
-            m_boxes[i]->setGeometry(offset + h->sectionViewportPosition(i), 0, h->sectionSize(i), height());
-            m_boxes[i]->show();
-        }
-    }
-    QComboBox* box(const QString& column) const
-    {
-        for (QComboBox* b : m_boxes)
-            if (static_cast<ValueListBox*>(b)->column().compare(column, Qt::CaseInsensitive) == 0)
-                return b;
-        return nullptr;
-    }
-    QList<QComboBox*> boxes() const { return m_boxes; }
-
-protected:
-    void resizeEvent(QResizeEvent*) override { place(); }
-
-private:
-    QTableView* m_view;
-    QList<QComboBox*> m_boxes;
-};
 
 // The summary line under one column.
 class GridFooter : public QWidget {
@@ -155,7 +68,8 @@ DataGrid::DataGrid(data::Dataset* dataset, const QStringList& columns, const QSt
     m_view->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_view->horizontalHeader(), &QWidget::customContextMenuRequested, this, &DataGrid::headerMenu);
 
-    m_bar = new FilterBar(this, m_view, columns);
+    m_bar = new core::FilterBar(m_view, m_model, columns, this);
+    connect(m_bar, &core::FilterBar::applied, this, &DataGrid::filterApplied);
     m_footer = new GridFooter(this, m_view);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -211,104 +125,20 @@ void DataGrid::syncToDataset()
 
 QString DataGrid::cellCondition(const QString& column, const QString& text)
 {
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return {};
-    const qsizetype range = t.indexOf(QLatin1String(".."));
-    if (range >= 0) {
-        const QString from = t.left(range).trimmed(), to = t.mid(range + 2).trimmed();
-        if (!from.isEmpty() && !to.isEmpty())
-            return column + QStringLiteral(" BETWEEN ") + quoted(from) + QStringLiteral(" AND ") + quoted(to);
-        if (!from.isEmpty())
-            return column + QStringLiteral(" >= ") + quoted(from);
-        if (!to.isEmpty())
-            return column + QStringLiteral(" <= ") + quoted(to);
-        return {};
-    }
-    if (t.contains(QLatin1Char(';'))) {
-        QStringList values;
-        for (const QString& v : t.split(QLatin1Char(';'), Qt::SkipEmptyParts))
-            if (!v.trimmed().isEmpty())
-                values << quoted(v.trimmed());
-        if (values.isEmpty())
-            return {};
-        return column + QStringLiteral(" IN (") + values.join(QStringLiteral(", ")) + QLatin1Char(')');
-    }
-    return column + QStringLiteral(" = ") + quoted(t);
+    return core::FilterBar::cellCondition(column, text);
 }
 
-QString DataGrid::barExpression() const
-{
-    QStringList conds;
-    for (QComboBox* b : m_bar->boxes()) {
-        const QString c = cellCondition(static_cast<ValueListBox*>(b)->column(), b->currentText());
-        if (!c.isEmpty())
-            conds << QLatin1Char('(') + c + QLatin1Char(')');
-    }
-    return conds.join(QStringLiteral(" AND "));
-}
+QString DataGrid::barExpression() const { return m_bar->expression(); }
 
-void DataGrid::applyBar()
-{
-    if (!m_ds)
-        return;
-    const QString expr = barExpression();
-    if (expr == m_ds->filter() && m_ds->filtered() == !expr.isEmpty())
-        return;
-    try {
-        m_ds->setFilter(expr);
-        m_ds->setFiltered(!expr.isEmpty());
-    } catch (const std::exception& e) {
-        core::message(this, QMessageBox::Warning, QStringLiteral("Karvel"), QString::fromLocal8Bit(e.what()));
-        return;
-    }
-    emit filterApplied();
-}
+void DataGrid::applyBar() { m_bar->apply(); }
 
-void DataGrid::setFilterText(const QString& column, const QString& text)
-{
-    if (QComboBox* b = m_bar->box(column)) {
-        b->setEditText(text);
-        applyBar();
-    }
-}
+void DataGrid::setFilterText(const QString& column, const QString& text) { m_bar->setFilterText(column, text); }
 
-QString DataGrid::filterText(const QString& column) const
-{
-    QComboBox* b = m_bar->box(column);
-    return b ? b->currentText() : QString();
-}
+QString DataGrid::filterText(const QString& column) const { return m_bar->filterText(column); }
 
-void DataGrid::clearFilterBar()
-{
-    for (QComboBox* b : m_bar->boxes())
-        b->setEditText(QString());
-}
+void DataGrid::clearFilterBar() { m_bar->clear(); }
 
-QStringList DataGrid::valueList(const QString& column, int limit) const
-{
-    QStringList out;
-    if (!m_ds || !m_ds->isActive())
-        return out;
-    const int col = m_ds->fieldIndex(column);
-    if (col < 0)
-        return out;
-    QSet<QString> seen;
-    const int rows = m_ds->fetchedRowCount();
-    const data::FieldDef def = m_ds->fieldDefs().at(col);
-    for (int r = 0; r < rows && out.size() < limit; ++r) {
-        const QVariant v = m_ds->value(r, col);
-        if (v.isNull())
-            continue;
-        const QString text = data::displayText(v, def);
-        if (!seen.contains(text)) {
-            seen.insert(text);
-            out << text;
-        }
-    }
-    out.sort();
-    return out;
-}
+QStringList DataGrid::valueList(const QString& column, int limit) const { return m_bar->valueList(column, limit); }
 
 void DataGrid::setColumnShown(const QString& column, bool shown)
 {

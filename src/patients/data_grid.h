@@ -14,10 +14,10 @@ class QComboBox;
 #include "data/dataset.h"
 
 namespace data { class DatasetModel; }
+namespace core { class FilterBar; }
 
 namespace patients {
 
-class FilterBar;
 class GridFooter;
 
 class DataGrid : public QWidget {
@@ -54,7 +54,6 @@ signals:
     void filterApplied();
 
 private:
-    friend class FilterBar;
     friend class GridFooter;
     void applyBar();
     void syncFromDataset(int row);
@@ -64,7 +63,7 @@ private:
     QPointer<data::Dataset> m_ds;
     data::DatasetModel* m_model;
     QTableView* m_view;
-    FilterBar* m_bar;
+    core::FilterBar* m_bar;
     GridFooter* m_footer;
     QStringList m_columns;
     QString m_footerColumn;
