@@ -2,6 +2,7 @@
 #include "patients/data_grid.h"
 
 #include "core/cell_text_delegate.h"
+#include "core/db_navigator.h"
 #include "core/filter_bar.h"
 #include "core/modal.h"
 #include "core/one_pass_grid.h"
@@ -17,6 +18,7 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QTableView>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace patients {
@@ -71,12 +73,24 @@ DataGrid::DataGrid(data::Dataset* dataset, const QStringList& columns, const QSt
     m_bar = new core::FilterBar(m_view, m_model, columns, this);
     connect(m_bar, &core::FilterBar::applied, this, &DataGrid::filterApplied);
     m_footer = new GridFooter(this, m_view);
+    // The grid takes no edits: its navigator moves and keeps a bookmark.
+    m_navigator = new core::DbNavigator(this);
+    m_navigator->setButtons({core::DbNavigator::Button::First, core::DbNavigator::Button::Prior,
+                             core::DbNavigator::Button::Next, core::DbNavigator::Button::Last,
+                             core::DbNavigator::Button::SetBookmark, core::DbNavigator::Button::GotoBookmark});
+    m_navigator->setMaximumWidth(6 * 34);
+    m_navigator->setDataset(dataset);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_bar);
     layout->addWidget(m_view, 1);
     layout->addWidget(m_footer);
+    auto* navRow = new QHBoxLayout;
+    navRow->setContentsMargins(0, 2, 0, 0);
+    navRow->addWidget(m_navigator);
+    navRow->addStretch(1);
+    layout->addLayout(navRow);
 
     connect(m_model, &data::DatasetModel::currentRowChanged, this, &DataGrid::syncFromDataset);
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {

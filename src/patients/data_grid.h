@@ -2,7 +2,8 @@
 // columns with their headers, columns the user may hide or show again, several cells
 // selectable, a filter bar that is always shown, with per-column value lists at most ten
 // items tall, acting on the dataset as its filter expression, and a footer that shows a
-// summary under one column. The dataset's current row and the grid's follow each other.
+// summary under one column, and a navigator of movement and bookmark buttons. The
+// dataset's current row and the grid's follow each other.
 #pragma once
 #include <QPointer>
 #include <QStringList>
@@ -14,7 +15,10 @@ class QComboBox;
 #include "data/dataset.h"
 
 namespace data { class DatasetModel; }
-namespace core { class FilterBar; }
+namespace core {
+class DbNavigator;
+class FilterBar;
+}  // namespace core
 
 namespace patients {
 
@@ -28,6 +32,8 @@ public:
     QTableView* view() const { return m_view; }
     data::DatasetModel* model() const { return m_model; }
     data::Dataset* dataset() const { return m_ds; }
+    // Movement and bookmark buttons over the dataset.
+    core::DbNavigator* navigator() const { return m_navigator; }
 
     // Filter bar: the text of a column's cell ("a..b" a range, "a;b;c" a list of values,
     // anything else one value); setting it applies the filter at once.
@@ -64,6 +70,7 @@ private:
     data::DatasetModel* m_model;
     QTableView* m_view;
     core::FilterBar* m_bar;
+    core::DbNavigator* m_navigator;
     GridFooter* m_footer;
     QStringList m_columns;
     QString m_footerColumn;

@@ -2,6 +2,7 @@
 #include "patients/p_brow.h"
 
 #include "core/cell_text_delegate.h"
+#include "core/db_navigator.h"
 #include "core/language.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
@@ -114,6 +115,7 @@ Tf_brow::Tf_brow(QWidget* parent) : QDialog(parent)
     RzBitBtn7 = button(QStringLiteral("RzBitBtn7"), QStringLiteral("Excel Import"), this);
 
     cxGrid1DBTableView1 = new DataGrid(qp, kColumns, kHeaders, this);
+    cxGrid1DBTableView1->navigator()->setBookmarkColumn(QStringLiteral("PID"));
     cxGrid1DBTableView1->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
     cxGrid1DBTableView1->setFooterColumn(QStringLiteral("FILENO"));
     // The patient's name stands out: bold, larger type.

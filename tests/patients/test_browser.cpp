@@ -1,6 +1,8 @@
 // The browser's flows: new and edited patients, new consultations, renumbering, the
 // hand-over poll, the appointment link, the pregnancy check, find and filter.
 #include "core/dataset_search.h"
+#include "core/db_navigator.h"
+#include "patients/data_grid.h"
 #include "patients/filter_dialog.h"
 #include "patients/p_allsik.h"
 #include "patients/p_brow.h"
@@ -11,6 +13,8 @@
 #include "patients_fixture.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QToolButton>
 #include <QPushButton>
 #include <QTimer>
 #include <QLineEdit>
@@ -42,6 +46,31 @@ protected:
         searchPatients(qp(), QString());
     }
 };
+
+TEST_F(BrowserTest, GridNavigatorMovesAndReturnsToItsBookmark)
+{
+    using B = core::DbNavigator::Button;
+    Tf_brow browser;
+    browser.show();
+    core::DbNavigator* nav = browser.grid()->navigator();
+    ASSERT_TRUE(nav->isVisible());
+    for (B hidden : {B::Insert, B::Delete, B::Edit, B::Post, B::Cancel, B::Refresh})
+        EXPECT_FALSE(nav->button(hidden)->isVisible());
+    const auto name = [this] { return qp().field(QStringLiteral("ALLN")).asString(); };
+    nav->click(B::First);
+    EXPECT_FALSE(nav->button(B::Prior)->isEnabled());
+    EXPECT_FALSE(nav->button(B::GotoBookmark)->isEnabled());
+    nav->click(B::Next);
+    nav->click(B::SetBookmark);
+    const QString marked = name();
+    nav->click(B::Last);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(nav->button(B::Next)->isEnabled());
+    EXPECT_NE(name(), marked);
+    nav->click(B::GotoBookmark);
+    EXPECT_EQ(name(), marked);
+    EXPECT_TRUE(nav->button(B::Next)->isEnabled());
+}
 
 TEST_F(BrowserTest, NewPatientSavedWithTheNumberAsFileNumber)
 {
