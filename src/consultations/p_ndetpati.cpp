@@ -7,6 +7,7 @@
 #include "consultations/p_medical.h"
 #include "consultations/p_operad.h"
 #include "core/language.h"
+#include "core/links.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
 #include "core/services.h"
@@ -20,7 +21,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
 #include <QGridLayout>
@@ -29,7 +29,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace consultations {
@@ -707,9 +706,8 @@ void Tf_ndetpati::DesignClick()
 
 void Tf_ndetpati::LinkClick()
 {
-    const QString link = LinkLabel->text();
-    if (!link.isEmpty())
-        QDesktopServices::openUrl(QUrl::fromUserInput(link));
+    // Exactly the stored text, as the browser's link opens it.
+    core::openLink(core::modul->qpatients->field(QStringLiteral("EMAIL")).asString());
 }
 
 void Tf_ndetpati::showFocusPicture(QWidget* focused)

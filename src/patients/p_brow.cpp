@@ -4,6 +4,7 @@
 #include "core/cell_text_delegate.h"
 #include "core/db_navigator.h"
 #include "core/language.h"
+#include "core/links.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
 #include "core/window_registry.h"
@@ -252,17 +253,7 @@ void Tf_brow::showLink()
     SpeedButton5->setEnabled(female);
 }
 
-QUrl Tf_brow::linkUrl(const QString& stored)
-{
-    const QString t = stored.trimmed();
-    if (t.isEmpty())
-        return {};
-    const QUrl url(t);
-    // A scheme of two or more letters is a real link; anything else (also "C:\...") is a path.
-    if (url.isValid() && url.scheme().size() > 1)
-        return url;
-    return QUrl::fromLocalFile(t);
-}
+QUrl Tf_brow::linkUrl(const QString& stored) { return core::linkUrl(stored); }
 
 void Tf_brow::cxDBHyperLinkEdit1Click()
 {

@@ -3,6 +3,7 @@
 #include "consultation_fixture.h"
 
 #include "consultations/p_ndetpati.h"
+#include "core/links.h"
 #include "core/window_registry.h"
 
 #include <QCheckBox>
@@ -142,6 +143,41 @@ TEST_F(RecordTest, EmptyDatesAndTimesShowEmptyAndMakeTheRoundTripAsNull)
     });
     EXPECT_EQ(consultations::newConsultation(nullptr), QDialog::Accepted);
     EXPECT_EQ(scalarInt(QStringLiteral("select count(*) from PATIENTSD where NEXTDATE is null")), 2);
+}
+
+TEST_F(RecordTest, LinkOpensExactlyTheStoredText)
+{
+    QList<QUrl> opened;
+    const auto saved = core::linkOpener;
+    core::linkOpener = [&opened](const QUrl& url) {
+        opened << url;
+        return true;
+    };
+    const struct {
+        QString stored;
+        QString url;  // what is opened, as text
+    } cases[] = {
+        {QStringLiteral("https://example.org/a?b=1"), QStringLiteral("https://example.org/a?b=1")},
+        {QStringLiteral("mailto:amal@example.org"), QStringLiteral("mailto:amal@example.org")},
+        {QStringLiteral("example.org"), QUrl::fromLocalFile(QStringLiteral("example.org")).toString()},
+        {QStringLiteral("C:\\scans\\x-ray.pdf"), QUrl::fromLocalFile(QStringLiteral("C:\\scans\\x-ray.pdf")).toString()},
+    };
+    storeConsultation(500, QStringLiteral("Asthma"));
+    for (const auto& c : cases) {
+        db()->execute(QStringLiteral("update PATIENTS set EMAIL = ? where PID = 9001"), {c.stored});
+        reopenPatients();
+        ASSERT_TRUE(modul->PATIENTSD->locate(QStringLiteral("DID"), 500));
+        opened.clear();
+        expect<Tf_ndetpati>([](Tf_ndetpati& w) {
+            w.LinkClick();
+            w.CloseClick();
+            return -1;
+        });
+        consultations::viewConsultation(nullptr);
+        ASSERT_EQ(opened.size(), 1) << c.stored.toStdString();
+        EXPECT_EQ(opened.first().toString(), c.url) << c.stored.toStdString();
+    }
+    core::linkOpener = saved;
 }
 
 TEST_F(RecordTest, FeeMessageOnlyAfterSaveAndOnlyWhenClientIsNamed)
