@@ -11,6 +11,7 @@
 #include "core/p_modul.h"
 #include "core/p_pasdlg.h"
 #include "core/text_direction.h"
+#include "core/window_fitting.h"
 #include "core/window_registry.h"
 
 #include <QApplication>
@@ -52,6 +53,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("vandor"));
     QApplication::setApplicationDisplayName(QStringLiteral("Karvel"));
     core::installDirectionStyle();
+    core::installWindowFitting();
 
     core::DatabaseSettings settings = core::DatabaseSettings::load();
     if (!cmd.database.isEmpty())

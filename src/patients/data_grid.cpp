@@ -96,6 +96,8 @@ DataGrid::DataGrid(data::Dataset* dataset, const QStringList& columns, const QSt
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
         if (m_ds)
             syncFromDataset(m_ds->recNo());
+        if (!m_sized && m_model->rowCount() > 0 && isVisible())
+            sizeColumns();
     });
     core::showListsInOnePass(m_view, m_model);
     connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this, &DataGrid::syncToDataset);
@@ -104,6 +106,35 @@ DataGrid::DataGrid(data::Dataset* dataset, const QStringList& columns, const QSt
     connect(m_view->horizontalHeader(), &QHeaderView::sectionResized, m_footer, qOverload<>(&QWidget::update));
     if (m_ds)
         syncFromDataset(m_ds->recNo());
+}
+
+void DataGrid::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_sized && m_model->rowCount() > 0)
+        sizeColumns();
+}
+
+void DataGrid::sizeColumns()
+{
+    // Once, when the grid first shows rows: each column as wide as its shown content (read
+    // from the rows on screen), within bounds, and the main column the widest.
+    m_sized = true;
+    QHeaderView* h = m_view->horizontalHeader();
+    constexpr int kNarrowest = 40, kWidest = 320;
+    int widest = 0;
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        if (h->isSectionHidden(c))
+            continue;
+        const int w = qBound(kNarrowest, qMax(static_cast<QAbstractItemView*>(m_view)->sizeHintForColumn(c), h->sectionSizeHint(c)), kWidest);
+        h->resizeSection(c, w);
+        if (m_model->columnOf(m_mainColumn) != c)
+            widest = qMax(widest, w);
+    }
+    const int main = m_model->columnOf(m_mainColumn);
+    if (main >= 0 && h->sectionSize(main) <= widest)
+        h->resizeSection(main, qMin(widest + 24, kWidest + 80));
+    m_bar->place();
 }
 
 void DataGrid::syncFromDataset(int row)

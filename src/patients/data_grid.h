@@ -50,6 +50,9 @@ public:
     void setColumnShown(const QString& column, bool shown);
     bool isColumnShown(const QString& column) const;
 
+    // The column read most (the patient's name): sized widest when the grid first shows rows.
+    void setMainColumn(const QString& column) { m_mainColumn = column; }
+
     void setFooterColumn(const QString& column) { m_footerColumn = column; }
     void setFooterText(const QString& text);
     QString footerText() const { return m_footerText; }
@@ -59,8 +62,12 @@ signals:
     void doubleClicked();
     void filterApplied();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     friend class GridFooter;
+    void sizeColumns();
     void applyBar();
     void syncFromDataset(int row);
     void syncToDataset();
@@ -75,7 +82,9 @@ private:
     QStringList m_columns;
     QString m_footerColumn;
     QString m_footerText;
+    QString m_mainColumn;
     bool m_syncing = false;
+    bool m_sized = false;
 };
 
 }  // namespace patients

@@ -104,6 +104,9 @@ Tf_brow::Tf_brow(QWidget* parent) : QDialog(parent)
     URLs->setObjectName(QStringLiteral("URLs"));
     URLs->setToolTip(QStringLiteral("URL"));
     URLs->setClearButtonEnabled(true);
+    // The search box says what it is for; "Appointments" beside it is a button, not its label.
+    URLs->setPlaceholderText(core::isEnglishUser() ? QStringLiteral("Search patients: name or file number")
+                                                   : QStringLiteral("بحث عن مريض: الاسم أو رقم الملف"));
     SpeedButton5 = button(QStringLiteral("SpeedButton5"), QStringLiteral("حمل"), this);
     SpeedButton5->setVisible(false);
     SpeedButton5->setEnabled(false);
@@ -117,6 +120,7 @@ Tf_brow::Tf_brow(QWidget* parent) : QDialog(parent)
 
     cxGrid1DBTableView1 = new DataGrid(qp, kColumns, kHeaders, this);
     cxGrid1DBTableView1->navigator()->setBookmarkColumn(QStringLiteral("PID"));
+    cxGrid1DBTableView1->setMainColumn(QStringLiteral("ALLN"));
     cxGrid1DBTableView1->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
     cxGrid1DBTableView1->setFooterColumn(QStringLiteral("FILENO"));
     // The patient's name stands out: bold, larger type.

@@ -2,6 +2,7 @@
 // hand-over poll, the appointment link, the pregnancy check, find and filter.
 #include "core/dataset_search.h"
 #include "core/db_navigator.h"
+#include "data/dataset_model.h"
 #include "patients/data_grid.h"
 #include "patients/filter_dialog.h"
 #include "patients/p_allsik.h"
@@ -13,6 +14,8 @@
 #include "patients_fixture.h"
 
 #include <QCheckBox>
+#include <QHeaderView>
+#include <QTableView>
 #include <QCoreApplication>
 #include <QToolButton>
 #include <QPushButton>
@@ -70,6 +73,24 @@ TEST_F(BrowserTest, GridNavigatorMovesAndReturnsToItsBookmark)
     nav->click(B::GotoBookmark);
     EXPECT_EQ(name(), marked);
     EXPECT_TRUE(nav->button(B::Next)->isEnabled());
+}
+
+TEST_F(BrowserTest, ColumnsFitTheirContentWithTheNameWidest)
+{
+    addPatient(204, QStringLiteral("F4"), QStringLiteral("Dalia Al-Khatib"));
+    searchPatients(qp(), QString());
+    Tf_brow browser;
+    browser.show();
+    QCoreApplication::processEvents();
+    QTableView* view = browser.grid()->view();
+    QHeaderView* h = view->horizontalHeader();
+    const int name = browser.grid()->model()->columnOf(QStringLiteral("ALLN"));
+    ASSERT_GE(name, 0);
+    EXPECT_GE(h->sectionSize(name), static_cast<QAbstractItemView*>(view)->sizeHintForColumn(name));  // the longest name is not cut
+    for (int c = 0; c < h->count(); ++c)
+        if (c != name && !h->isSectionHidden(c))
+            EXPECT_LT(h->sectionSize(c), h->sectionSize(name)) << c;
+    EXPECT_FALSE(browser.findChild<QLineEdit*>(QStringLiteral("URLs"))->placeholderText().isEmpty());
 }
 
 TEST_F(BrowserTest, NewPatientSavedWithTheNumberAsFileNumber)

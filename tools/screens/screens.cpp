@@ -12,6 +12,7 @@
 #include "core/p_option.h"
 #include "core/services.h"
 #include "core/text_direction.h"
+#include "core/window_fitting.h"
 #include "core/window_registry.h"
 #include "data/data_error.h"
 #include "demo_practice.h"
@@ -198,6 +199,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     core::installDirectionStyle();
+    core::installWindowFitting();
     if (argc < 2) {
         err() << "usage: screens OUTPUT_FOLDER [WINDOW...]\n";
         return 2;
