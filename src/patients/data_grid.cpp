@@ -19,6 +19,7 @@
 #include <QSet>
 #include <QTableView>
 #include <QHBoxLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace patients {
@@ -97,7 +98,7 @@ DataGrid::DataGrid(data::Dataset* dataset, const QStringList& columns, const QSt
         if (m_ds)
             syncFromDataset(m_ds->recNo());
         if (!m_sized && m_model->rowCount() > 0 && isVisible())
-            sizeColumns();
+            sizeColumnsSoon();
     });
     core::showListsInOnePass(m_view, m_model);
     connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this, &DataGrid::syncToDataset);
@@ -112,7 +113,16 @@ void DataGrid::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (!m_sized && m_model->rowCount() > 0)
-        sizeColumns();
+        sizeColumnsSoon();
+}
+
+void DataGrid::sizeColumnsSoon()
+{
+    // Once the layout has given the view its height, so that every row on screen is measured.
+    QTimer::singleShot(0, this, [this] {
+        if (!m_sized && m_model->rowCount() > 0 && isVisible())
+            sizeColumns();
+    });
 }
 
 void DataGrid::sizeColumns()

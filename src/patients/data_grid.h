@@ -68,6 +68,7 @@ protected:
 private:
     friend class GridFooter;
     void sizeColumns();
+    void sizeColumnsSoon();
     void applyBar();
     void syncFromDataset(int row);
     void syncToDataset();

@@ -13,6 +13,7 @@
 #include "patients/search.h"
 #include "patients_fixture.h"
 
+#include <QAbstractItemDelegate>
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QTableView>
@@ -77,8 +78,6 @@ TEST_F(BrowserTest, GridNavigatorMovesAndReturnsToItsBookmark)
 
 TEST_F(BrowserTest, ColumnsFitTheirContentWithTheNameWidest)
 {
-    addPatient(204, QStringLiteral("F4"), QStringLiteral("Dalia Al-Khatib"));
-    searchPatients(qp(), QString());
     Tf_brow browser;
     browser.show();
     QCoreApplication::processEvents();
@@ -86,7 +85,16 @@ TEST_F(BrowserTest, ColumnsFitTheirContentWithTheNameWidest)
     QHeaderView* h = view->horizontalHeader();
     const int name = browser.grid()->model()->columnOf(QStringLiteral("ALLN"));
     ASSERT_GE(name, 0);
-    EXPECT_GE(h->sectionSize(name), static_cast<QAbstractItemView*>(view)->sizeHintForColumn(name));  // the longest name is not cut
+    // No name on screen is cut, whichever its row.
+    const int rows = browser.grid()->model()->rowCount();
+    ASSERT_GT(rows, 1);
+    for (int r = 0; r < rows; ++r) {
+        const QModelIndex cell = browser.grid()->model()->index(r, name);
+        QStyleOptionViewItem option;
+        option.font = view->font();
+        EXPECT_GE(h->sectionSize(name), view->itemDelegateForIndex(cell)->sizeHint(option, cell).width())
+            << cell.data().toString().toStdString();
+    }
     for (int c = 0; c < h->count(); ++c)
         if (c != name && !h->isSectionHidden(c))
             EXPECT_LT(h->sectionSize(c), h->sectionSize(name)) << c;
