@@ -24,6 +24,11 @@
 
 namespace patients {
 
+namespace {
+// Rows up to which the columns follow the content as rows come in.
+constexpr int kSizedRows = 200;
+}  // namespace
+
 // The summary line under one column.
 class GridFooter : public QWidget {
 public:
@@ -101,6 +106,14 @@ DataGrid::DataGrid(data::Dataset* dataset, const QStringList& columns, const QSt
             sizeColumnsSoon();
     });
     core::showListsInOnePass(m_view, m_model);
+    // Rows that come in after the first ones (a list read a screen at a time) may need
+    // wider columns: measured again while the list is short.
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] {
+        if (m_sized && m_model->rowCount() <= kSizedRows && isVisible()) {
+            m_sized = false;
+            sizeColumnsSoon();
+        }
+    });
     connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this, &DataGrid::syncToDataset);
     connect(m_view, &QTableView::doubleClicked, this, &DataGrid::doubleClicked);
     connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, m_footer, qOverload<>(&QWidget::update));
@@ -129,14 +142,17 @@ void DataGrid::sizeColumns()
 {
     // Once, when the grid first shows rows: each column as wide as its shown content (read
     // from the rows on screen), within bounds, and the main column the widest.
-    m_sized = true;
+    const bool again = m_sizedOnce;
+    m_sized = m_sizedOnce = true;
     QHeaderView* h = m_view->horizontalHeader();
     constexpr int kNarrowest = 40, kWidest = 320;
     int widest = 0;
     for (int c = 0; c < m_model->columnCount(); ++c) {
         if (h->isSectionHidden(c))
             continue;
-        const int w = qBound(kNarrowest, qMax(static_cast<QAbstractItemView*>(m_view)->sizeHintForColumn(c), h->sectionSizeHint(c)), kWidest);
+        int w = qBound(kNarrowest, qMax(static_cast<QAbstractItemView*>(m_view)->sizeHintForColumn(c), h->sectionSizeHint(c)), kWidest);
+        if (again)
+            w = qMax(w, h->sectionSize(c));  // measured again: columns only grow
         h->resizeSection(c, w);
         if (m_model->columnOf(m_mainColumn) != c)
             widest = qMax(widest, w);

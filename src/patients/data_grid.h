@@ -86,6 +86,7 @@ private:
     QString m_mainColumn;
     bool m_syncing = false;
     bool m_sized = false;
+    bool m_sizedOnce = false;
 };
 
 }  // namespace patients
