@@ -13,6 +13,8 @@
 #include "core/p_modul.h"
 #include "core/p_pasdlg.h"
 #include "core/termination.h"
+#include "core/text_direction.h"
+#include "core/window_fitting.h"
 #include "core/window_registry.h"
 #include "data/engine_shutdown.h"
 
@@ -57,6 +59,8 @@ int main(int argc, char** argv)
     QApplication::setApplicationVersion(QStringLiteral(VANDOR_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("vandor"));
     core::installTerminationHandlers();
+    core::installDirectionStyle();
+    core::installWindowFitting();
 
     core::DatabaseSettings settings = core::DatabaseSettings::load();
     if (!cmd.database.isEmpty())
