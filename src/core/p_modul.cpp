@@ -2,6 +2,7 @@
 #include "core/p_modul.h"
 
 #include "core/counters.h"
+#include "core/error_text.h"
 #include "core/password_hash.h"
 #include "data/field.h"
 
@@ -25,6 +26,7 @@ void onModulLoaded(std::function<void(Tmodul&)> whenLoaded) { loadedHandlers().p
 Tmodul::Tmodul(const DatabaseSettings& s, QObject* parent) : QObject(parent), settings(s)
 {
     modul = this;
+    installConnectionLostText();
     master = new data::Connection(this);
     master->setObjectName(QStringLiteral("master"));
     master->setDatabaseName(QStringLiteral("master"));
@@ -192,6 +194,7 @@ bool Tmodul::login(const PasswordPrompt& prompt)
         if (!answer)
             return false;
         typed = *answer;
+        loginThrottle.waitBeforeAttempt();
         const QString wanted = typed.trimmed();
         USERSID->first();
         while (!USERSID->eof()) {
@@ -201,10 +204,12 @@ bool Tmodul::login(const PasswordPrompt& prompt)
             if (match) {
                 session.CurrentUserDoctor = USERSID->field(QStringLiteral("DOCTOR")).asString();
                 session.CurrentUserName = USERSID->field(QStringLiteral("USERNAME")).asString();
+                loginThrottle.succeeded();
                 return true;
             }
             USERSID->next();
         }
+        loginThrottle.failed();
     }
 }
 

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace core {
 
@@ -17,5 +18,29 @@ QString programFolder()
 }
 
 QString programFile(const QString& name) { return QDir(programFolder()).filePath(name); }
+
+QString practiceFolder()
+{
+    const QString shipped = programFolder();
+    if (QFileInfo(shipped).isWritable())
+        return shipped;
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/vandor/templates");
+}
+
+QString practiceFile(const QString& name)
+{
+    const QString edited = QDir(practiceFolder()).filePath(name);
+    return QFileInfo::exists(edited) ? edited : programFile(name);
+}
+
+QString writablePath(const QString& path)
+{
+    const QFileInfo file(path);
+    if (file.exists() ? file.isWritable() : QFileInfo(file.absolutePath()).isWritable())
+        return path;
+    const QDir folder(practiceFolder());
+    folder.mkpath(QStringLiteral("."));
+    return folder.filePath(file.fileName());
+}
 
 }  // namespace core

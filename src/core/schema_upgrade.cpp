@@ -59,6 +59,11 @@ void Tmodul::upgradeSchema()
     // Indexes for the orders and look-ups the windows use.
     for (const QString& sql : upgradeIndexStatements())
         group({[this, sql] { master->execute(sql); }});
+    // Every counter holds exactly one row and can hold no second one.
+    for (const QString& table : counterTables()) {
+        const QStringList repair = counterRepairStatements(table);
+        group({[this, repair] { master->execute(repair.at(0)); }, [this, repair] { master->execute(repair.at(1)); }});
+    }
 }
 
 // Numbers the listed patients 1 to n in the list's order (by name). Runs once, in the

@@ -134,6 +134,17 @@ void Dataset::connectionGone()
     m_connection = nullptr;
 }
 
+void Dataset::attachmentLost()
+{
+    // The statement object stays (a walk over the rows may still hold it) and is
+    // replaced when the dataset opens again.
+    m_engine->sql.clear();
+    if (m_engine->cursorOpen) {
+        m_engine->cursorOpen = false;
+        m_allFetched = true;
+    }
+}
+
 // ---- opening ---------------------------------------------------------------------
 
 void Dataset::invalidateStatement()

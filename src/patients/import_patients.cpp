@@ -69,7 +69,7 @@ QDate importDate(const QString& text)
     if (!timePart.isEmpty() && !QTime::fromString(timePart, QStringLiteral("h:mm:ss")).isValid() &&
         !QTime::fromString(timePart, QStringLiteral("h:mm")).isValid())
         return {};
-    for (const char* f : {"dd/MM/yyyy", "d/M/yyyy"}) {
+    for (const char* f : {"dd/MM/yyyy", "d/M/yyyy", "yyyy-MM-dd"}) {
         const QDate d = QDate::fromString(datePart, QLatin1String(f));
         if (d.isValid())
             return d;
@@ -87,6 +87,8 @@ ImportOutcome importPatients(QWidget* parent, const ImportGrid& grid, const Impo
             outcome.stoppedBeforeRow = r + 1;
             break;
         }
+        if (grid.missingResult(r))
+            outcome.missingResultRows.append(r + 1);
         // Only a cell with nothing in it skips the row; blanks import with the patient
         // number as file number.
         if (grid.cell(r, 0).isEmpty()) {
@@ -142,6 +144,12 @@ QString importSummaryText(const ImportOutcome& outcome)
         text += QLatin1Char('\n') + (english ? QStringLiteral("Rows imported without a birth date (it could not be read): %1.")
                                              : QStringLiteral("سطور استوردت بدون تاريخ ميلاد (تعذرت قراءته): %1."))
                                         .arg(list(outcome.undatedRows));
+    if (!outcome.missingResultRows.isEmpty())
+        text += QLatin1Char('\n') + (english ? QStringLiteral("Rows with a formula saved without its value (recalculate and "
+                                                              "save the file in its spreadsheet program): %1.")
+                                             : QStringLiteral("سطور فيها صيغة حُفظت بلا قيمتها (أعد الحساب في برنامج "
+                                                              "الجداول واحفظ الملف): %1."))
+                                            .arg(list(outcome.missingResultRows));
     if (outcome.stoppedBeforeRow > 0)
         text += QLatin1Char('\n') + (english ? QStringLiteral("The import was stopped before row %1.")
                                              : QStringLiteral("تم إيقاف الاستيراد قبل السطر %1."))

@@ -18,6 +18,7 @@ struct ImportOutcome {
     QList<int> failedRows;  // grid rows, numbered from 1 as the grid shows them
     QList<int> skippedRows;  // rows without a file number cell
     QList<int> undatedRows;  // imported rows whose birth date could not be read (left empty)
+    QList<int> missingResultRows;  // rows with a formula saved without its result
     int stoppedBeforeRow = 0;  // the row the user stopped at (0: went through)
 };
 
@@ -29,11 +30,12 @@ using ImportProgress = std::function<bool(int done, int total)>;
 ImportOutcome importPatients(QWidget* parent, const ImportGrid& grid, const ImportProgress& progress = {});
 
 // The closing summary: how many patients were imported, which rows were skipped or
-// failed, and which rows' birth dates could not be read.
+// failed, which rows' birth dates could not be read, and which held formulas without
+// their results.
 QString importSummaryText(const ImportOutcome& outcome);
 
-// A birth date cell in the system's date format (with or without a time); invalid when
-// the text is not a date.
+// A birth date cell in the system's date format (with or without a time) or in the ISO
+// form (yyyy-MM-dd); invalid when the text is not a date.
 QDate importDate(const QString& text);
 
 }  // namespace patients

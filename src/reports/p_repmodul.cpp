@@ -131,6 +131,8 @@ void Trepmodul::setProgramFolder(const QString& folder) { folderOverride() = fol
 
 QString Trepmodul::templatePath(const QString& templateFile)
 {
+    if (folderOverride().isEmpty())
+        return core::practiceFile(templateFile);
     return QDir(programFolder()).filePath(templateFile);
 }
 

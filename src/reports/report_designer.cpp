@@ -3,6 +3,7 @@
 
 #include "core/language.h"
 #include "core/modal.h"
+#include "core/program_files.h"
 #include "core/rights.h"
 #include "data/data_error.h"
 #include "data/query.h"
@@ -478,34 +479,20 @@ void dropMissing(QVector<ObjectRef>& sel, const ReportTemplate& t)
 
 }  // namespace
 
-void Tf_design::undo()
+void Tf_design::undo() { stepThrough(m_history, m_future); }
+
+void Tf_design::redo() { stepThrough(m_future, m_history); }
+
+void Tf_design::stepThrough(QVector<ReportTemplate>& from, QVector<ReportTemplate>& to)
 {
     // Steps that changed nothing (a move onto the grid the object already stood on) are
-    // passed over, so every undo takes back something.
-    while (!m_history.isEmpty() && m_history.last() == m_report.layout)
-        m_history.removeLast();
-    if (m_history.isEmpty())
+    // passed over, so every undo and redo takes back or brings back something.
+    while (!from.isEmpty() && from.last() == m_report.layout)
+        from.removeLast();
+    if (from.isEmpty())
         return;
-    m_future.push_back(m_report.layout);
-    m_report.layout = m_history.takeLast();
-    if (m_band >= m_report.layout.bands.size())
-        m_band = -1;
-    if (!selected())
-        m_object = -1;
-    dropMissing(m_selection, m_report.layout);
-    rebuild();
-    fillFieldList();
-    m_queries->reload();
-}
-
-void Tf_design::redo()
-{
-    while (!m_future.isEmpty() && m_future.last() == m_report.layout)
-        m_future.removeLast();
-    if (m_future.isEmpty())
-        return;
-    m_history.push_back(m_report.layout);
-    m_report.layout = m_future.takeLast();
+    to.push_back(m_report.layout);
+    m_report.layout = from.takeLast();
     if (m_band >= m_report.layout.bands.size())
         m_band = -1;
     if (!selected())
@@ -1228,6 +1215,7 @@ bool Tf_design::save()
             return false;
         path = dlg.selectedFiles().first();
     }
+    path = core::writablePath(path);  // an installed program keeps the practice's copy
     try {
         m_report.layout.save(path);
     } catch (const ReportError& e) {

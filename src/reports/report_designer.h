@@ -137,6 +137,8 @@ private:
     double snapped(double v) const;
     bool mayChangeQueries();
     void warn(const QString& arabic, const QString& english);
+    // Moves the layout one step from one history to the other (undo, redo).
+    void stepThrough(QVector<ReportTemplate>& from, QVector<ReportTemplate>& to);
 
     Report& m_report;
     ReportTemplate m_saved;  // as loaded or last saved

@@ -13,7 +13,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 deb=$(ls "$scratch"/out/vandor_*.deb)
 dpkg-deb -x "$deb" "$scratch/root"
 
-for f in usr/bin/vandor usr/share/vandor/Receipt.fr3 usr/share/vandor/background.png etc/vandor/vandor.conf \
+for f in usr/bin/vandor usr/bin/vandor_workbook usr/share/vandor/Receipt.fr3 usr/share/vandor/background.png etc/vandor/vandor.conf \
          usr/share/applications/vandor.desktop usr/share/icons/hicolor/scalable/apps/vandor.svg \
          usr/share/metainfo/io.github.vandor.Karvel.metainfo.xml; do
   [ -e "$scratch/root/$f" ] || fail "the package lacks /$f"

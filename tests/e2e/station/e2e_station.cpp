@@ -10,10 +10,12 @@
 // Commands  {"do":"book","name":..,"pid":..,"doctor":..,"day":"SAT".."FRI"}   reception
 //           {"do":"handover","rid":..,"date":"yyyy-MM-dd"}                      reception
 //           {"do":"consult","diagnosis":..,"fee":..}                            doctor
+//           {"do":"type","name":..}  a new patient typed, not saved               either
 //           {"do":"quit"}  (or the end of standard input)
-// Events    ready, booked, handover-sent, handover-asked, narrowed, consulted, fee-sent,
+// Events    ready, typed, booked, handover-sent, handover-asked, narrowed, consulted, fee-sent,
 //           message-shown; "unexpected" for any window the script does not know, "failed"
 //           when a step cannot be done.
+#include "app/window_registration.h"
 #include "appointments/p_docch.h"
 #include "appointments/p_newrend.h"
 #include "appointments/p_rendezv.h"
@@ -21,6 +23,7 @@
 #include "core/database_settings.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
+#include "core/termination.h"
 #include "data/field.h"
 #include "messaging/mesclient.h"
 #include "messaging/messerver.h"
@@ -45,14 +48,6 @@
 #include <cstdio>
 #include <memory>
 #include <unistd.h>
-
-// The work areas' registrations, in the order the program makes them.
-namespace reports { void registerWindows(); }
-namespace patients { void registerWindows(); }
-namespace consultations { void registerWindows(); }
-namespace followup { void registerWindows(); }
-namespace appointments { void registerWindows(); }
-namespace accounting { void registerWindows(); }
 
 namespace {
 
@@ -143,10 +138,25 @@ public:
             handOver(c);
         else if (what == QLatin1String("consult") && m_browser)
             consult(c);
+        else if (what == QLatin1String("type"))
+            typePatient(c.value(QStringLiteral("name")).toString());
         else if (what == QLatin1String("quit"))
             QCoreApplication::quit();
         else
             fail(QStringLiteral("command"), QStringLiteral("not a command of this station: ") + what);
+    }
+
+    // A new patient's name typed into the patient list's dataset and left unsaved.
+    void typePatient(const QString& name)
+    {
+        try {
+            m.qpatients->open();
+            m.qpatients->append();
+            m.qpatients->field(QStringLiteral("FIRSTN")).setString(name);
+            report(QStringLiteral("typed"), {{QStringLiteral("editing"), m.qpatients->isEditing()}});
+        } catch (const data::DataError& e) {
+            fail(QStringLiteral("type"), e.message());
+        }
     }
 
     // Every modal window of the station comes here.
@@ -353,6 +363,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    core::installTerminationHandlers();
     const QStringList args = QCoreApplication::arguments();
     if (args.size() != 3 || (args[1] != QLatin1String("reception") && args[1] != QLatin1String("doctor"))) {
         std::fprintf(stderr, "usage: e2e_station reception|doctor LOGIN_PASSWORD\n");
@@ -361,13 +372,7 @@ int main(int argc, char** argv)
     const bool reception = args[1] == QLatin1String("reception");
     const QString password = args[2];
 
-    messaging::registerWindows();
-    reports::registerWindows();
-    patients::registerWindows();
-    consultations::registerWindows();
-    followup::registerWindows();
-    appointments::registerWindows();
-    accounting::registerWindows();
+    app::registerWindows();
 
     core::Tmodul modul(core::DatabaseSettings::load());
     Station station(modul, reception);
@@ -391,6 +396,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    core::installTerminationHandlers();  // as the program does once it is logged in
     station.openWindow();
     CommandReader reader(station);
     const messaging::MessageServer* server = messaging::stationServer(modul);
