@@ -119,17 +119,21 @@ TEST_F(ImportTest, OtherProgramsWorkbooksImportAsTheyShow)
         EXPECT_EQ(column("BIRTHD", QStringLiteral("1008")).toDateTime().date(), QDate(1980, 3, 5));
         EXPECT_EQ(column("BIRTHD", QStringLiteral("1010")).toDateTime().date(), QDate());  // "1 June 1925": no date form
         EXPECT_EQ(column("BIRTHD", QStringLiteral("01007")).toDateTime().date(), QDate(1990, 7, 15));
+        // The birth dates that could not be read are named by row.
+        const QStringList lines = summary.split(QLatin1Char('\n'));
+        EXPECT_TRUE(lines.contains(QStringLiteral("سطور استوردت بدون تاريخ ميلاد (تعذرت قراءته): 11, 12.")))
+            << summary.toStdString();
+        const QStringList formulaLines = lines.filter(QStringLiteral("صيغة"));
         if (c.missingLine) {
             // Row 5's file number is a formula without its result: the row is named.
             EXPECT_TRUE(column("FIRSTN", QStringLiteral("1004")).isNull());
             EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PATIENTS WHERE FIRSTN = 'Formula'")), 0);
-            const QStringList lines = summary.split(QLatin1Char('\n'));
-            ASSERT_EQ(lines.size(), 2) << summary.toStdString();
-            EXPECT_TRUE(lines[1].endsWith(QLatin1String(c.missingLine))) << summary.toStdString();
+            ASSERT_EQ(formulaLines.size(), 1) << summary.toStdString();
+            EXPECT_TRUE(formulaLines[0].endsWith(QLatin1String(c.missingLine))) << summary.toStdString();
         } else {
             EXPECT_EQ(column("FIRSTN", QStringLiteral("1004")).toString(), QStringLiteral("Formula"));
             EXPECT_EQ(column("TEL", QStringLiteral("1004")).toString(), QStringLiteral("0795551234"));
-            EXPECT_FALSE(summary.contains(QLatin1Char('\n'))) << summary.toStdString();
+            EXPECT_TRUE(formulaLines.isEmpty()) << summary.toStdString();
         }
     }
 }
