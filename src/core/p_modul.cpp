@@ -22,7 +22,8 @@ std::vector<std::function<void(Tmodul&)>>& loadedHandlers()
 
 void onModulLoaded(std::function<void(Tmodul&)> whenLoaded) { loadedHandlers().push_back(std::move(whenLoaded)); }
 
-Tmodul::Tmodul(const DatabaseSettings& s, QObject* parent) : QObject(parent), settings(s)
+Tmodul::Tmodul(const DatabaseSettings& s, QObject* parent)
+    : QObject(parent), settings(s), patientIndex(std::make_unique<PatientIndex>())
 {
     modul = this;
     master = new data::Connection(this);
@@ -176,6 +177,8 @@ void Tmodul::openOptions()
 void Tmodul::openSharedDatasets()
 {
     qpatients->open();
+    patientIndex->buildInBackground(master->location(), master->param(QStringLiteral("USER NAME")),
+                                    master->param(QStringLiteral("PASSWORD")));
     PATIENTSD->open();
     rendezv->setParamDate(QStringLiteral("mydate"), QDate::currentDate());
     rendezv->open();

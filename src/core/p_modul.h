@@ -3,6 +3,7 @@
 // the run, and the start-up steps: connect, upgrade the schema, open, log in.
 #pragma once
 #include "core/database_settings.h"
+#include "core/patient_index.h"
 #include "core/session.h"
 #include "data/connection.h"
 #include "data/data_error.h"
@@ -12,6 +13,7 @@
 
 #include <QObject>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -73,6 +75,9 @@ public:
     data::Query* Q_pay;          data::DataSource* DQ_pay;
     data::Query* patcount;
     data::Query* trig1;
+    // Names and file numbers of every patient, for search as you type; built in the
+    // background once the shared datasets are open.
+    std::unique_ptr<PatientIndex> patientIndex;
 
 private:
     template <class T> T* make(T* ds, const QString& name);

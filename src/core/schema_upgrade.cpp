@@ -5,6 +5,7 @@
 
 #include "core/account_totals.h"
 #include "core/password_hash.h"
+#include "core/patient_index.h"
 #include "core/schema_create.h"
 
 namespace core {
@@ -58,6 +59,9 @@ void Tmodul::upgradeSchema()
            [this] { recomputeAccountTotals(*master); }});
     // Indexes for the orders and look-ups the windows use.
     for (const QString& sql : upgradeIndexStatements())
+        group({[this, sql] { master->execute(sql); }});
+    // Change stamps on patients, for the search index of every station.
+    for (const QString& sql : PatientIndex::schemaStatements())
         group({[this, sql] { master->execute(sql); }});
 }
 
