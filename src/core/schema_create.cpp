@@ -85,7 +85,6 @@ QStringList createTableStatements()
         text("MIDDLEN", 20),
         col("autono", kInt),
         col("RISKOFFULL", kIntDefault0),
-        col("CHSTAMP", kInt),
     });
 
     s << createTable("PATIENTSD", {
