@@ -30,10 +30,14 @@ bool isConflict(const data::DataError& e)
 
 }  // namespace
 
-int drawNumber(data::Connection& db, const QString& counterTable)
+int drawNumber(data::Connection& db, const QString& counterTable) { return drawNumbers(db, counterTable, 1); }
+
+int drawNumbers(data::Connection& db, const QString& counterTable, int count)
 {
     const QString table = checkedName(counterTable);
-    const QString draw = QStringLiteral("UPDATE %1 SET NEXT_ = COALESCE(NEXT_, 0) + 1 RETURNING OLD.NEXT_").arg(table);
+    count = qMax(1, count);
+    const QString draw =
+        QStringLiteral("UPDATE %1 SET NEXT_ = COALESCE(NEXT_, 0) + %2 RETURNING OLD.NEXT_").arg(table).arg(count);
     for (int attempt = 0;; ++attempt) {
         try {
             const auto row = db.execute(draw, {});
@@ -46,7 +50,7 @@ int drawNumber(data::Connection& db, const QString& counterTable)
                 if (db.execute(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table), {})->at(0).toInt() > 0)
                     return 0;
             }
-            db.execute(QStringLiteral("INSERT INTO %1 (NEXT_) VALUES (1)").arg(table));
+            db.execute(QStringLiteral("INSERT INTO %1 (NEXT_) VALUES (%2)").arg(table).arg(count));
             return 0;
         } catch (const data::DataError& e) {
             if (attempt >= 200 || !isConflict(e))

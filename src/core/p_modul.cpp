@@ -142,7 +142,23 @@ data::Dataset* Tmodul::dataset(const QString& name) const
     return findChild<data::Dataset*>(name, Qt::FindDirectChildrenOnly);
 }
 
-int Tmodul::draw(const QString& counterTable) { return drawNumber(*master, counterTable); }
+int Tmodul::draw(const QString& counterTable)
+{
+    const auto it = m_reserved.find(counterTable.toUpper());
+    if (it != m_reserved.end() && it->next < it->end)
+        return it->next++;
+    return drawNumber(*master, counterTable);
+}
+
+void Tmodul::reserveNumbers(const QString& counterTable, int count)
+{
+    if (count <= 0)
+        return;
+    const int first = drawNumbers(*master, counterTable, count);
+    m_reserved.insert(counterTable.toUpper(), {first, first + count});
+}
+
+void Tmodul::releaseNumbers(const QString& counterTable) { m_reserved.remove(counterTable.toUpper()); }
 
 bool Tmodul::start(const PasswordPrompt& prompt)
 {

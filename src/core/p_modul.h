@@ -11,6 +11,7 @@
 #include "data/query.h"
 #include "data/table.h"
 
+#include <QHash>
 #include <QObject>
 #include <functional>
 #include <memory>
@@ -48,8 +49,13 @@ public:
     void openSharedDatasets();   // steps 4 to 7
     bool login(const PasswordPrompt& prompt);  // step 8
 
-    // Number from a counter table (see counters.h).
+    // Number from a counter table (see counters.h); numbers reserved from that table
+    // are given first, in order.
     int draw(const QString& counterTable);
+    // Draws count numbers of the table in one statement for the draws that follow (an
+    // import); numbers left when the work ends are dropped with releaseNumbers.
+    void reserveNumbers(const QString& counterTable, int count);
+    void releaseNumbers(const QString& counterTable);
 
     data::DataSource* dataSource(const QString& name) const;
     data::Dataset* dataset(const QString& name) const;
@@ -87,6 +93,8 @@ private:
     void renumberAutono();
     void hashClearPasswords();
     void invalidateStatements();
+    struct Reserved { int next = 0, end = 0; };
+    QHash<QString, Reserved> m_reserved;
 };
 
 // The one instance of the run.

@@ -104,6 +104,7 @@ void Connection::close()
     }
     m_keys.clear();
     fb::Status st;
+    rollbackWriteBatch();
     d->read.reset();
     IAttachment* att = d->att;
     d->att = nullptr;
@@ -113,6 +114,38 @@ void Connection::close()
         att->release();
     }
 }
+
+void Connection::beginWriteBatch()
+{
+    ConnectionPrivate* e = engine();
+    if (!e->batch)
+        e->batch = std::make_unique<fb::Transaction>(e->att, fb::TxKind::Write);
+}
+
+void Connection::commitWriteBatch()
+{
+    if (!d || !d->batch)
+        return;
+    std::unique_ptr<fb::Transaction> tx = std::move(d->batch);
+    try {
+        tx->commit();
+    } catch (const Firebird::FbException& ex) {
+        throw fb::toDataError(ex);
+    }
+}
+
+void Connection::rollbackWriteBatch()
+{
+    if (!d || !d->batch)
+        return;
+    std::unique_ptr<fb::Transaction> tx = std::move(d->batch);
+    try {
+        tx->rollback();
+    } catch (...) {
+    }
+}
+
+bool Connection::inWriteBatch() const { return d && d->batch != nullptr; }
 
 void Connection::execute(const QString& sql) { execute(sql, {}); }
 

@@ -28,6 +28,8 @@ struct DatasetEngine {
     QString sql;
     std::vector<fb::Column> columns;
     bool cursorOpen = false;
+    // The last write statement, kept prepared for rows written alike (an import).
+    std::unique_ptr<fb::Statement> write;
 };
 
 namespace {
@@ -87,6 +89,7 @@ void Dataset::connectionGone()
     m_deleted.clear();
     m_engine->cursorOpen = false;
     m_engine->stmt.release();  // its attachment is gone; nothing left to free
+    m_engine->write.release();
     m_state = State::Inactive;
     m_connection = nullptr;
 }
@@ -95,6 +98,7 @@ void Dataset::connectionGone()
 
 void Dataset::invalidateStatement()
 {
+    m_engine->write.reset();
     m_engine->stmt.reset();
     m_engine->sql.clear();
 }
@@ -937,12 +941,17 @@ void Dataset::post()
         pending.dirty = m_editDirty;
         if (inserting || m_editDirty.count(true) > 0) {
             ConnectionPrivate* e = m_connection->engine();
-            fb::Transaction tx(e->att, fb::TxKind::Write);
-            writeRow(&tx, pending, false);
-            try {
-                tx.commit();
-            } catch (const Firebird::FbException& ex) {
-                throw fb::toDataError(ex);
+            if (e->batch) {
+                // Committed with the rest of the batch.
+                writeRow(e->batch.get(), pending, false);
+            } else {
+                fb::Transaction tx(e->att, fb::TxKind::Write);
+                writeRow(&tx, pending, false);
+                try {
+                    tx.commit();
+                } catch (const Firebird::FbException& ex) {
+                    throw fb::toDataError(ex);
+                }
             }
         }
         row.cur = m_editBuffer;
@@ -1071,7 +1080,11 @@ void Dataset::writeRow(void* txp, Row& row, bool deleting)
         sql = QStringLiteral("UPDATE %1 SET %2").arg(table, sets.join(QStringLiteral(", ")));
         sql += whereClause();
     }
-    fb::Statement stmt(e->att, tx->get(), sql);
+    if (!m_engine->write || m_engine->write->sql() != sql) {
+        m_engine->write.reset();
+        m_engine->write = std::make_unique<fb::Statement>(e->att, tx->get(), sql);
+    }
+    fb::Statement& stmt = *m_engine->write;
     stmt.execute(tx->get(), params);
     if ((deleting || row.status != Inserted) && stmt.affectedRecords() == 0)
         throw DataError(QStringLiteral("The record was changed or deleted by another user"), sql);

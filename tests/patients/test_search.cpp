@@ -126,7 +126,7 @@ TEST_F(SearchTest, PickerKeysFeedTheSearchBox)
 {
     Tf_patlist picker;
     int searches = 0;
-    QObject::connect(&qp(), &data::Dataset::reset, [&searches] { ++searches; });
+    QObject::connect(&qp(), &data::Dataset::reset, &picker, [&searches] { ++searches; });
     // Keys arriving together are searched once, for the text they leave in the box.
     picker.DBGrid1KeyPress(QLatin1Char('a'));
     picker.DBGrid1KeyPress(QLatin1Char('m'));
