@@ -4,6 +4,7 @@
 #include "core/addp.h"
 #include "core/language.h"
 #include "core/modal.h"
+#include "core/p_backup.h"
 #include "core/p_modul.h"
 #include "core/p_option.h"
 #include "core/star_field.h"
@@ -68,13 +69,15 @@ Tf_direct::Tf_direct(QWidget* parent) : QDialog(parent)
     connect(VrShadowButton3, &QPushButton::clicked, this, &Tf_direct::VrShadowButton3Click);
     connect(VrShadowButton4, &QPushButton::clicked, this, &Tf_direct::VrShadowButton4Click);
     connect(VrShadowButton5, &QPushButton::clicked, this, &Tf_direct::VrShadowButton5Click);
+    BackupButton = hubButton(QStringLiteral("النسخ الاحتياطي"), "BackupButton", this);
+    connect(BackupButton, &QPushButton::clicked, this, &Tf_direct::BackupButtonClick);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(60, 28, 60, 28);
     layout->setSpacing(12);
-    for (QPushButton* b : {VrShadowButton1, VrShadowButton2, VrShadowButton3, VrShadowButton5, VrShadowButton4})
+    for (QPushButton* b : {VrShadowButton1, VrShadowButton2, VrShadowButton3, VrShadowButton5, BackupButton, VrShadowButton4})
         layout->addWidget(b);
-    resize(320, 330);
+    resize(320, 380);
 }
 
 void Tf_direct::resizeEvent(QResizeEvent* event)
@@ -99,6 +102,7 @@ void Tf_direct::FormShow()
     VrShadowButton2->setText(QStringLiteral("Users"));
     VrShadowButton3->setText(QStringLiteral("Information"));
     VrShadowButton4->setText(QStringLiteral("Close"));
+    BackupButton->setText(QStringLiteral("Backup and restore"));
 }
 
 void Tf_direct::VrShadowButton1Click()
@@ -162,6 +166,12 @@ void Tf_direct::VrShadowButton5Click()
     ignoringErrors([] { modul->T_doctor->open(); });
     ignoringErrors([this] { openWindow(QStringLiteral("Tf_doctor"), this); });
     ignoringErrors([] { modul->T_doctor->close(); });
+}
+
+void Tf_direct::BackupButtonClick()
+{
+    Tf_backup backup(this);
+    showModal(backup);
 }
 
 }  // namespace core

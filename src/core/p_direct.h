@@ -21,6 +21,7 @@ public:
     QPushButton* VrShadowButton3;  // program options
     QPushButton* VrShadowButton4;  // finish
     QPushButton* VrShadowButton5;  // doctors
+    QPushButton* BackupButton;     // backup and restore
 
 public slots:
     void FormShow();
@@ -29,6 +30,7 @@ public slots:
     void VrShadowButton3Click();
     void VrShadowButton4Click();
     void VrShadowButton5Click();
+    void BackupButtonClick();
 
 protected:
     void showEvent(QShowEvent* event) override;
