@@ -94,9 +94,12 @@ TEST(BackupRestore, ADamagedBackupIsReportedAndChangesNothing)
     ASSERT_TRUE(good.open(QIODevice::ReadOnly));
     QByteArray bytes = good.readAll();
     struct Case { const char* name; QByteArray bytes; };
+    // Damage in several places, so that whatever the backup holds at one of them (a
+    // trigger's source text, say), another breaks its structure.
     QByteArray flipped = bytes;
-    for (qsizetype i = flipped.size() / 3; i < flipped.size() / 3 + 64; ++i)
-        flipped[i] = char(~flipped[i]);
+    for (const qsizetype at : {flipped.size() / 4, flipped.size() / 3, flipped.size() / 2, 2 * flipped.size() / 3})
+        for (qsizetype i = at; i < at + 64; ++i)
+            flipped[i] = char(~flipped[i]);
     const Case cases[] = {{"truncated", bytes.left(bytes.size() / 2)}, {"not a backup", QByteArray("hello\n")}, {"bit-flipped", flipped}};
     for (const Case& c : cases) {
         const QString damaged = testsupport::newPath(QStringLiteral("damaged")) + QStringLiteral(".fbk");
