@@ -2,6 +2,7 @@
 #include "core/p_modul.h"
 
 #include "core/counters.h"
+#include "core/error_text.h"
 #include "core/password_hash.h"
 #include "data/field.h"
 
@@ -26,6 +27,7 @@ Tmodul::Tmodul(const DatabaseSettings& s, QObject* parent)
     : QObject(parent), settings(s), patientIndex(std::make_unique<PatientIndex>())
 {
     modul = this;
+    installConnectionLostText();
     master = new data::Connection(this);
     master->setObjectName(QStringLiteral("master"));
     master->setDatabaseName(QStringLiteral("master"));
@@ -211,6 +213,7 @@ bool Tmodul::login(const PasswordPrompt& prompt)
         if (!answer)
             return false;
         typed = *answer;
+        loginThrottle.waitBeforeAttempt();
         const QString wanted = typed.trimmed();
         USERSID->first();
         while (!USERSID->eof()) {
@@ -220,10 +223,12 @@ bool Tmodul::login(const PasswordPrompt& prompt)
             if (match) {
                 session.CurrentUserDoctor = USERSID->field(QStringLiteral("DOCTOR")).asString();
                 session.CurrentUserName = USERSID->field(QStringLiteral("USERNAME")).asString();
+                loginThrottle.succeeded();
                 return true;
             }
             USERSID->next();
         }
+        loginThrottle.failed();
     }
 }
 

@@ -3,6 +3,7 @@
 // the run, and the start-up steps: connect, upgrade the schema, open, log in.
 #pragma once
 #include "core/database_settings.h"
+#include "core/login_throttle.h"
 #include "core/patient_index.h"
 #include "core/session.h"
 #include "data/connection.h"
@@ -62,6 +63,7 @@ public:
 
     DatabaseSettings settings;
     Session session;
+    LoginThrottle loginThrottle;  // wrong passwords in a row slow the next attempts
 
     data::Connection* master;
     data::Query* qpatients;      data::DataSource* dqpatients;

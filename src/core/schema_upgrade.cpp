@@ -60,6 +60,11 @@ void Tmodul::upgradeSchema()
     // Indexes for the orders and look-ups the windows use.
     for (const QString& sql : upgradeIndexStatements())
         group({[this, sql] { master->execute(sql); }});
+    // Every counter holds exactly one row and can hold no second one.
+    for (const QString& table : counterTables()) {
+        const QStringList repair = counterRepairStatements(table);
+        group({[this, repair] { master->execute(repair.at(0)); }, [this, repair] { master->execute(repair.at(1)); }});
+    }
     // Change stamps on patients, for the search index of every station.
     for (const QString& sql : PatientIndex::schemaStatements())
         group({[this, sql] { master->execute(sql); }});

@@ -34,7 +34,10 @@ public:
     void setParam(const QString& name, const QString& value);
     QString param(const QString& name) const;
 
-    void open();   // no-op when open; throws DataError naming the location on failure
+    // No-op when open; throws DataError naming the location on failure. After a lost
+    // connection the next action attaches again: datasets keep the rows they hold and
+    // their edits, and read on after they are opened again.
+    void open();
     void close();  // closes every dataset opened over this connection first
     bool isOpen() const;
 
@@ -74,6 +77,8 @@ signals:
     void aboutToClose();
 
 private:
+    void dropLostAttachment();
+
     QString m_databaseName = QStringLiteral("master");
     QString m_location;
     QMap<QString, QString> m_params;

@@ -13,6 +13,7 @@ struct ConnectionPrivate {
     fb::Transaction& readTx(); // starts it again when it was ended
     // The write batch's transaction, while one is open (see Connection::beginWriteBatch).
     std::unique_ptr<fb::Transaction> batch;
+    quint64 losses = 0;         // fb::connectionLosses() when the attachment was last known good
 };
 
 }  // namespace data

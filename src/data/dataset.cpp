@@ -94,6 +94,18 @@ void Dataset::connectionGone()
     m_connection = nullptr;
 }
 
+void Dataset::attachmentLost()
+{
+    // The statement object stays (a walk over the rows may still hold it) and is
+    // replaced when the dataset opens again. The kept write statement is let go.
+    m_engine->sql.clear();
+    m_engine->write.release();
+    if (m_engine->cursorOpen) {
+        m_engine->cursorOpen = false;
+        m_allFetched = true;
+    }
+}
+
 // ---- opening ---------------------------------------------------------------------
 
 void Dataset::invalidateStatement()

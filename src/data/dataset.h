@@ -57,6 +57,9 @@ public:
     Connection* connection() const { return m_connection; }
     // Called by a connection that is being destroyed before its datasets.
     void connectionGone();
+    // The attachment was lost: the rows held and an edit in progress stay; the open
+    // cursor ends where it stood and the statement is prepared again on the next open.
+    void attachmentLost();
 
     // Opening and closing. Opening connects when needed.
     void open();

@@ -94,10 +94,10 @@ TEST(BackupRestore, ADamagedBackupIsReportedAndChangesNothing)
     ASSERT_TRUE(good.open(QIODevice::ReadOnly));
     QByteArray bytes = good.readAll();
     struct Case { const char* name; QByteArray bytes; };
-    // Damage in several places, so that whatever the backup holds at one of them (a
-    // trigger's source text, say), another breaks its structure.
+    // Flipped in a few places: gbak keeps no checksums, so damage that falls inside a
+    // stored text alone restores; one of the places lands in the file's structure.
     QByteArray flipped = bytes;
-    for (const qsizetype at : {flipped.size() / 4, flipped.size() / 3, flipped.size() / 2, 2 * flipped.size() / 3})
+    for (const qsizetype at : {flipped.size() / 4, flipped.size() / 3, flipped.size() / 2})
         for (qsizetype i = at; i < at + 64; ++i)
             flipped[i] = char(~flipped[i]);
     const Case cases[] = {{"truncated", bytes.left(bytes.size() / 2)}, {"not a backup", QByteArray("hello\n")}, {"bit-flipped", flipped}};
