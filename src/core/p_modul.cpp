@@ -23,7 +23,8 @@ std::vector<std::function<void(Tmodul&)>>& loadedHandlers()
 
 void onModulLoaded(std::function<void(Tmodul&)> whenLoaded) { loadedHandlers().push_back(std::move(whenLoaded)); }
 
-Tmodul::Tmodul(const DatabaseSettings& s, QObject* parent) : QObject(parent), settings(s)
+Tmodul::Tmodul(const DatabaseSettings& s, QObject* parent)
+    : QObject(parent), settings(s), patientIndex(std::make_unique<PatientIndex>())
 {
     modul = this;
     installConnectionLostText();
@@ -143,7 +144,23 @@ data::Dataset* Tmodul::dataset(const QString& name) const
     return findChild<data::Dataset*>(name, Qt::FindDirectChildrenOnly);
 }
 
-int Tmodul::draw(const QString& counterTable) { return drawNumber(*master, counterTable); }
+int Tmodul::draw(const QString& counterTable)
+{
+    const auto it = m_reserved.find(counterTable.toUpper());
+    if (it != m_reserved.end() && it->next < it->end)
+        return it->next++;
+    return drawNumber(*master, counterTable);
+}
+
+void Tmodul::reserveNumbers(const QString& counterTable, int count)
+{
+    if (count <= 0)
+        return;
+    const int first = drawNumbers(*master, counterTable, count);
+    m_reserved.insert(counterTable.toUpper(), {first, first + count});
+}
+
+void Tmodul::releaseNumbers(const QString& counterTable) { m_reserved.remove(counterTable.toUpper()); }
 
 bool Tmodul::start(const PasswordPrompt& prompt)
 {
@@ -178,6 +195,8 @@ void Tmodul::openOptions()
 void Tmodul::openSharedDatasets()
 {
     qpatients->open();
+    patientIndex->buildInBackground(master->location(), master->param(QStringLiteral("USER NAME")),
+                                    master->param(QStringLiteral("PASSWORD")));
     PATIENTSD->open();
     rendezv->setParamDate(QStringLiteral("mydate"), QDate::currentDate());
     rendezv->open();

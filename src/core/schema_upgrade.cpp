@@ -5,6 +5,7 @@
 
 #include "core/account_totals.h"
 #include "core/password_hash.h"
+#include "core/patient_index.h"
 #include "core/schema_create.h"
 
 namespace core {
@@ -64,6 +65,9 @@ void Tmodul::upgradeSchema()
         const QStringList repair = counterRepairStatements(table);
         group({[this, repair] { master->execute(repair.at(0)); }, [this, repair] { master->execute(repair.at(1)); }});
     }
+    // Change stamps on patients, for the search index of every station.
+    for (const QString& sql : PatientIndex::schemaStatements())
+        group({[this, sql] { master->execute(sql); }});
 }
 
 // Numbers the listed patients 1 to n in the list's order (by name). Runs once, in the

@@ -109,6 +109,7 @@ void Connection::close()
     }
     m_keys.clear();
     fb::Status st;
+    rollbackWriteBatch();
     d->read.reset();
     IAttachment* att = d->att;
     d->att = nullptr;
@@ -119,12 +120,45 @@ void Connection::close()
     }
 }
 
+void Connection::beginWriteBatch()
+{
+    ConnectionPrivate* e = engine();
+    if (!e->batch)
+        e->batch = std::make_unique<fb::Transaction>(e->att, fb::TxKind::Write);
+}
+
+void Connection::commitWriteBatch()
+{
+    if (!d || !d->batch)
+        return;
+    std::unique_ptr<fb::Transaction> tx = std::move(d->batch);
+    try {
+        tx->commit();
+    } catch (const Firebird::FbException& ex) {
+        throw fb::toDataError(ex);
+    }
+}
+
+void Connection::rollbackWriteBatch()
+{
+    if (!d || !d->batch)
+        return;
+    std::unique_ptr<fb::Transaction> tx = std::move(d->batch);
+    try {
+        tx->rollback();
+    } catch (...) {
+    }
+}
+
+bool Connection::inWriteBatch() const { return d && d->batch != nullptr; }
+
 // The attachment died under us: what hangs on it is let go without the engine's help,
 // and the datasets keep what they hold.
 void Connection::dropLostAttachment()
 {
     for (Dataset* ds : std::as_const(m_datasets))
         ds->attachmentLost();
+    d->batch.reset();
     d->read.reset();
     IAttachment* att = d->att;
     d->att = nullptr;
@@ -145,6 +179,7 @@ void Connection::dropDatabase()
         ds->invalidateStatement();
     }
     m_keys.clear();
+    rollbackWriteBatch();
     d->read.reset();
     fb::Status st;
     try {

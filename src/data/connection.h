@@ -51,6 +51,14 @@ public:
     // prepared once, committing every commitEvery rows. Returns the number of rows run.
     int executeBatch(const QString& sql, const std::function<bool(QVector<QVariant>& row)>& next, int commitEvery = 5000);
 
+    // A write batch: until it is committed or rolled back, the rows datasets post over
+    // this connection are written in one transaction instead of one each. A row that
+    // fails is undone alone (every statement is atomic) and the batch goes on.
+    void beginWriteBatch();
+    void commitWriteBatch();    // no-op without a batch
+    void rollbackWriteBatch();  // no-op without a batch; never throws
+    bool inWriteBatch() const;
+
     // Creates a new database file (dialect 1, default character set WIN1256) and leaves
     // this connection open on it.
     void createDatabase();

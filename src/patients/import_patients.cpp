@@ -4,6 +4,7 @@
 #include "core/language.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
+#include "data/connection.h"
 #include "data/data_error.h"
 #include "data/field.h"
 #include "data/win1256.h"
@@ -20,6 +21,8 @@ namespace {
 // as a date, the others as trimmed text.
 const char* const kTargets[] = {"FILENO", "FIRSTN", "MIDDLEN", "LASTN", "CATEGORY", "SEX", "BIRTHD", "TEL", "EMAIL"};
 constexpr int kBirthDateColumn = 6;
+// Rows written per transaction.
+constexpr int kImportBatchRows = 500;
 
 // Texts longer than the column are cut to its size.
 void setText(data::Dataset& ds, const char* column, const QString& text)
@@ -80,8 +83,27 @@ QDate importDate(const QString& text)
 ImportOutcome importPatients(QWidget* parent, const ImportGrid& grid, const ImportProgress& progress)
 {
     data::Query* qp = core::modul->qpatients;
+    data::Connection* db = qp->connection();
     ImportOutcome outcome;
     const int total = grid.rowCount() - 1;
+    // The patient numbers of the whole workbook come in one draw.
+    int toNumber = 0;
+    for (int r = 1; r < grid.rowCount(); ++r)
+        if (!grid.cell(r, 0).isEmpty())
+            ++toNumber;
+    const QString counter = QStringLiteral("NEXTP");
+    core::modul->reserveNumbers(counter, toNumber);
+    // Rows are written a batch at a time in one transaction; a failing row is undone
+    // alone, and the rows before it are committed with their batch.
+    struct Batch {
+        data::Connection* db;
+        ~Batch()
+        {
+            db->rollbackWriteBatch();
+            core::modul->releaseNumbers(QStringLiteral("NEXTP"));
+        }
+    } batch{db};
+    int inBatch = 0;
     for (int r = 1; r < grid.rowCount(); ++r) {
         if (progress && !progress(r - 1, total)) {
             outcome.stoppedBeforeRow = r + 1;
@@ -98,12 +120,18 @@ ImportOutcome importPatients(QWidget* parent, const ImportGrid& grid, const Impo
         try {
             if (!qp->isActive())
                 qp->open();
+            if (!db->inWriteBatch())
+                db->beginWriteBatch();
             qp->append();
             const bool dated = fillRow(*qp, grid, r);
             qp->post();
             ++outcome.imported;
             if (!dated)
                 outcome.undatedRows.append(r + 1);
+            if (++inBatch >= kImportBatchRows) {
+                db->commitWriteBatch();
+                inBatch = 0;
+            }
         } catch (const std::exception& e) {
             try {
                 qp->cancel();
@@ -113,10 +141,17 @@ ImportOutcome importPatients(QWidget* parent, const ImportGrid& grid, const Impo
             const auto* dataError = dynamic_cast<const data::DataError*>(&e);
             const QString reason =
                 dataError ? saveFailureText(*dataError) : QString::fromUtf8(e.what());
+            // The rows before it are saved before the message waits for the user.
+            try {
+                db->commitWriteBatch();
+                inBatch = 0;
+            } catch (...) {
+            }
             core::message(parent, QMessageBox::Warning, QStringLiteral("Karvel"),
                           rowFailureText(r + 1, grid.cell(r, 0).trimmed(), reason));
         }
     }
+    db->commitWriteBatch();
     if (progress && outcome.stoppedBeforeRow == 0)
         progress(total, total);
     return outcome;

@@ -230,6 +230,9 @@ int Tf_brow::listedCount()
         return 0;
     if (qp->filtered() && !qp->filter().trimmed().isEmpty())
         return qp->recordCount();
+    // A search the index answered lists the patients it found.
+    if (qp->hasKeyRows())
+        return qp->keyRowCount();
     // The rows the condition line lists, counted by the server instead of read one by one.
     const QString sql = QStringLiteral("select count(pid) from patients ") + qp->sql().value(kConditionLine);
     try {
