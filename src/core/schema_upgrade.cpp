@@ -4,7 +4,9 @@
 #include "core/p_modul.h"
 
 #include "core/account_totals.h"
+#include "core/audit_trail.h"
 #include "core/password_hash.h"
+#include "core/patient_merge.h"
 #include "core/schema_create.h"
 
 namespace core {
@@ -59,6 +61,12 @@ void Tmodul::upgradeSchema()
     // Indexes for the orders and look-ups the windows use.
     for (const QString& sql : upgradeIndexStatements())
         group({[this, sql] { master->execute(sql); }});
+    // Merged patients stay, marked and out of the lists; merges and "not duplicates" pairs.
+    group({[this] { for (const QString& sql : patientMergeStatements()) master->execute(sql); }});
+    // The audit trail: its table, then a trigger on each audited table written from the
+    // columns the steps above leave.
+    group({[this] { for (const QString& sql : auditTableStatements()) master->execute(sql); }});
+    group({[this] { for (const QString& sql : auditTriggerStatements(*master)) master->execute(sql); }});
 }
 
 // Numbers the listed patients 1 to n in the list's order (by name). Runs once, in the

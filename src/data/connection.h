@@ -48,6 +48,12 @@ public:
     // prepared once, committing every commitEvery rows. Returns the number of rows run.
     int executeBatch(const QString& sql, const std::function<bool(QVector<QVariant>& row)>& next, int commitEvery = 5000);
 
+    // A context variable of the attachment (namespace USER_SESSION), which triggers read
+    // with RDB$GET_CONTEXT. Set now when open, and again on every later attachment; an
+    // empty value removes it.
+    void setContextVariable(const QString& name, const QString& value);
+    QString contextVariable(const QString& name) const { return m_context.value(name); }
+
     // Creates a new database file (dialect 1, default character set WIN1256) and leaves
     // this connection open on it.
     void createDatabase();
@@ -63,11 +69,13 @@ signals:
     void aboutToClose();
 
 private:
+    void applyContext(const QString& name);
     QString m_databaseName = QStringLiteral("master");
     QString m_location;
     QMap<QString, QString> m_params;
     QVector<Dataset*> m_datasets;
     QMap<QString, QStringList> m_keys;
+    QMap<QString, QString> m_context;
     std::unique_ptr<ConnectionPrivate> d;
 };
 
