@@ -53,10 +53,11 @@ QString undoBlock()
 
 }  // namespace
 
+QString mergedMarkerStatement() { return QStringLiteral("ALTER TABLE PATIENTS ADD MERGED_INTO INTEGER"); }
+
 QStringList patientMergeStatements()
 {
     return {
-        QStringLiteral("ALTER TABLE PATIENTS ADD MERGED_INTO INTEGER"),
         QStringLiteral("CREATE TABLE PATIENT_MERGES (\n"
                        "  ID INTEGER NOT NULL PRIMARY KEY,\n"
                        "  KEPT_PID INTEGER NOT NULL,\n"

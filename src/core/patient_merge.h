@@ -14,7 +14,10 @@ namespace data { class Connection; }
 
 namespace core {
 
-// The merge tables, the marker column on PATIENTS and the "not duplicates" pairs.
+// The column that marks a merged patient (with the patient kept); the lists leave such
+// patients out.
+QString mergedMarkerStatement();
+// The merge tables and the "not duplicates" pairs.
 QStringList patientMergeStatements();
 
 // Moves everything of `merged` to `kept` and hides `merged`; returns the merge's number.

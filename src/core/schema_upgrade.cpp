@@ -31,6 +31,9 @@ void Tmodul::upgradeSchema()
         return [this, sql] { master->execute(QLatin1String(sql)); };
     };
 
+    // The patient list leaves out merged patients, so the column comes before the first
+    // step that opens the list.
+    group({[this] { master->execute(mergedMarkerStatement()); }});
     group({exec("alter table patients add autono integer"), [this] { renumberAutono(); }});
     group({[this] { GARANTER->open(); }});
     group({[this] { trig1->execSql(); }});
