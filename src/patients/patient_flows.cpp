@@ -121,6 +121,8 @@ int runPatientEdit(QWidget* parent, PatientEdit kind)
             // A new patient: ask first when someone like them is registered already.
             DuplicateAnswer answer;
             try {
+                if (qp->isEditing())
+                    qp->post();  // into the cache: the full name is made on post
                 answer = askAboutDuplicates(parent, patientKeyOf(*qp));
             } catch (const data::DataError&) {
                 // The look-up is a help; a failure of it does not stop the save.
