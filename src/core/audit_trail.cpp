@@ -5,6 +5,8 @@
 #include "data/connection.h"
 #include "data/query.h"
 
+#include <algorithm>
+
 namespace core {
 
 namespace {
@@ -30,12 +32,14 @@ struct ColumnInfo {
     QString name;
     int type = 0;
     int subType = 0;
+    int length = 0;  // characters of a text column
 };
 
 QVector<ColumnInfo> columnsOf(data::Connection& db, const QString& table)
 {
     data::Query q(&db);
-    q.setSql({QStringLiteral("SELECT TRIM(RF.RDB$FIELD_NAME), F.RDB$FIELD_TYPE, COALESCE(F.RDB$FIELD_SUB_TYPE, 0)"),
+    q.setSql({QStringLiteral("SELECT TRIM(RF.RDB$FIELD_NAME), F.RDB$FIELD_TYPE, COALESCE(F.RDB$FIELD_SUB_TYPE, 0), "
+                             "COALESCE(F.RDB$CHARACTER_LENGTH, F.RDB$FIELD_LENGTH, 0)"),
               QStringLiteral("FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE"),
               QStringLiteral("WHERE RF.RDB$RELATION_NAME = :tab AND F.RDB$COMPUTED_BLR IS NULL"),
               QStringLiteral("ORDER BY RF.RDB$FIELD_POSITION")});
@@ -43,7 +47,7 @@ QVector<ColumnInfo> columnsOf(data::Connection& db, const QString& table)
     q.open();
     QVector<ColumnInfo> out;
     for (q.first(); !q.eof(); q.next())
-        out.push_back({q.field(0).asString(), q.field(1).asInteger(), q.field(2).asInteger()});
+        out.push_back({q.field(0).asString(), q.field(1).asInteger(), q.field(2).asInteger(), q.field(3).asInteger()});
     q.close();
     return out;
 }
@@ -59,7 +63,14 @@ QString valueText(const ColumnInfo& c, const char* which)
 QString triggerFor(const Audited& a, const QVector<ColumnInfo>& columns)
 {
     QStringList body;
+    // The text of every column changing at once fits in the line buffer: a buffer as
+    // small as that keeps each concatenation cheap.
+    int room = 16;
     for (const ColumnInfo& c : columns) {
+        if (c.type != kBlobType)
+            room += int(c.name.size()) + 8 + 2 * std::max(c.length, 40);
+        else
+            room += int(c.name.size()) + 32;
         const QString changed = QStringLiteral("  IF (NEW.%1 IS DISTINCT FROM OLD.%1) THEN\n    ").arg(c.name);
         if (c.name == QLatin1String("PASS")) {
             // Never the password, nor its hash.
@@ -83,7 +94,7 @@ QString triggerFor(const Audited& a, const QVector<ColumnInfo>& columns)
     const QString table = QLatin1String(a.table);
     return QStringLiteral(
                "CREATE TRIGGER AUDIT_%1 FOR %1 ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 32000 AS\n"
-               "DECLARE VARIABLE c VARCHAR(32000);\n"
+               "DECLARE VARIABLE c VARCHAR(%5);\n"
                "DECLARE VARIABLE b BLOB SUB_TYPE 1;\n"
                "DECLARE VARIABLE nl CHAR(1);\n"
                "DECLARE VARIABLE cr CHAR(1);\n"
@@ -102,7 +113,7 @@ QString triggerFor(const Audited& a, const QVector<ColumnInfo>& columns)
                "        RDB$GET_CONTEXT('USER_SESSION', 'STATION'), RDB$GET_CONTEXT('SYSTEM', 'CLIENT_PROCESS')),\n"
                "      '%1', %3, %4, :act, IIF(:b IS NULL, :c, :c || :b));\n"
                "END")
-        .arg(table, body.join(QLatin1Char('\n')), key, patient);
+        .arg(table, body.join(QLatin1Char('\n')), key, patient, QString::number(std::min(room, 32000)));
 }
 
 }  // namespace
@@ -137,8 +148,6 @@ QStringList auditTableStatements()
                        "  IF (NOT INSERTING) THEN EXCEPTION AUDIT_LOG_READ_ONLY;\n"
                        "  NEW.ID = GEN_ID(AUDIT_LOG_ID, 1);\n"
                        "END"),
-        QStringLiteral("CREATE INDEX IX_AUDIT_LOG_CHANGED_AT ON AUDIT_LOG (CHANGED_AT)"),
-        QStringLiteral("CREATE INDEX IX_AUDIT_LOG_PID ON AUDIT_LOG (PID)"),
     };
 }
 

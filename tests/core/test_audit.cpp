@@ -2,12 +2,16 @@
 // user (or, for a change from outside the program, the database user), the values before
 // and after, never a password; the rows themselves cannot be changed or deleted.
 #include "core/audit_trail.h"
+#include "core/audit_window.h"
 #include "core/p_modul.h"
 #include "data/connection.h"
 #include "data/data_error.h"
 #include "data/field.h"
 #include "support/test_database.h"
 
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTableWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -144,6 +148,42 @@ TEST_F(Audit, AuditRowsCannotBeChangedOrDeleted)
     EXPECT_THROW(m->master->execute(QStringLiteral("UPDATE AUDIT_LOG SET APP_USER = 'x' WHERE ID = ?"), {id}), data::DataError);
     EXPECT_THROW(m->master->execute(QStringLiteral("DELETE FROM AUDIT_LOG WHERE ID = ?"), {id}), data::DataError);
     EXPECT_EQ(rowsAfter(id - 1).value(0).user, QStringLiteral("admin"));
+}
+
+TEST_F(Audit, TheWindowListsEachChangedColumnOfThePatientAsked)
+{
+    m->master->execute(QStringLiteral("INSERT INTO PATIENTS (PID, FILENO, ALLN) VALUES (601, 'K601', 'Kamal')"));
+    m->master->execute(QStringLiteral("INSERT INTO PATIENTS (PID, FILENO, ALLN) VALUES (602, 'K602', 'Other')"));
+    m->master->execute(QStringLiteral("INSERT INTO PATIENTSD (DID, PID, FEE) VALUES (70, 601, 100)"));
+    m->master->execute(QStringLiteral("UPDATE PATIENTSD SET FEE = 150 WHERE DID = 70"));
+    m->master->execute(QStringLiteral("UPDATE PATIENTS SET TEL = '555' WHERE PID = 602"));
+
+    core::Tf_audit window;
+    window.PatientEdit->setText(QStringLiteral("K601"));
+    window.TableBox->setCurrentText(QStringLiteral("PATIENTSD"));
+    window.BtnShowClick();
+    QStringList rows;
+    for (int r = 0; r < window.Grid->rowCount(); ++r) {
+        QStringList cells;
+        for (int c : {1, 3, 4, 6, 7, 8})
+            cells << window.Grid->item(r, c)->text();
+        rows << cells.join(QLatin1Char('|'));
+    }
+    // Newest first; the insert lists each column it filled.
+    ASSERT_GE(rows.size(), 4) << rows.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(rows[0].section(QLatin1Char('|'), 0, 3), QStringLiteral("admin|PATIENTSD|70|FEE"));
+    EXPECT_EQ(rows[0].section(QLatin1Char('|'), 4, 4).toDouble(), 100.0);
+    EXPECT_EQ(rows[0].section(QLatin1Char('|'), 5, 5).toDouble(), 150.0);
+    for (const QString& r : rows)
+        EXPECT_TRUE(r.startsWith(QStringLiteral("admin|PATIENTSD|70|"))) << r.toStdString();
+    EXPECT_TRUE(rows.contains(QStringLiteral("admin|PATIENTSD|70|PID||601")));
+
+    window.TableBox->setCurrentText(QString());
+    window.PatientEdit->setText(QStringLiteral("K602"));
+    window.BtnShowClick();
+    ASSERT_GE(window.Grid->rowCount(), 1);
+    EXPECT_EQ(window.Grid->item(0, 6)->text(), QStringLiteral("TEL"));
+    EXPECT_EQ(window.Grid->item(0, 8)->text(), QStringLiteral("555"));
 }
 
 TEST(AuditChanges, LinesSplitIntoColumnBeforeAndAfter)
