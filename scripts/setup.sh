@@ -9,7 +9,8 @@ packages=(
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-server firebird3.0-utils
   libsodium-dev libfreexl-dev libzip-dev libgtest-dev libgmock-dev
-  fonts-dejavu-core fonts-noto-core xvfb xauth
+  fonts-dejavu-core fonts-noto-core xvfb xauth poppler-utils
+  dpkg-dev desktop-file-utils appstream
 )
 missing=()
 for p in "${packages[@]}"; do

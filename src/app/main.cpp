@@ -1,16 +1,19 @@
 // vandor: start-up in order — the data module (connect, upgrade, open, log in), the
 // report module, the main window, the message window, the doctors window — then the
 // event loop until the main window closes.
+#include "app/closing_backup.h"
 #include "app/window_registration.h"
 #include "core/admin_commands.h"
 #include "core/database_creation.h"
 #include "core/database_settings.h"
 #include "core/first_user_dialog.h"
+#include "core/language.h"
 #include "core/modal.h"
 #include "core/p_main.h"
 #include "core/p_modul.h"
 #include "core/p_pasdlg.h"
 #include "core/window_registry.h"
+#include "data/engine_shutdown.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -36,20 +39,22 @@ int fail(const QString& text)
 
 int main(int argc, char** argv)
 {
+    const data::EngineShutdownAtExit engineShutdown;  // destroyed last, after the data module
     const core::CommandLine cmd = core::CommandLine::parse(argumentsOf(argc, argv));
-    if (!cmd.error.isEmpty() || cmd.isAdminCommand()) {
+    if (cmd.endsAtOnce() || cmd.isAdminCommand()) {
         QCoreApplication app(argc, argv);
+        QTextStream out(stdout);
         QTextStream err(stderr);
-        if (!cmd.error.isEmpty()) {
-            err << "vandor: " << cmd.error << "\n";
-            return 2;
-        }
-        return core::runAdminCommand(cmd, err);
+        if (cmd.endsAtOnce())
+            return core::answerAtOnce(cmd, out, err);
+        return core::runAdminCommand(cmd, out, err);
     }
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vandor"));
     QApplication::setApplicationDisplayName(QStringLiteral("Karvel"));
+    QApplication::setApplicationVersion(QStringLiteral(VANDOR_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("vandor"));
 
     core::DatabaseSettings settings = core::DatabaseSettings::load();
     if (!cmd.database.isEmpty())
@@ -92,5 +97,10 @@ int main(int argc, char** argv)
     // The doctors registry lives for the whole run.
     core::openWindow(QStringLiteral("Tf_doctor"), &mainWindow, {{QStringLiteral("createOnly"), true}});
     mainWindow.showMaximized();
-    return app.exec();
+    const QString exposed = settings.exposedPasswordWarning(core::isEnglishUser());
+    if (!exposed.isEmpty())
+        core::message(&mainWindow, QMessageBox::Warning, QStringLiteral("Karvel"), exposed);
+    const int status = app.exec();
+    app::backupWhenClosing(settings);
+    return status;
 }

@@ -1,5 +1,6 @@
 // Tf_digitizer: the drawing control, the background file and the print action.
 #include "consultations/p_digitizer.h"
+#include "core/program_files.h"
 
 #include "core/p_modul.h"
 #include "core/services.h"
@@ -83,7 +84,7 @@ Tf_digitizer::Tf_digitizer(QWidget* parent) : QDialog(parent)
 
 QString Tf_digitizer::backgroundPath()
 {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("fre.bmp"));
+    return core::programFile(QStringLiteral("fre.bmp"));
 }
 
 void Tf_digitizer::loadFromRow()

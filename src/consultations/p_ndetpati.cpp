@@ -1,6 +1,7 @@
 // Tf_ndetpati: controls and bindings, opening and closing, Save, the pickers, the
 // digitizer and the document actions of the consultation record.
 #include "consultations/p_ndetpati.h"
+#include "core/program_files.h"
 
 #include "consultations/p_alldescr.h"
 #include "consultations/p_digitizer.h"
@@ -49,11 +50,6 @@ void editRow()
         pd->edit();
 }
 
-QString programFile(const QString& name)
-{
-    return QDir(QCoreApplication::applicationDirPath()).filePath(name);
-}
-
 }  // namespace
 
 // ---- Memo, FocusPicture ------------------------------------------------------------
@@ -88,7 +84,7 @@ FocusPicture::FocusPicture(const QString& file, QWidget* parent) : QLabel(parent
     setFocusPolicy(Qt::NoFocus);
     setFixedSize(32, 32);
     setScaledContents(true);
-    QPixmap pixmap(programFile(QStringLiteral("consultations/") + file));
+    QPixmap pixmap(core::programFile(QStringLiteral("consultations/") + file));
     if (!pixmap.isNull())
         setPixmap(pixmap);
     else

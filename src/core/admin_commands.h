@@ -1,7 +1,10 @@
-// The program's few options for administrators and scripts:
+// The program's command line, for administrators and scripts:
 //   --database LOCATION                 use this database for the run
 //   --database LOCATION --create --admin-user NAME --admin-password-file FILE
 //   --database LOCATION --upgrade
+//   --database LOCATION --backup FILE   a verified backup in the engine's own format
+//   --restore FILE --database NEWLOC    restore a backup into a new database
+//   --help, --version
 #pragma once
 #include <QString>
 #include <QStringList>
@@ -14,15 +17,28 @@ struct CommandLine {
     QString database;
     bool create = false;
     bool upgrade = false;
+    QString backupFile;
+    QString restoreFile;
     QString adminUser;
     QString adminPasswordFile;
+    bool help = false;
+    bool version = false;
     QString error;  // one line, empty when the options are sound
 
-    bool isAdminCommand() const { return create || upgrade; }
+    bool isAdminCommand() const { return create || upgrade || !backupFile.isEmpty() || !restoreFile.isEmpty(); }
+    // Whatever is to be written and left at once: help, version or an error.
+    bool endsAtOnce() const { return help || version || !error.isEmpty(); }
     static CommandLine parse(const QStringList& arguments);  // arguments without the program name
+    static QString helpText();
+    static QString versionText();
 };
 
-// Runs --create or --upgrade; returns the exit code and writes at most one line to err.
-int runAdminCommand(const CommandLine& cmd, QTextStream& err);
+// Writes the help, the version or the error of a command line that ends at once, and
+// returns the exit code: 0, or 2 for a wrong use.
+int answerAtOnce(const CommandLine& cmd, QTextStream& out, QTextStream& err);
+
+// Runs --create, --upgrade, --backup or --restore; returns the exit code and writes the
+// outcome (at most one line for a failure) to err, progress lines of a backup to out.
+int runAdminCommand(const CommandLine& cmd, QTextStream& out, QTextStream& err);
 
 }  // namespace core

@@ -3,9 +3,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+
+#include <algorithm>
 
 namespace core {
 
@@ -14,8 +17,7 @@ namespace {
 QString shippedDefaults()
 {
     const QString dir = QCoreApplication::applicationDirPath();
-    for (const QString& candidate : {dir + QStringLiteral("/vandor.conf"),
-                                     dir + QStringLiteral("/../share/vandor/vandor.conf"),
+    for (const QString& candidate : {dir + QStringLiteral("/vandor.conf"), QStringLiteral("/etc/vandor/vandor.conf"),
                                      QStringLiteral(VANDOR_SOURCE_DIR "/config/vandor.conf")}) {
         if (QFileInfo::exists(candidate))
             return candidate;
@@ -35,8 +37,15 @@ void readInto(DatabaseSettings& s, const QString& file)
     };
     take("location", s.location);
     take("user", s.user);
+    if (ini.contains(QStringLiteral("password")))
+        s.passwordFile = file;
     take("password", s.password);
     take("fallback_password", s.fallbackPassword);
+    ini.endGroup();
+    ini.beginGroup(QStringLiteral("backup"));
+    take("folder", s.backupFolder);
+    if (ini.contains(QStringLiteral("keep")))
+        s.backupKeep = std::max(1, ini.value(QStringLiteral("keep")).toInt());
 }
 
 }  // namespace
@@ -45,13 +54,33 @@ DatabaseSettings DatabaseSettings::load()
 {
     DatabaseSettings s;
     readInto(s, shippedDefaults());
-    QString own = qEnvironmentVariable("VANDOR_CONFIG");
-    if (own.isEmpty())
-        own = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/vandor/vandor.conf");
-    readInto(s, own);
+    readInto(s, stationFile());
     if (s.location.trimmed().isEmpty())
         s.location = defaultLocation();
     return s;
+}
+
+QString DatabaseSettings::stationFile()
+{
+    const QString own = qEnvironmentVariable("VANDOR_CONFIG");
+    if (!own.isEmpty())
+        return own;
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/vandor/vandor.conf");
+}
+
+QString DatabaseSettings::exposedPasswordWarning(bool english) const
+{
+    if (passwordFile.isEmpty() || password.isEmpty() || isLocalFile(location))
+        return {};
+    const QFileDevice::Permissions p = QFile::permissions(passwordFile);
+    if (!(p & QFileDevice::ReadOther))
+        return {};
+    return english ? QStringLiteral("The settings file %1 holds the database password and every user of this computer "
+                                    "can read it. Allow only the practice's own account to read it (chmod 600).")
+                           .arg(passwordFile)
+                   : QStringLiteral("ملف الاعدادات %1 يحوي كلمة سر قاعدة البيانات ويستطيع كل مستخدمي هذا الحاسوب قراءته. "
+                                    "اجعل قراءته لحساب العيادة وحده (chmod 600).")
+                           .arg(passwordFile);
 }
 
 QString DatabaseSettings::defaultLocation()

@@ -10,13 +10,23 @@ struct DatabaseSettings {
     QString user;
     QString password;
     QString fallbackPassword;
+    // The file the password in effect was read from (empty: none set one).
+    QString passwordFile;
+    // [backup] folder= and keep=: the backup written when the program closes.
+    QString backupFolder;
+    int backupKeep = 7;
 
     // Reads $VANDOR_CONFIG, else ~/.config/vandor/vandor.conf, over the shipped defaults
-    // (vandor.conf next to the program or in its share folder).
+    // (vandor.conf next to the program, /etc/vandor/vandor.conf when installed).
     static DatabaseSettings load();
     static QString defaultLocation();
     // A location on this machine (not host:path on a server).
     static bool isLocalFile(const QString& location);
+    // The station's own settings file, which the program writes to.
+    static QString stationFile();
+    // A warning when the password in effect is read from a file that other users of this
+    // machine can read, and the engine asks for it (a server location); empty otherwise.
+    QString exposedPasswordWarning(bool english) const;
 };
 
 }  // namespace core

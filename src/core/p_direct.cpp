@@ -6,6 +6,7 @@
 #include "core/duplicates_window.h"
 #include "core/language.h"
 #include "core/modal.h"
+#include "core/p_backup.h"
 #include "core/p_modul.h"
 #include "core/p_option.h"
 #include "core/star_field.h"
@@ -74,14 +75,16 @@ Tf_direct::Tf_direct(QWidget* parent) : QDialog(parent)
     BtnDuplicates = hubButton(QStringLiteral("المرضى المكررون"), "BtnDuplicates", this);
     connect(BtnAudit, &QPushButton::clicked, this, &Tf_direct::BtnAuditClick);
     connect(BtnDuplicates, &QPushButton::clicked, this, &Tf_direct::BtnDuplicatesClick);
+    BackupButton = hubButton(QStringLiteral("النسخ الاحتياطي"), "BackupButton", this);
+    connect(BackupButton, &QPushButton::clicked, this, &Tf_direct::BackupButtonClick);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(60, 28, 60, 28);
     layout->setSpacing(12);
-    for (QPushButton* b : {VrShadowButton1, VrShadowButton2, VrShadowButton3, VrShadowButton5, BtnAudit, BtnDuplicates,
-                           VrShadowButton4})
+    for (QPushButton* b : {VrShadowButton1, VrShadowButton2, VrShadowButton3, VrShadowButton5, BackupButton, BtnAudit,
+                           BtnDuplicates, VrShadowButton4})
         layout->addWidget(b);
-    resize(320, 430);
+    resize(320, 480);
 }
 
 void Tf_direct::resizeEvent(QResizeEvent* event)
@@ -108,6 +111,7 @@ void Tf_direct::FormShow()
     VrShadowButton4->setText(QStringLiteral("Close"));
     BtnAudit->setText(QStringLiteral("Audit"));
     BtnDuplicates->setText(QStringLiteral("Duplicates"));
+    BackupButton->setText(QStringLiteral("Backup and restore"));
 }
 
 void Tf_direct::VrShadowButton1Click()
@@ -190,6 +194,12 @@ void Tf_direct::BtnDuplicatesClick()
             modul->qpatients->open();
         }
     });
+}
+
+void Tf_direct::BackupButtonClick()
+{
+    Tf_backup backup(this);
+    showModal(backup);
 }
 
 }  // namespace core

@@ -23,6 +23,7 @@ public:
     QPushButton* VrShadowButton5;  // doctors
     QPushButton* BtnAudit;         // the audit trail
     QPushButton* BtnDuplicates;    // duplicate patients
+    QPushButton* BackupButton;     // backup and restore
 
 public slots:
     void FormShow();
@@ -33,6 +34,7 @@ public slots:
     void VrShadowButton5Click();
     void BtnAuditClick();
     void BtnDuplicatesClick();
+    void BackupButtonClick();
 
 protected:
     void showEvent(QShowEvent* event) override;

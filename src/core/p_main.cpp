@@ -1,5 +1,6 @@
 // Tf_main: background, headings, the picture buttons and what they open.
 #include "core/p_main.h"
+#include "core/program_files.h"
 
 #include "core/language.h"
 #include "core/p_direct.h"
@@ -91,7 +92,7 @@ void openIgnoringErrors(const QString& name, QWidget* parent)
 
 QString Tf_main::backgroundFile()
 {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("background.png"));
+    return programFile(QStringLiteral("background.png"));
 }
 
 Tf_main::Tf_main(QWidget* parent) : QMainWindow(parent)

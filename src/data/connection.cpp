@@ -134,6 +134,25 @@ void Connection::close()
     }
 }
 
+void Connection::dropDatabase()
+{
+    engine();
+    emit aboutToClose();
+    for (Dataset* ds : std::as_const(m_datasets)) {
+        ds->close();
+        ds->invalidateStatement();
+    }
+    m_keys.clear();
+    d->read.reset();
+    fb::Status st;
+    try {
+        d->att->dropDatabase(&st);
+        d->att = nullptr;
+    } catch (const FbException& e) {
+        throw fb::toDataError(e);
+    }
+}
+
 void Connection::execute(const QString& sql) { execute(sql, {}); }
 
 std::optional<QVector<QVariant>> Connection::execute(const QString& sql, const QVector<QVariant>& params)

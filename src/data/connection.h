@@ -57,6 +57,9 @@ public:
     // Creates a new database file (dialect 1, default character set WIN1256) and leaves
     // this connection open on it.
     void createDatabase();
+    // Removes the database this connection is open on (opening it first); the connection
+    // is closed afterwards. Throws DataError when the engine refuses.
+    void dropDatabase();
 
     // Used by datasets.
     void attachDataset(Dataset* ds);

@@ -1,6 +1,8 @@
 // ImportGrid: the import window's text cells.
 #include "patients/import_grid.h"
 
+#include "core/language.h"
+
 #include <QFont>
 #include <QMimeData>
 #include <QPalette>
@@ -10,7 +12,7 @@
 namespace patients {
 
 ImportGrid::ImportGrid(int rows, int columns, QObject* parent)
-    : QAbstractTableModel(parent), m_rows(std::max(rows, 1)), m_columns(std::max(columns, 1))
+    : QAbstractTableModel(parent), m_rows(std::max(rows, 1)), m_missing(m_rows.size()), m_columns(std::max(columns, 1))
 {
 }
 
@@ -20,6 +22,10 @@ void ImportGrid::setSheet(const SheetCells& sheet)
     m_rows = sheet.rows;
     if (m_rows.isEmpty())
         m_rows.resize(1);
+    m_missing = QVector<QList<int>>(m_rows.size());
+    for (const QPoint& p : sheet.missingResults)
+        if (p.y() >= 0 && p.y() < m_missing.size())
+            m_missing[p.y()].append(p.x());
     m_columns = std::max(sheet.columns, 1);
     endResetModel();
 }
@@ -32,6 +38,8 @@ void ImportGrid::setCell(int row, int column, const QString& text)
     while (r.size() <= column)
         r.append(QString());
     r[column] = text;
+    if (row < m_missing.size())
+        m_missing[row].removeAll(column);
     const QModelIndex i = index(row, column);
     emit dataChanged(i, i);
 }
@@ -46,6 +54,9 @@ QVariant ImportGrid::data(const QModelIndex& index, int role) const
         return {};
     if (role == Qt::DisplayRole || role == Qt::EditRole)
         return cell(index.row(), index.column());
+    if (role == Qt::ToolTipRole && m_missing.value(index.row()).contains(index.column()))
+        return core::isEnglishUser() ? QStringLiteral("A formula saved without its value")
+                                     : QStringLiteral("صيغة حُفظت بلا قيمتها");
     if (index.row() == 0 && role == Qt::FontRole) {  // the header row
         QFont f;
         f.setBold(true);
@@ -89,6 +100,7 @@ bool ImportGrid::insertRows(int row, int count, const QModelIndex& parent)
         return false;
     beginInsertRows(parent, row, row + count - 1);
     m_rows.insert(row, count, QStringList());
+    m_missing.insert(row, count, QList<int>());
     endInsertRows();
     return true;
 }
@@ -99,6 +111,7 @@ bool ImportGrid::removeRows(int row, int count, const QModelIndex& parent)
         return false;
     beginRemoveRows(parent, row, row + count - 1);
     m_rows.remove(row, count);
+    m_missing.remove(row, count);
     endRemoveRows();
     return true;
 }
@@ -125,6 +138,14 @@ QVector<QStringList> ImportGrid::rowsFromText(const QString& text)
     return out;
 }
 
+namespace {
+
+// Alongside the text of dragged rows: for each row, the columns whose formula has no
+// stored result, so that a row moved inside the grid keeps being reported.
+const QString kMissingMime = QStringLiteral("application/x-vandor-missing-results");
+
+}  // namespace
+
 QStringList ImportGrid::mimeTypes() const { return {QStringLiteral("text/plain")}; }
 
 QMimeData* ImportGrid::mimeData(const QModelIndexList& indexes) const
@@ -134,10 +155,17 @@ QMimeData* ImportGrid::mimeData(const QModelIndexList& indexes) const
         if (i.isValid())
             rows.insert(i.row());
     QVector<QStringList> picked;
-    for (int r : rows)
+    QStringList missing;
+    for (int r : rows) {
         picked.append(m_rows.value(r));
+        QStringList columns;
+        for (int c : m_missing.value(r))
+            columns.append(QString::number(c));
+        missing.append(columns.join(QLatin1Char(',')));
+    }
     auto* mime = new QMimeData;
     mime->setText(rowsToText(picked));
+    mime->setData(kMissingMime, missing.join(QLatin1Char('\n')).toUtf8());
     return mime;
 }
 
@@ -167,8 +195,15 @@ bool ImportGrid::dropMimeData(const QMimeData* data, Qt::DropAction action, int 
         endInsertColumns();
     }
     beginInsertRows({}, at, at + int(rows.size()) - 1);
-    for (int k = 0; k < rows.size(); ++k)
+    const QStringList missing = QString::fromUtf8(data->data(kMissingMime)).split(QLatin1Char('\n'));
+    for (int k = 0; k < rows.size(); ++k) {
         m_rows.insert(at + k, rows[k]);
+        QList<int> columns;
+        if (missing.size() == rows.size())
+            for (const QString& c : missing[k].split(QLatin1Char(','), Qt::SkipEmptyParts))
+                columns.append(c.toInt());
+        m_missing.insert(at + k, columns);
+    }
     endInsertRows();
     return true;
 }

@@ -19,6 +19,9 @@ public:
     void setSheet(const SheetCells& sheet);
     QString cell(int row, int column) const { return m_rows.value(row).value(column); }
     void setCell(int row, int column, const QString& text);
+    // Whether a cell of the row held a formula saved without its result (and has not been
+    // typed into since).
+    bool missingResult(int row) const { return !m_missing.value(row).isEmpty(); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -45,6 +48,7 @@ public:
 
 private:
     QVector<QStringList> m_rows;
+    QVector<QList<int>> m_missing;  // by row: the columns whose formula has no stored result
     int m_columns;
 };
 

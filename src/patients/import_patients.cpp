@@ -64,7 +64,7 @@ QDate importDate(const QString& text)
     if (!timePart.isEmpty() && !QTime::fromString(timePart, QStringLiteral("h:mm:ss")).isValid() &&
         !QTime::fromString(timePart, QStringLiteral("h:mm")).isValid())
         return {};
-    for (const char* f : {"dd/MM/yyyy", "d/M/yyyy"}) {
+    for (const char* f : {"dd/MM/yyyy", "d/M/yyyy", "yyyy-MM-dd"}) {
         const QDate d = QDate::fromString(datePart, QLatin1String(f));
         if (d.isValid())
             return d;
@@ -90,6 +90,8 @@ ImportOutcome importPatients(QWidget* parent, const ImportGrid& grid, const Impo
             outcome.stoppedBeforeRow = r + 1;
             break;
         }
+        if (grid.missingResult(r))
+            outcome.missingResultRows.append(r + 1);
         // Only a cell with nothing in it skips the row; blanks import with the patient
         // number as file number.
         if (grid.cell(r, 0).isEmpty())
@@ -137,6 +139,16 @@ QString importSummaryText(const ImportOutcome& outcome)
     if (!rows.isEmpty())
         text += QLatin1Char('\n') + (english ? QStringLiteral("Rows not imported: %1.") : QStringLiteral("سطور لم تستورد: %1."))
                                         .arg(rows.join(QStringLiteral(", ")));
+    if (!outcome.missingResultRows.isEmpty()) {
+        QStringList missing;
+        for (int r : outcome.missingResultRows)
+            missing.append(QString::number(r));
+        text += QLatin1Char('\n') + (english ? QStringLiteral("Rows with a formula saved without its value (recalculate and "
+                                                              "save the file in its spreadsheet program): %1.")
+                                             : QStringLiteral("سطور فيها صيغة حُفظت بلا قيمتها (أعد الحساب في برنامج "
+                                                              "الجداول واحفظ الملف): %1."))
+                                            .arg(missing.join(QStringLiteral(", ")));
+    }
     if (outcome.stoppedBeforeRow > 0)
         text += QLatin1Char('\n') + (english ? QStringLiteral("The import was stopped before row %1.")
                                              : QStringLiteral("تم إيقاف الاستيراد قبل السطر %1."))

@@ -18,6 +18,7 @@ class ImportGrid;
 struct ImportOutcome {
     int imported = 0;
     QList<int> failedRows;  // grid rows, numbered from 1 as the grid shows them
+    QList<int> missingResultRows;  // rows with a formula saved without its result
     int stoppedBeforeRow = 0;  // the row the user stopped at (0: went through)
     // Imported rows that look like a patient registered before them (in the register or
     // earlier in the import): the grid row, then the two patients.
@@ -36,12 +37,13 @@ using ImportProgress = std::function<bool(int done, int total)>;
 // failing rows go through the modal seam with parent as owner.
 ImportOutcome importPatients(QWidget* parent, const ImportGrid& grid, const ImportProgress& progress = {});
 
-// The closing summary: how many patients were imported, which rows failed, and which
-// imported patients look like one registered already.
+// The closing summary: how many patients were imported, which rows failed, which held
+// formulas without their results, and which imported patients look like one registered
+// already.
 QString importSummaryText(const ImportOutcome& outcome);
 
-// A birth date cell in the system's date format (with or without a time); invalid when
-// the text is not a date.
+// A birth date cell in the system's date format (with or without a time) or in the ISO
+// form (yyyy-MM-dd); invalid when the text is not a date.
 QDate importDate(const QString& text);
 
 }  // namespace patients

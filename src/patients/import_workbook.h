@@ -1,11 +1,11 @@
-// Reading a workbook for the spreadsheet import: the active sheet's used range as text
-// cells, in place (the range's first row is row 0). ".xls" (BIFF) through freexl,
-// ".xlsx" (Office Open XML) through libzip and Qt's XML reader.
+// Reading a workbook for the spreadsheet import: the active sheet's used range as the
+// text each cell shows, in place (the range's first row is row 0). The file is read by
+// the reader program beside this one (vandor_workbook), under memory and time limits, so
+// that a damaged or hostile file ends only the reader.
 #pragma once
-#include <QDate>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
-#include <QTime>
 #include <QVector>
 #include <stdexcept>
 
@@ -28,6 +28,8 @@ QString incorrectWorkbookText();
 struct SheetCells {
     int columns = 0;
     QVector<QStringList> rows;
+    // Cells (x: column, y: row) holding a formula saved without its result: empty here.
+    QVector<QPoint> missingResults;
 
     int rowCount() const { return int(rows.size()); }
     QString cell(int row, int column) const { return rows.value(row).value(column); }
@@ -36,35 +38,5 @@ struct SheetCells {
 // Reads the active sheet of the workbook at path (the format is told by the content,
 // not by the name). Throws WorkbookError.
 SheetCells readWorkbook(const QString& path);
-
-namespace workbook {
-
-// The text form of a number as a spreadsheet shows it in its general format.
-QString numberText(double value);
-// The text form of a date serial (days since 1899-12-30, or since 1904-01-01).
-QString serialDateText(double serial, bool base1904);
-// A date, or a date and a time, in the system's date format.
-QString dateText(const QDate& date, const QTime& time = {});
-
-// Keeps a cell while tracking the used range (the bounding box of non-empty cells).
-class RangeBuilder {
-public:
-    void set(int row, int column, const QString& text);
-    SheetCells take();
-
-private:
-    struct Cell { int row, column; QString text; };
-    QVector<Cell> m_cells;
-    int m_top = -1, m_left = -1, m_bottom = -1, m_right = -1;
-};
-
-// The largest sheet either format can hold.
-constexpr int kMaxRows = 1048576;
-constexpr int kMaxColumns = 16384;
-
-SheetCells readXls(const QString& path);
-SheetCells readXlsx(const QString& path);
-
-}  // namespace workbook
 
 }  // namespace patients

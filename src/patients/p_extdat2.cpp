@@ -7,6 +7,7 @@
 
 #include <QFileDialog>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -108,9 +109,14 @@ void TF_extdata2::BitBtn1Click()
 
 bool TF_extdata2::loadFile(const QString& path)
 {
+    // The reader runs in a process of its own; the window waits for it.
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     try {
-        m_grid->setSheet(readWorkbook(path));
+        const SheetCells sheet = readWorkbook(path);
+        QGuiApplication::restoreOverrideCursor();
+        m_grid->setSheet(sheet);
     } catch (const WorkbookError& e) {
+        QGuiApplication::restoreOverrideCursor();
         core::message(this, QMessageBox::Critical, QStringLiteral("Karvel"), e.message());
         return false;
     }

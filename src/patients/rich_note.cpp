@@ -14,12 +14,15 @@
 #include <QFontDialog>
 #include <QFormLayout>
 #include <QInputDialog>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QSpinBox>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextList>
+#include <QUrl>
 
 namespace patients {
 
@@ -185,6 +188,27 @@ void RichNote::replaceText()
         found = document()->find(what->text(), found);
     }
     all.endEditBlock();
+}
+
+bool RichNote::canInsertFromMimeData(const QMimeData* source) const
+{
+    return source->hasImage() || QTextEdit::canInsertFromMimeData(source);
+}
+
+void RichNote::insertFromMimeData(const QMimeData* source)
+{
+    const QImage image = source->hasImage() && !source->hasHtml() ? qvariant_cast<QImage>(source->imageData()) : QImage();
+    if (image.isNull()) {
+        QTextEdit::insertFromMimeData(source);
+        return;
+    }
+    const QUrl name(QStringLiteral("note-picture:pasted-%1").arg(++m_pictures));
+    document()->addResource(QTextDocument::ImageResource, name, image);
+    QTextImageFormat f;
+    f.setName(name.toString());
+    f.setWidth(image.width());
+    f.setHeight(image.height());
+    textCursor().insertImage(f);
 }
 
 void RichNote::contextMenuEvent(QContextMenuEvent* event)

@@ -31,12 +31,16 @@ public slots:
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // A picture pasted on its own (a screenshot, a copied image) goes into the note with its data.
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+    void insertFromMimeData(const QMimeData* source) override;
 
 private:
     QPointer<data::Dataset> m_ds;
     QString m_column;
     bool m_loading = false;
     bool m_readOnly = false;
+    int m_pictures = 0;
 };
 
 }  // namespace patients

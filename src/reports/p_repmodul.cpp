@@ -1,5 +1,6 @@
 // The report module and the report objects.
 #include "reports/p_repmodul.h"
+#include "core/program_files.h"
 
 #include "core/modal.h"
 #include "data/data_error.h"
@@ -123,13 +124,15 @@ Trepmodul::~Trepmodul()
 
 QString Trepmodul::programFolder()
 {
-    return folderOverride().isEmpty() ? QCoreApplication::applicationDirPath() : folderOverride();
+    return folderOverride().isEmpty() ? core::programFolder() : folderOverride();
 }
 
 void Trepmodul::setProgramFolder(const QString& folder) { folderOverride() = folder; }
 
 QString Trepmodul::templatePath(const QString& templateFile)
 {
+    if (folderOverride().isEmpty())
+        return core::practiceFile(templateFile);
     return QDir(programFolder()).filePath(templateFile);
 }
 

@@ -1,10 +1,19 @@
 // The report designer.
 #include "reports/report_designer.h"
 
+#include "core/language.h"
 #include "core/modal.h"
+#include "core/program_files.h"
+#include "core/rights.h"
+#include "data/data_error.h"
+#include "data/query.h"
 #include "reports/p_repmodul.h"
+#include "reports/report_engine.h"
+#include "reports/report_query_panel.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
@@ -16,39 +25,61 @@
 #include <QGraphicsSimpleTextItem>
 #include <QGraphicsView>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPen>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace reports {
 
 namespace {
 
 constexpr double kCaption = 5.0;  // millimetres of the band's caption strip
-constexpr double kSnap = 0.5;
+const QString kObjectsMime = QStringLiteral("application/x-vandor-report-objects");
 
-double snap(double v) { return qRound(v / kSnap) * kSnap; }
+enum ItemType { ObjectItemType = QGraphicsItem::UserType + 1, BandEdgeItemType };
 
-// An object on the layout: moved by dragging, resized by dragging its lower right corner.
+// An object on the layout: moved by dragging (with every other selected object),
+// resized by dragging its lower right corner; Shift+click adds it to the selection.
 class ObjectItem : public QGraphicsRectItem {
 public:
-    ObjectItem(Tf_design* designer, int band, int object, const QRectF& rect, const QRectF& limits)
-        : QGraphicsRectItem(rect), m_designer(designer), m_band(band), m_object(object), m_limits(limits)
+    ObjectItem(Tf_design* designer, ObjectRef ref, const QRectF& rect, const QRectF& band)
+        : QGraphicsRectItem(rect), m_designer(designer), m_ref(ref), m_bandArea(band)
     {
         setFlags(ItemIsSelectable | ItemIsMovable);
         setPen(QPen(Qt::darkBlue, 0, Qt::DashLine));
         setBrush(QColor(220, 230, 255, 90));
     }
+    int type() const override { return ObjectItemType; }
+    ObjectRef ref() const { return m_ref; }
+    // The object's place in millimetres from its band's corner, as the item now stands.
+    QRectF geometryMm() const
+    {
+        const QRectF r = rect().translated(pos());
+        return QRectF((r.left() - m_bandArea.left()) / Tf_design::Scale, (r.top() - m_bandArea.top()) / Tf_design::Scale,
+                      r.width() / Tf_design::Scale, r.height() / Tf_design::Scale);
+    }
 
 protected:
     void mousePressEvent(QGraphicsSceneMouseEvent* e) override
     {
+        m_toggling = e->modifiers() & Qt::ShiftModifier;
+        if (m_toggling) {
+            m_designer->selectObject(m_ref.band, m_ref.object, true);
+            e->accept();
+            return;
+        }
         const QRectF r = rect();
         m_resizing = (r.bottomRight() - e->pos()).manhattanLength() < 8;
-        m_designer->selectObject(m_band, m_object);
+        if (!isSelected() || m_resizing)
+            m_designer->selectObject(m_ref.band, m_ref.object);
         if (m_resizing) {
             e->accept();
             return;
@@ -67,26 +98,82 @@ protected:
     }
     void mouseReleaseEvent(QGraphicsSceneMouseEvent* e) override
     {
+        if (m_toggling) {  // the selection was settled on the press
+            e->accept();
+            return;
+        }
         QGraphicsRectItem::mouseReleaseEvent(e);
-        const QRectF r = rect().translated(pos());
-        const QRectF mm((r.left() - m_limits.left()) / Tf_design::Scale, (r.top() - m_limits.top()) / Tf_design::Scale,
-                        r.width() / Tf_design::Scale, r.height() / Tf_design::Scale);
-        m_designer->objectGeometryChanged(m_band, m_object, mm);
+        QVector<QPair<ObjectRef, QRectF>> changes;
+        for (QGraphicsItem* item : scene()->items())
+            if (item->type() == ObjectItemType && (item == this || item->isSelected())) {
+                auto* o = static_cast<ObjectItem*>(item);
+                changes.push_back({o->ref(), o->geometryMm()});
+            }
+        m_designer->objectsGeometryChanged(changes);
     }
 
 private:
     Tf_design* m_designer;
-    int m_band, m_object;
-    QRectF m_limits;
+    ObjectRef m_ref;
+    QRectF m_bandArea;
     bool m_resizing = false;
+    bool m_toggling = false;
+};
+
+// The lower edge of a band: dragged up or down, it sets the band's height.
+class BandEdgeItem : public QGraphicsRectItem {
+public:
+    BandEdgeItem(Tf_design* designer, int band, double height, const QRectF& rect)
+        : QGraphicsRectItem(rect), m_designer(designer), m_band(band), m_height(height)
+    {
+        setFlags(ItemIsMovable);
+        setCursor(Qt::SizeVerCursor);
+        setPen(Qt::NoPen);
+        setBrush(QColor(120, 120, 120, 60));
+        setZValue(1);
+    }
+    int type() const override { return BandEdgeItemType; }
+
+protected:
+    void mouseMoveEvent(QGraphicsSceneMouseEvent* e) override
+    {
+        const double dy = e->scenePos().y() - e->buttonDownScenePos(Qt::LeftButton).y();
+        setPos(0, qMax(-m_height * Tf_design::Scale, dy));
+    }
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent* e) override
+    {
+        QGraphicsRectItem::mouseReleaseEvent(e);
+        const double height = m_height + pos().y() / Tf_design::Scale;
+        Tf_design* designer = m_designer;
+        const int band = m_band;
+        // The scene is rebuilt once the mouse has let go of the item.
+        QMetaObject::invokeMethod(designer, [designer, band, height] { designer->setBandHeight(band, height); },
+                                  Qt::QueuedConnection);
+    }
+
+private:
+    Tf_design* m_designer;
+    int m_band;
+    double m_height;
 };
 
 const BandType kBandTypes[] = {BandType::Title, BandType::PageHeader, BandType::ColumnHeader, BandType::GroupHeader,
                                BandType::Data,  BandType::GroupFooter, BandType::Summary,     BandType::PageFooter};
+const char* const kPapers[] = {"A4", "A5", "Letter", "Legal", "Custom"};
+
+QDoubleSpinBox* spin(QWidget* parent, double min, double max)
+{
+    auto* s = new QDoubleSpinBox(parent);
+    s->setRange(min, max);
+    s->setDecimals(2);
+    s->setSuffix(QStringLiteral(" mm"));
+    s->setKeyboardTracking(false);
+    return s;
+}
 
 }  // namespace
 
-Tf_design::Tf_design(Report& report, QWidget* parent) : QDialog(parent), m_report(report)
+Tf_design::Tf_design(Report& report, QWidget* parent) : QDialog(parent), m_report(report), m_saved(report.layout)
 {
     setObjectName(QStringLiteral("Tf_design"));
     setWindowTitle(report.fileName.isEmpty() ? QStringLiteral("Designer")
@@ -97,8 +184,48 @@ Tf_design::Tf_design(Report& report, QWidget* parent) : QDialog(parent), m_repor
     m_scene = new QGraphicsScene(this);
     m_view = new QGraphicsView(m_scene, this);
     m_view->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_view->setDragMode(QGraphicsView::RubberBandDrag);
+    m_view->setFocusPolicy(Qt::StrongFocus);
+    m_view->installEventFilter(this);
+    m_view->viewport()->installEventFilter(this);
+    connect(m_scene, &QGraphicsScene::selectionChanged, this, [this] {
+        if (!m_updating)
+            syncSelectionFromScene();
+    });
 
-    auto* side = new QVBoxLayout;
+    // Tools above the layout: editing, grid and zoom.
+    auto* tools = new QHBoxLayout;
+    const auto tool = [this, tools](const QString& caption, auto slot) {
+        auto* b = new QPushButton(caption, this);
+        b->setAutoDefault(false);
+        connect(b, &QPushButton::clicked, this, slot);
+        tools->addWidget(b);
+        return b;
+    };
+    tool(QStringLiteral("Undo"), [this] { undo(); });
+    tool(QStringLiteral("Redo"), [this] { redo(); });
+    tool(QStringLiteral("Cut"), [this] { cutSelected(); });
+    tool(QStringLiteral("Copy"), [this] { copySelected(); });
+    tool(QStringLiteral("Paste"), [this] { paste(); });
+    tool(QStringLiteral("Align left"), [this] { alignSelected(AlignEdge::Left); });
+    tool(QStringLiteral("Align right"), [this] { alignSelected(AlignEdge::Right); });
+    tool(QStringLiteral("Align top"), [this] { alignSelected(AlignEdge::Top); });
+    tool(QStringLiteral("Align bottom"), [this] { alignSelected(AlignEdge::Bottom); });
+    tool(QStringLiteral("Same size"), [this] { sameSizeSelected(); });
+    m_snapBox = new QCheckBox(QStringLiteral("Snap to grid"), this);
+    m_snapBox->setChecked(true);
+    tools->addWidget(m_snapBox);
+    m_zoomBox = new QComboBox(this);
+    for (int percent : {50, 75, 100, 150, 200, 300})
+        m_zoomBox->addItem(QStringLiteral("%1%").arg(percent), percent / 100.0);
+    m_zoomBox->setCurrentIndex(2);
+    tools->addWidget(m_zoomBox);
+    tools->addStretch();
+    auto* left = new QVBoxLayout;
+    left->addLayout(tools);
+    left->addWidget(m_view, 1);
+
+    // The side: bands, page, object properties, fields, queries.
     auto* bandRow = new QHBoxLayout;
     m_bandType = new QComboBox(this);
     for (BandType t : kBandTypes)
@@ -108,7 +235,6 @@ Tf_design::Tf_design(Report& report, QWidget* parent) : QDialog(parent), m_repor
     bandRow->addWidget(m_bandType);
     bandRow->addWidget(addBandBtn);
     bandRow->addWidget(removeBandBtn);
-    side->addLayout(bandRow);
 
     auto* objRow = new QHBoxLayout;
     const struct { const char* caption; ObjectKind kind; } adds[] = {
@@ -126,10 +252,43 @@ Tf_design::Tf_design(Report& report, QWidget* parent) : QDialog(parent), m_repor
     }
     auto* del = new QPushButton(QStringLiteral("Delete"), this);
     objRow->addWidget(del);
-    side->addLayout(objRow);
+
+    auto* bandForm = new QFormLayout;
+    m_bandHeight = spin(this, 0, 1000);
+    m_bandDataset = new QLineEdit(this);
+    m_bandCondition = new QLineEdit(this);
+    m_bandCondition->setPlaceholderText(QStringLiteral("frxpatdet.\"MARAD\""));
+    bandForm->addRow(QStringLiteral("Band height"), m_bandHeight);
+    bandForm->addRow(QStringLiteral("Band data"), m_bandDataset);
+    bandForm->addRow(QStringLiteral("Group condition"), m_bandCondition);
+
+    auto* pageForm = new QFormLayout;
+    m_paper = new QComboBox(this);
+    for (const char* p : kPapers)
+        m_paper->addItem(QLatin1String(p));
+    m_paperWidth = spin(this, 20, 2000);
+    m_paperHeight = spin(this, 20, 2000);
+    m_orientation = new QComboBox(this);
+    m_orientation->addItems({QStringLiteral("Portrait"), QStringLiteral("Landscape")});
+    auto* paperSize = new QHBoxLayout;
+    paperSize->addWidget(m_paperWidth);
+    paperSize->addWidget(m_paperHeight);
+    auto* margins = new QHBoxLayout;
+    for (QDoubleSpinBox*& m : m_margins) {
+        m = spin(this, 0, 200);
+        m->setSuffix(QString());
+        margins->addWidget(m);
+    }
+    m_margins[0]->setToolTip(QStringLiteral("Left"));
+    m_margins[1]->setToolTip(QStringLiteral("Top"));
+    m_margins[2]->setToolTip(QStringLiteral("Right"));
+    m_margins[3]->setToolTip(QStringLiteral("Bottom"));
+    pageForm->addRow(QStringLiteral("Paper"), m_paper);
+    pageForm->addRow(QStringLiteral("Size"), paperSize);
+    pageForm->addRow(QStringLiteral("Orientation"), m_orientation);
+    pageForm->addRow(QStringLiteral("Margins (l t r b, mm)"), margins);
 
     auto* form = new QFormLayout;
-    m_bandDataset = new QLineEdit(this);
     m_text = new QPlainTextEdit(this);
     m_text->setMaximumHeight(90);
     m_font = new QFontComboBox(this);
@@ -150,7 +309,6 @@ Tf_design::Tf_design(Report& report, QWidget* parent) : QDialog(parent), m_repor
     styles->addWidget(m_size);
     styles->addWidget(m_bold);
     styles->addWidget(m_italic);
-    form->addRow(QStringLiteral("Band data"), m_bandDataset);
     form->addRow(QStringLiteral("Text"), m_text);
     form->addRow(QStringLiteral("Font"), m_font);
     form->addRow(QString(), styles);
@@ -158,33 +316,85 @@ Tf_design::Tf_design(Report& report, QWidget* parent) : QDialog(parent), m_repor
     form->addRow(QStringLiteral("Direction"), m_direction);
     form->addRow(QStringLiteral("Frame"), m_frame);
     form->addRow(QStringLiteral("Format"), m_format);
-    side->addLayout(form);
 
     m_fields = new QTreeWidget(this);
     m_fields->setHeaderLabel(QStringLiteral("Data"));
-    side->addWidget(m_fields, 1);
+
+    auto* layoutPage = new QWidget(this);
+    auto* layoutSide = new QVBoxLayout(layoutPage);
+    layoutSide->addLayout(bandRow);
+    layoutSide->addLayout(bandForm);
+    layoutSide->addLayout(objRow);
+    layoutSide->addLayout(form);
+    layoutSide->addWidget(m_fields, 1);
+    auto* pagePage = new QWidget(this);
+    auto* pageSide = new QVBoxLayout(pagePage);
+    pageSide->addLayout(pageForm);
+    pageSide->addStretch();
+    m_queries = new QueryPanel(*this, this);
+    auto* tabs = new QTabWidget(this);
+    tabs->addTab(layoutPage, QStringLiteral("Layout"));
+    tabs->addTab(pagePage, QStringLiteral("Page"));
+    tabs->addTab(m_queries, QStringLiteral("Queries"));
 
     auto* bottom = new QHBoxLayout;
-    auto* undoBtn = new QPushButton(QStringLiteral("Undo"), this);
+    auto* previewBtn = new QPushButton(QStringLiteral("Preview"), this);
     auto* saveBtn = new QPushButton(QStringLiteral("Save"), this);
     auto* closeBtn = new QPushButton(QStringLiteral("Close"), this);
-    bottom->addWidget(undoBtn);
+    for (QPushButton* b : {previewBtn, saveBtn, closeBtn, addBandBtn, removeBandBtn, del})
+        b->setAutoDefault(false);
+    bottom->addWidget(previewBtn);
     bottom->addStretch();
     bottom->addWidget(saveBtn);
     bottom->addWidget(closeBtn);
+    auto* side = new QVBoxLayout;
+    side->addWidget(tabs, 1);
     side->addLayout(bottom);
 
     auto* layout = new QHBoxLayout(this);
-    layout->addWidget(m_view, 3);
+    layout->addLayout(left, 3);
     layout->addLayout(side, 1);
 
     connect(addBandBtn, &QPushButton::clicked, this,
             [this] { addBand(BandType(m_bandType->currentData().toInt())); });
     connect(removeBandBtn, &QPushButton::clicked, this, [this] { removeBand(m_band); });
     connect(del, &QPushButton::clicked, this, &Tf_design::deleteSelected);
-    connect(undoBtn, &QPushButton::clicked, this, &Tf_design::undo);
+    connect(previewBtn, &QPushButton::clicked, this, &Tf_design::preview);
     connect(saveBtn, &QPushButton::clicked, this, &Tf_design::save);
     connect(closeBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_snapBox, &QCheckBox::toggled, this, &Tf_design::setSnapToGrid);
+    connect(m_zoomBox, &QComboBox::currentIndexChanged, this,
+            [this] { setZoom(m_zoomBox->currentData().toDouble()); });
+    connect(m_bandHeight, &QDoubleSpinBox::valueChanged, this, [this](double h) {
+        if (!m_updating && m_band >= 0)
+            setBandHeight(m_band, h);
+    });
+    connect(m_bandDataset, &QLineEdit::editingFinished, this, [this] {
+        if (m_band >= 0)
+            setBandDataset(m_band, m_bandDataset->text());
+    });
+    connect(m_bandCondition, &QLineEdit::editingFinished, this, [this] {
+        if (m_band >= 0)
+            setBandCondition(m_band, m_bandCondition->text());
+    });
+    const auto pageChanged = [this] {
+        if (m_updating)
+            return;
+        PageSetup p = m_report.layout.page;
+        p.size = m_paper->currentText();
+        p.width = m_paperWidth->value();
+        p.height = m_paperHeight->value();
+        p.landscape = m_orientation->currentIndex() == 1;
+        p.left = m_margins[0]->value();
+        p.top = m_margins[1]->value();
+        p.right = m_margins[2]->value();
+        p.bottom = m_margins[3]->value();
+        setPageSetup(p);
+    };
+    connect(m_paper, &QComboBox::currentIndexChanged, this, pageChanged);
+    connect(m_orientation, &QComboBox::currentIndexChanged, this, pageChanged);
+    for (QDoubleSpinBox* s : {m_paperWidth, m_paperHeight, m_margins[0], m_margins[1], m_margins[2], m_margins[3]})
+        connect(s, &QDoubleSpinBox::valueChanged, this, pageChanged);
     connect(m_text, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_updating)
             setSelectedText(m_text->toPlainText());
@@ -207,12 +417,8 @@ Tf_design::Tf_design(Report& report, QWidget* parent) : QDialog(parent), m_repor
     });
     connect(m_frame, &QLineEdit::editingFinished, this, [this] { setSelectedFrame(m_frame->text()); });
     connect(m_format, &QLineEdit::editingFinished, this, [this] { setSelectedFormat(m_format->text()); });
-    connect(m_bandDataset, &QLineEdit::editingFinished, this, [this] {
-        if (m_band >= 0)
-            setBandDataset(m_band, m_bandDataset->text());
-    });
     connect(m_fields, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int) {
-        if (item->parent())
+        if (item->parent() && item->data(0, Qt::UserRole).toBool())
             insertField(item->parent()->text(0), item->text(0));
     });
 
@@ -220,16 +426,34 @@ Tf_design::Tf_design(Report& report, QWidget* parent) : QDialog(parent), m_repor
     rebuild();
 }
 
-Tf_design::~Tf_design() = default;
+Tf_design::~Tf_design()
+{
+    // The scene empties itself after this object is gone; its selection no longer matters.
+    m_scene->disconnect(this);
+}
 
 const ReportTemplate& Tf_design::layout() const { return m_report.layout; }
 
-ReportObject* Tf_design::selected()
+ReportObject* Tf_design::objectAt(const ObjectRef& r)
 {
     auto& bands = m_report.layout.bands;
-    if (m_band < 0 || m_band >= bands.size() || m_object < 0 || m_object >= bands[m_band].objects.size())
+    if (r.band < 0 || r.band >= bands.size() || r.object < 0 || r.object >= bands[r.band].objects.size())
         return nullptr;
-    return &bands[m_band].objects[m_object];
+    return &bands[r.band].objects[r.object];
+}
+
+ReportObject* Tf_design::selected() { return objectAt({m_band, m_object}); }
+
+double Tf_design::snapped(double v) const
+{
+    if (m_snap)
+        return qRound(v / GridStep) * GridStep;
+    return qRound(v * 10) / 10.0;  // the mouse is no finer than a tenth of a millimetre
+}
+
+void Tf_design::warn(const QString& arabic, const QString& english)
+{
+    core::message(this, QMessageBox::Warning, windowTitle(), core::isEnglishUser() ? english : arabic);
 }
 
 void Tf_design::remember()
@@ -237,18 +461,46 @@ void Tf_design::remember()
     m_history.push_back(m_report.layout);
     if (m_history.size() > 100)
         m_history.removeFirst();
+    m_future.clear();
 }
 
-void Tf_design::undo()
+namespace {
+
+// Keeps the selection to objects that still exist after the layout was swapped.
+void dropMissing(QVector<ObjectRef>& sel, const ReportTemplate& t)
 {
-    if (m_history.isEmpty())
+    sel.erase(std::remove_if(sel.begin(), sel.end(),
+                             [&t](const ObjectRef& r) {
+                                 return r.band < 0 || r.band >= t.bands.size() || r.object < 0
+                                        || r.object >= t.bands[r.band].objects.size();
+                             }),
+              sel.end());
+}
+
+}  // namespace
+
+void Tf_design::undo() { stepThrough(m_history, m_future); }
+
+void Tf_design::redo() { stepThrough(m_future, m_history); }
+
+void Tf_design::stepThrough(QVector<ReportTemplate>& from, QVector<ReportTemplate>& to)
+{
+    // Steps that changed nothing (a move onto the grid the object already stood on) are
+    // passed over, so every undo and redo takes back or brings back something.
+    while (!from.isEmpty() && from.last() == m_report.layout)
+        from.removeLast();
+    if (from.isEmpty())
         return;
-    m_report.layout = m_history.takeLast();
+    to.push_back(m_report.layout);
+    m_report.layout = from.takeLast();
     if (m_band >= m_report.layout.bands.size())
         m_band = -1;
     if (!selected())
         m_object = -1;
+    dropMissing(m_selection, m_report.layout);
     rebuild();
+    fillFieldList();
+    m_queries->reload();
 }
 
 double Tf_design::bandTop(int band) const
@@ -261,32 +513,64 @@ double Tf_design::bandTop(int band) const
 
 void Tf_design::rebuild()
 {
+    m_updating = true;
     m_scene->clear();
     const ReportTemplate& t = m_report.layout;
     const double width = t.page.widthMm() - t.page.left - t.page.right;
     for (int b = 0; b < t.bands.size(); ++b) {
         const Band& band = t.bands[b];
         const double top = bandTop(b);
-        auto* caption = m_scene->addRect(0, top * Scale, width * Scale, kCaption * Scale, QPen(Qt::NoPen),
-                                         b == m_band ? QColor(250, 220, 150) : QColor(230, 230, 230));
-        auto* label = m_scene->addSimpleText(
-            bandTypeName(band.type) + (band.dataset.isEmpty() ? QString() : QStringLiteral(": ") + band.dataset));
-        label->setPos(2, top * Scale);
-        Q_UNUSED(caption);
+        m_scene->addRect(0, top * Scale, width * Scale, kCaption * Scale, QPen(Qt::NoPen),
+                         b == m_band ? QColor(250, 220, 150) : QColor(230, 230, 230));
+        QString caption = bandTypeName(band.type);
+        if (!band.dataset.isEmpty())
+            caption += QStringLiteral(": ") + band.dataset;
+        if (!band.condition.isEmpty())
+            caption += QStringLiteral(": ") + band.condition;
+        m_scene->addSimpleText(caption)->setPos(2, top * Scale);
         const QRectF area(0, (top + kCaption) * Scale, width * Scale, band.height * Scale);
         m_scene->addRect(area, QPen(Qt::gray, 0), QBrush(Qt::white));
+        m_scene->addItem(new BandEdgeItem(this, b, band.height, QRectF(0, area.bottom() - 2, area.width(), 4)));
         for (int o = 0; o < band.objects.size(); ++o) {
             const ReportObject& obj = band.objects[o];
             const QRectF r(area.left() + obj.x * Scale, area.top() + obj.y * Scale, qMax(2.0, obj.width * Scale),
                            qMax(2.0, obj.height * Scale));
-            auto* item = new ObjectItem(this, b, o, r, area);
+            auto* item = new ObjectItem(this, {b, o}, r, area);
             m_scene->addItem(item);
             if (obj.kind == ObjectKind::Text) {
                 auto* text = new QGraphicsSimpleTextItem(obj.text.left(60), item);
                 text->setPos(r.topLeft());
             }
-            item->setSelected(b == m_band && o == m_object);
+            item->setSelected(m_selection.contains(ObjectRef{b, o}));
         }
+    }
+    m_updating = false;
+    showProperties();
+}
+
+void Tf_design::syncSelectionFromScene()
+{
+    QVector<ObjectRef> now;
+    for (QGraphicsItem* item : m_scene->selectedItems())
+        if (item->type() == ObjectItemType)
+            now.push_back(static_cast<ObjectItem*>(item)->ref());
+    // The first selected keeps its place; newly selected ones follow in layout order.
+    QVector<ObjectRef> kept;
+    for (const ObjectRef& r : std::as_const(m_selection))
+        if (now.contains(r))
+            kept.push_back(r);
+    std::sort(now.begin(), now.end(), [](const ObjectRef& a, const ObjectRef& b) {
+        return a.band != b.band ? a.band < b.band : a.object < b.object;
+    });
+    for (const ObjectRef& r : std::as_const(now))
+        if (!kept.contains(r))
+            kept.push_back(r);
+    m_selection = kept;
+    if (!m_selection.isEmpty() && !m_selection.contains(ObjectRef{m_band, m_object})) {
+        m_band = m_selection.last().band;
+        m_object = m_selection.last().object;
+    } else if (m_selection.isEmpty()) {
+        m_object = -1;
     }
     showProperties();
 }
@@ -296,7 +580,24 @@ void Tf_design::showProperties()
     m_updating = true;
     const ReportObject* o = selected();
     const bool haveBand = m_band >= 0 && m_band < m_report.layout.bands.size();
-    m_bandDataset->setText(haveBand ? m_report.layout.bands[m_band].dataset : QString());
+    const Band* band = haveBand ? &m_report.layout.bands[m_band] : nullptr;
+    m_bandHeight->setEnabled(band);
+    m_bandHeight->setValue(band ? band->height : 0);
+    m_bandDataset->setText(band ? band->dataset : QString());
+    m_bandCondition->setText(band ? band->condition : QString());
+    m_bandCondition->setEnabled(band && band->type == BandType::GroupHeader);
+    const PageSetup& p = m_report.layout.page;
+    m_paper->setCurrentText(p.size);
+    const bool custom = p.size.compare(QLatin1String("Custom"), Qt::CaseInsensitive) == 0;
+    m_paperWidth->setValue(custom ? p.width : (p.landscape ? p.heightMm() : p.widthMm()));
+    m_paperHeight->setValue(custom ? p.height : (p.landscape ? p.widthMm() : p.heightMm()));
+    m_paperWidth->setEnabled(custom);
+    m_paperHeight->setEnabled(custom);
+    m_orientation->setCurrentIndex(p.landscape ? 1 : 0);
+    m_margins[0]->setValue(p.left);
+    m_margins[1]->setValue(p.top);
+    m_margins[2]->setValue(p.right);
+    m_margins[3]->setValue(p.bottom);
     m_text->setPlainText(o ? o->text : QString());
     if (o) {
         m_font->setCurrentFont(QFont(o->fontFamily));
@@ -314,16 +615,32 @@ void Tf_design::showProperties()
 void Tf_design::fillFieldList()
 {
     m_fields->clear();
-    const DataViews views = m_report.views();
+    DataViews views = m_report.views();
+    const auto addColumns = [](QTreeWidgetItem* top, const QVector<data::FieldDef>& defs) {
+        for (const data::FieldDef& d : defs)
+            (new QTreeWidgetItem(top, {d.name}))->setData(0, Qt::UserRole, true);
+    };
     for (const QString& name : views.names()) {
         auto* top = new QTreeWidgetItem(m_fields, {name});
         const DataView v = views.view(name);
         if (v.dataset)
-            for (const data::FieldDef& d : v.dataset->fieldDefs())
-                new QTreeWidgetItem(top, {d.name});
+            addColumns(top, v.dataset->fieldDefs());
     }
-    for (const ReportQuery& q : m_report.layout.queries)
-        new QTreeWidgetItem(m_fields, {q.name});
+    // The template's own queries, run to learn their columns (each may read the ones
+    // before it through its parameters).
+    std::vector<std::unique_ptr<data::Query>> opened;
+    for (const ReportQuery& q : m_report.layout.queries) {
+        auto* top = new QTreeWidgetItem(m_fields, {q.name});
+        try {
+            opened.push_back(openTemplateQuery(q, views));
+            views.insert(q.name, opened.back().get());
+            addColumns(top, opened.back()->fieldDefs());
+        } catch (const data::DataError& e) {
+            new QTreeWidgetItem(top, {e.message()});
+        } catch (const ReportError& e) {
+            new QTreeWidgetItem(top, {e.message()});
+        }
+    }
 }
 
 void Tf_design::addBand(BandType type)
@@ -332,16 +649,26 @@ void Tf_design::addBand(BandType type)
     Band b;
     b.type = type;
     b.height = type == BandType::Data ? 7 : 10;
-    // Bands keep the order they print in.
-    int at = int(m_report.layout.bands.size());
-    for (int i = 0; i < m_report.layout.bands.size(); ++i)
-        if (int(m_report.layout.bands[i].type) > int(type)) {
-            at = i;
-            break;
-        }
-    m_report.layout.bands.insert(at, b);
+    auto& bands = m_report.layout.bands;
+    // Bands keep the order they print in; a group header goes just before the selected
+    // data band and a group footer just after it.
+    int at = int(bands.size());
+    const bool onData = m_band >= 0 && m_band < bands.size() && bands[m_band].type == BandType::Data;
+    if (onData && type == BandType::GroupHeader) {
+        at = m_band;
+    } else if (onData && type == BandType::GroupFooter) {
+        at = m_band + 1;
+    } else {
+        for (int i = 0; i < bands.size(); ++i)
+            if (int(bands[i].type) > int(type)) {
+                at = i;
+                break;
+            }
+    }
+    bands.insert(at, b);
     m_band = at;
     m_object = -1;
+    m_selection.clear();
     rebuild();
 }
 
@@ -353,6 +680,57 @@ void Tf_design::removeBand(int band)
     m_report.layout.bands.removeAt(band);
     m_band = -1;
     m_object = -1;
+    m_selection.clear();
+    rebuild();
+}
+
+void Tf_design::selectBand(int band)
+{
+    m_band = band >= 0 && band < m_report.layout.bands.size() ? band : -1;
+    m_object = -1;
+    m_selection.clear();
+    rebuild();
+}
+
+void Tf_design::setBandHeight(int band, double height)
+{
+    if (band < 0 || band >= m_report.layout.bands.size())
+        return;
+    height = qMax(0.0, snapped(height));
+    if (m_report.layout.bands[band].height == height) {
+        rebuild();  // a drag that ended where it began puts the edge back
+        return;
+    }
+    remember();
+    m_report.layout.bands[band].height = height;
+    m_band = band;
+    rebuild();
+}
+
+void Tf_design::setBandCondition(int band, const QString& condition)
+{
+    if (band < 0 || band >= m_report.layout.bands.size() || m_report.layout.bands[band].condition == condition.trimmed())
+        return;
+    remember();
+    m_report.layout.bands[band].condition = condition.trimmed();
+    rebuild();
+}
+
+void Tf_design::setBandDataset(int band, const QString& dataset)
+{
+    if (band < 0 || band >= m_report.layout.bands.size() || m_report.layout.bands[band].dataset == dataset.trimmed())
+        return;
+    remember();
+    m_report.layout.bands[band].dataset = dataset.trimmed();
+    rebuild();
+}
+
+void Tf_design::setPageSetup(const PageSetup& page)
+{
+    if (m_report.layout.page == page)
+        return;
+    remember();
+    m_report.layout.page = page;
     rebuild();
 }
 
@@ -363,76 +741,303 @@ void Tf_design::addObject(int band, ObjectKind kind, const QRectF& g)
     remember();
     ReportObject o;
     o.kind = kind;
-    o.x = snap(g.x());
-    o.y = snap(g.y());
-    o.width = snap(g.width());
-    o.height = snap(g.height());
+    o.x = snapped(g.x());
+    o.y = snapped(g.y());
+    o.width = snapped(g.width());
+    o.height = snapped(g.height());
     if (kind == ObjectKind::Text)
         o.text = QStringLiteral("Text");
     m_report.layout.bands[band].objects.push_back(o);
     m_band = band;
     m_object = int(m_report.layout.bands[band].objects.size()) - 1;
+    m_selection = {{m_band, m_object}};
     rebuild();
 }
 
-void Tf_design::selectObject(int band, int object)
+void Tf_design::selectObject(int band, int object, bool extend)
 {
-    m_band = band;
-    m_object = object;
+    const ObjectRef ref{band, object};
+    if (!objectAt(ref))
+        return;
+    if (!extend) {
+        m_selection = {ref};
+    } else if (m_selection.contains(ref)) {
+        m_selection.removeAll(ref);
+    } else {
+        m_selection.push_back(ref);
+    }
+    if (m_selection.contains(ref)) {
+        m_band = band;
+        m_object = object;
+    } else if (!m_selection.isEmpty()) {
+        m_band = m_selection.last().band;
+        m_object = m_selection.last().object;
+    } else {
+        m_object = -1;
+    }
+    // The scene stays as it is (the mouse may be pressing one of its items).
+    m_updating = true;
+    for (QGraphicsItem* item : m_scene->items())
+        if (item->type() == ObjectItemType)
+            item->setSelected(m_selection.contains(static_cast<ObjectItem*>(item)->ref()));
+    m_updating = false;
     showProperties();
 }
 
-void Tf_design::objectGeometryChanged(int band, int object, const QRectF& g)
+void Tf_design::setSelection(const QVector<ObjectRef>& objects)
 {
-    m_band = band;
-    m_object = object;
-    ReportObject* o = selected();
-    if (!o)
-        return;
-    const ReportObject before = *o;
-    ReportObject after = before;
-    after.x = qMax(0.0, snap(g.x()));
-    after.y = qMax(0.0, snap(g.y()));
-    after.width = qMax(1.0, snap(g.width()));
-    after.height = o->kind == ObjectKind::Line ? o->height : qMax(1.0, snap(g.height()));
-    if (after == before)
-        return;
-    remember();
-    *selected() = after;
-    // The scene is rebuilt once the mouse has let go of the item.
+    m_selection.clear();
+    for (const ObjectRef& r : objects)
+        if (objectAt(r) && !m_selection.contains(r))
+            m_selection.push_back(r);
+    if (!m_selection.isEmpty()) {
+        m_band = m_selection.last().band;
+        m_object = m_selection.last().object;
+    } else {
+        m_object = -1;
+    }
+    rebuild();
+}
+
+void Tf_design::objectGeometryChanged(int band, int object, const QRectF& geometry)
+{
+    objectsGeometryChanged({{ObjectRef{band, object}, geometry}});
+}
+
+void Tf_design::objectsGeometryChanged(const QVector<QPair<ObjectRef, QRectF>>& changes)
+{
+    QVector<QPair<ObjectRef, ReportObject>> after;
+    for (const auto& [ref, g] : changes) {
+        const ReportObject* o = objectAt(ref);
+        if (!o)
+            continue;
+        ReportObject a = *o;
+        a.x = qMax(0.0, snapped(g.x()));
+        a.y = qMax(0.0, snapped(g.y()));
+        a.width = qMax(1.0, snapped(g.width()));
+        a.height = o->kind == ObjectKind::Line ? o->height : qMax(1.0, snapped(g.height()));
+        if (!(a == *o))
+            after.push_back({ref, a});
+    }
+    if (!after.isEmpty()) {
+        remember();
+        for (const auto& [ref, a] : after)
+            *objectAt(ref) = a;
+    }
+    // The scene is rebuilt once the mouse has let go of the items.
     QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
 }
 
-void Tf_design::moveSelected(double dx, double dy)
+void Tf_design::moveSelected(double dx, double dy, bool toGrid)
 {
-    if (ReportObject* o = selected()) {
-        remember();
-        o = selected();
-        o->x = qMax(0.0, snap(o->x + dx));
-        o->y = qMax(0.0, snap(o->y + dy));
-        rebuild();
+    if (m_selection.isEmpty())
+        return;
+    remember();
+    for (const ObjectRef& r : std::as_const(m_selection)) {
+        ReportObject* o = objectAt(r);
+        o->x = qMax(0.0, toGrid ? snapped(o->x + dx) : o->x + dx);
+        o->y = qMax(0.0, toGrid ? snapped(o->y + dy) : o->y + dy);
     }
+    rebuild();
 }
 
 void Tf_design::resizeSelected(double width, double height)
 {
-    if (selected()) {
-        remember();
-        ReportObject* o = selected();
-        o->width = qMax(1.0, snap(width));
-        o->height = qMax(0.0, snap(height));
-        rebuild();
+    if (m_selection.isEmpty())
+        return;
+    remember();
+    for (const ObjectRef& r : std::as_const(m_selection)) {
+        ReportObject* o = objectAt(r);
+        o->width = qMax(1.0, snapped(width));
+        o->height = qMax(0.0, snapped(height));
     }
+    rebuild();
 }
 
 void Tf_design::deleteSelected()
 {
-    if (!selected())
+    if (m_selection.isEmpty())
         return;
     remember();
-    m_report.layout.bands[m_band].objects.removeAt(m_object);
+    QVector<ObjectRef> doomed = m_selection;
+    std::sort(doomed.begin(), doomed.end(), [](const ObjectRef& a, const ObjectRef& b) {
+        return a.band != b.band ? a.band > b.band : a.object > b.object;
+    });
+    for (const ObjectRef& r : doomed)
+        m_report.layout.bands[r.band].objects.removeAt(r.object);
+    m_selection.clear();
     m_object = -1;
     rebuild();
+}
+
+void Tf_design::alignSelected(AlignEdge edge)
+{
+    if (m_selection.size() < 2)
+        return;
+    const ReportObject anchor = *objectAt(m_selection.first());
+    remember();
+    for (const ObjectRef& r : std::as_const(m_selection)) {
+        ReportObject* o = objectAt(r);
+        switch (edge) {
+        case AlignEdge::Left: o->x = anchor.x; break;
+        case AlignEdge::Right: o->x = anchor.x + anchor.width - o->width; break;
+        case AlignEdge::Top: o->y = anchor.y; break;
+        case AlignEdge::Bottom: o->y = anchor.y + anchor.height - o->height; break;
+        }
+        o->x = qMax(0.0, o->x);
+        o->y = qMax(0.0, o->y);
+    }
+    rebuild();
+}
+
+void Tf_design::sameSizeSelected()
+{
+    if (m_selection.size() < 2)
+        return;
+    const ReportObject anchor = *objectAt(m_selection.first());
+    remember();
+    for (const ObjectRef& r : std::as_const(m_selection)) {
+        objectAt(r)->width = anchor.width;
+        objectAt(r)->height = anchor.height;
+    }
+    rebuild();
+}
+
+void Tf_design::copySelected()
+{
+    if (m_selection.isEmpty())
+        return;
+    // The objects travel as a template of one band, so every property goes with them.
+    ReportTemplate clip;
+    Band band;
+    band.type = m_report.layout.bands[m_selection.first().band].type;
+    for (const ObjectRef& r : std::as_const(m_selection))
+        band.objects.push_back(*objectAt(r));
+    clip.bands.push_back(band);
+    auto* mime = new QMimeData;
+    mime->setData(kObjectsMime, clip.toXml());
+    QApplication::clipboard()->setMimeData(mime);
+}
+
+void Tf_design::cutSelected()
+{
+    copySelected();
+    deleteSelected();
+}
+
+void Tf_design::paste()
+{
+    const QMimeData* mime = QApplication::clipboard()->mimeData();
+    if (!mime || !mime->hasFormat(kObjectsMime))
+        return;
+    ReportTemplate clip;
+    try {
+        clip = ReportTemplate::fromXml(mime->data(kObjectsMime));
+    } catch (const ReportError&) {
+        return;
+    }
+    if (clip.bands.isEmpty() || clip.bands.first().objects.isEmpty() || m_report.layout.bands.isEmpty())
+        return;
+    int target = m_band;
+    if (target < 0 || target >= m_report.layout.bands.size())
+        target = 0;
+    QVector<ReportObject> objects = clip.bands.first().objects;
+    // Pasted over their originals they are set off by a grid step, so both show.
+    Band& band = m_report.layout.bands[target];
+    const bool overlap = std::any_of(band.objects.begin(), band.objects.end(), [&objects](const ReportObject& o) {
+        return o.x == objects.first().x && o.y == objects.first().y;
+    });
+    remember();
+    m_selection.clear();
+    for (ReportObject o : objects) {
+        if (overlap) {
+            o.x += GridStep * 2;
+            o.y += GridStep * 2;
+        }
+        band.objects.push_back(o);
+        m_selection.push_back({target, int(band.objects.size()) - 1});
+    }
+    m_band = target;
+    m_object = m_selection.last().object;
+    rebuild();
+}
+
+void Tf_design::setSnapToGrid(bool on)
+{
+    m_snap = on;
+    if (m_snapBox->isChecked() != on)
+        m_snapBox->setChecked(on);
+}
+
+void Tf_design::setZoom(double zoom)
+{
+    m_zoom = qBound(0.25, zoom, 4.0);
+    m_view->setTransform(QTransform::fromScale(m_zoom, m_zoom));
+    const int i = m_zoomBox->findData(m_zoom);
+    if (i >= 0 && i != m_zoomBox->currentIndex())
+        m_zoomBox->setCurrentIndex(i);
+}
+
+bool Tf_design::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_view && event->type() == QEvent::KeyPress) {
+        auto* ke = static_cast<QKeyEvent*>(event);
+        const bool fine = ke->modifiers() & Qt::ControlModifier;
+        const double step = fine ? PointMm : GridStep;
+        switch (ke->key()) {
+        case Qt::Key_Left: moveSelected(-step, 0, !fine); return true;
+        case Qt::Key_Right: moveSelected(step, 0, !fine); return true;
+        case Qt::Key_Up: moveSelected(0, -step, !fine); return true;
+        case Qt::Key_Down: moveSelected(0, step, !fine); return true;
+        case Qt::Key_Delete: deleteSelected(); return true;
+        default: break;
+        }
+        if (ke->matches(QKeySequence::Copy)) {
+            copySelected();
+            return true;
+        }
+        if (ke->matches(QKeySequence::Cut)) {
+            cutSelected();
+            return true;
+        }
+        if (ke->matches(QKeySequence::Paste)) {
+            paste();
+            return true;
+        }
+        if (ke->matches(QKeySequence::Undo)) {
+            undo();
+            return true;
+        }
+        if (ke->matches(QKeySequence::Redo)) {
+            redo();
+            return true;
+        }
+    }
+    if (watched == m_view->viewport() && event->type() == QEvent::Wheel) {
+        auto* we = static_cast<QWheelEvent*>(event);
+        if (we->modifiers() & Qt::ControlModifier) {
+            setZoom(m_zoom * (we->angleDelta().y() > 0 ? 1.25 : 0.8));
+            return true;
+        }
+    }
+    if (watched == m_view->viewport() && event->type() == QEvent::MouseButtonPress) {
+        // A click on a band outside its objects selects the band.
+        auto* me = static_cast<QMouseEvent*>(event);
+        const QGraphicsItem* hit = m_view->itemAt(me->position().toPoint());
+        if (hit && hit->parentItem())
+            hit = hit->parentItem();
+        if (!hit || (hit->type() != ObjectItemType && hit->type() != BandEdgeItemType)) {
+            const double y = m_view->mapToScene(me->position().toPoint()).y() / Scale;
+            for (int b = 0; b < m_report.layout.bands.size(); ++b)
+                if (y >= bandTop(b) && y < bandTop(b + 1) && b != m_band) {
+                    m_band = b;
+                    m_object = -1;
+                    showProperties();
+                    break;
+                }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void Tf_design::setSelectedText(const QString& text)
@@ -509,17 +1114,97 @@ void Tf_design::setSelectedFormat(const QString& format)
     }
 }
 
-void Tf_design::setBandDataset(int band, const QString& dataset)
+bool Tf_design::mayChangeQueries()
 {
-    if (band < 0 || band >= m_report.layout.bands.size() || m_report.layout.bands[band].dataset == dataset)
-        return;
+    if (core::currentUserRights().administration)
+        return true;
+    warn(QStringLiteral("تعديل الاستعلامات يحتاج إلى صلاحية الإدارة"),
+         QStringLiteral("Changing queries needs the administration right"));
+    return false;
+}
+
+bool Tf_design::applyQuery(int index, const ReportQuery& query)
+{
+    if (!mayChangeQueries())
+        return false;
+    QVector<ReportQuery>& queries = m_report.layout.queries;
+    ReportQuery q = query;
+    q.name = q.name.trimmed();
+    if (index >= queries.size())
+        return false;
+    if (q.name.isEmpty()) {
+        warn(QStringLiteral("أعط الاستعلام اسماً"), QStringLiteral("Give the query a name"));
+        return false;
+    }
+    for (int i = 0; i < queries.size(); ++i)
+        if (i != index && queries[i].name.compare(q.name, Qt::CaseInsensitive) == 0) {
+            warn(QStringLiteral("يوجد استعلام بالاسم %1").arg(q.name),
+                 QStringLiteral("There is already a query named %1").arg(q.name));
+            return false;
+        }
+    // Stored only once it ran.
+    try {
+        openTemplateQuery(q, m_report.views());
+    } catch (const data::DataError& e) {
+        warn(QStringLiteral("لم يعمل الاستعلام %1:\n%2").arg(q.name, e.message()),
+             QStringLiteral("The query %1 did not run:\n%2").arg(q.name, e.message()));
+        return false;
+    } catch (const ReportError& e) {
+        warn(QStringLiteral("لم يعمل الاستعلام %1:\n%2").arg(q.name, e.message()),
+             QStringLiteral("The query %1 did not run:\n%2").arg(q.name, e.message()));
+        return false;
+    }
     remember();
-    m_report.layout.bands[band].dataset = dataset.trimmed();
-    rebuild();
+    if (index < 0)
+        queries.push_back(q);
+    else
+        queries[index] = q;
+    fillFieldList();
+    return true;
+}
+
+bool Tf_design::renameQuery(int index, const QString& name)
+{
+    QVector<ReportQuery>& queries = m_report.layout.queries;
+    if (index < 0 || index >= queries.size() || queries[index].name == name.trimmed())
+        return false;
+    ReportQuery q = queries[index];
+    q.name = name;
+    return applyQuery(index, q);
+}
+
+bool Tf_design::removeQuery(int index)
+{
+    if (index < 0 || index >= m_report.layout.queries.size() || !mayChangeQueries())
+        return false;
+    remember();
+    m_report.layout.queries.removeAt(index);
+    fillFieldList();
+    return true;
+}
+
+void Tf_design::preview()
+{
+    try {
+        m_report.showPreview(this);
+    } catch (const data::DataError& e) {
+        warn(QStringLiteral("تعذرت المعاينة:\n%1").arg(e.message()),
+             QStringLiteral("The preview cannot be shown:\n%1").arg(e.message()));
+    } catch (const ReportError& e) {
+        warn(QStringLiteral("تعذرت المعاينة:\n%1").arg(e.message()),
+             QStringLiteral("The preview cannot be shown:\n%1").arg(e.message()));
+    }
 }
 
 bool Tf_design::save()
 {
+    const QStringList untested = m_queries->untestedQueries();
+    if (!untested.isEmpty())
+        warn(QStringLiteral("لم تجرَّب تعديلات الاستعلامات %1 بنجاح، فتُحفظ بآخر نص عمل. النص المكتوب باقٍ في المحرر.")
+                 .arg(untested.join(QStringLiteral(", "))),
+             QStringLiteral("The changes to the queries %1 did not run, so they are saved as they last worked. "
+                            "What you typed stays in the editor.")
+                 .arg(untested.join(QStringLiteral(", "))));
     QString path = m_report.fileName;
     if (path.isEmpty()) {
         QFileDialog dlg(this, QStringLiteral("Save template"), Trepmodul::programFolder());
@@ -530,6 +1215,7 @@ bool Tf_design::save()
             return false;
         path = dlg.selectedFiles().first();
     }
+    path = core::writablePath(path);  // an installed program keeps the practice's copy
     try {
         m_report.layout.save(path);
     } catch (const ReportError& e) {
@@ -537,8 +1223,26 @@ bool Tf_design::save()
         return false;
     }
     m_report.fileName = path;
+    m_saved = m_report.layout;
     setWindowTitle(QStringLiteral("Designer - %1").arg(path));
     return true;
+}
+
+void Tf_design::done(int result)
+{
+    if (m_report.layout != m_saved || !m_queries->untestedQueries().isEmpty()) {
+        const bool english = core::isEnglishUser();
+        const QMessageBox::StandardButton answer = core::message(
+            this, QMessageBox::Question, windowTitle(),
+            english ? QStringLiteral("The template has changes that are not saved. Save them?")
+                    : QStringLiteral("في القالب تعديلات لم تُحفظ. هل تريد حفظها؟"),
+            QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+        if (answer != QMessageBox::Save && answer != QMessageBox::Discard)
+            return;
+        if (answer == QMessageBox::Save && !save())
+            return;
+    }
+    QDialog::done(result);
 }
 
 }  // namespace reports

@@ -3,11 +3,14 @@
 
 #include "core/p_modul.h"
 #include "data/query.h"
+#include "reports/pdf_text.h"
 
+#include <QBuffer>
 #include <QFont>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSaveFile>
 #include <QTextLayout>
 
 namespace reports {
@@ -222,17 +225,25 @@ void PreparedReport::print(QPagedPaintDevice& device, int fromPage, int toPage) 
 
 void PreparedReport::exportPdf(const QString& path) const
 {
-    QPdfWriter writer(path);
-    writer.setResolution(300);
-    writer.setCreator(QStringLiteral("Karvel"));
-    if (layout)
-        writer.setTitle(layout->title);
-    if (pageCount() == 0) {
-        // An empty report still gives a valid, blank document.
-        QPainter p(&writer);
-        return;
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&pdf);
+        writer.setResolution(300);
+        writer.setCreator(QStringLiteral("Karvel"));
+        if (layout)
+            writer.setTitle(layout->title);
+        if (pageCount() == 0) {
+            // An empty report still gives a valid, blank document.
+            QPainter p(&writer);
+        } else {
+            print(writer);
+        }
     }
-    print(writer);
+    // The text layer gives the letters typed, so that a search or a copy finds them.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(withLetterText(pdf.data())) < 0 || !file.commit())
+        throw ReportError(QStringLiteral("The file %1 cannot be written").arg(path));
 }
 
 // ---- preparation -------------------------------------------------------------------
@@ -284,16 +295,7 @@ void ReportPreparer::openQueries(const DataViews& views)
 {
     DataViews all = views;
     for (const ReportQuery& rq : m_layout->queries) {
-        data::Connection* c = connectionNamed(rq.connection);
-        if (!c)
-            throw ReportError(QStringLiteral("Unknown connection \"%1\"").arg(rq.connection));
-        auto q = std::make_unique<data::Query>(c);
-        q->setObjectName(rq.name);
-        q->setSql(rq.sql);
-        const Evaluator params(all);
-        for (const QueryParam& p : rq.params)
-            q->setParam(p.name, params.value(p.value));
-        q->open();
+        auto q = openTemplateQuery(rq, all);
         all.insert(rq.name, q.get());
         m_queries.push_back(std::move(q));
     }
@@ -473,6 +475,21 @@ void ReportPreparer::prepareAll()
 {
     while (!step(100000)) {
     }
+}
+
+std::unique_ptr<data::Query> openTemplateQuery(const ReportQuery& rq, const DataViews& views)
+{
+    data::Connection* c = connectionNamed(rq.connection);
+    if (!c)
+        throw ReportError(QStringLiteral("Unknown connection \"%1\"").arg(rq.connection));
+    auto q = std::make_unique<data::Query>(c);
+    q->setObjectName(rq.name);
+    q->setSql(rq.sql);
+    const Evaluator params(views);
+    for (const QueryParam& p : rq.params)
+        q->setParam(p.name, params.value(p.value));
+    q->open();
+    return q;
 }
 
 PreparedReport prepareReport(const ReportTemplate& layout, const DataViews& views)

@@ -94,6 +94,10 @@ private:
     bool m_pageHasBody = false;
 };
 
+// Opens one of a template's queries over the program's connection it names, its
+// parameters evaluated over the views; throws ReportError or data::DataError.
+std::unique_ptr<data::Query> openTemplateQuery(const ReportQuery& query, const DataViews& views);
+
 // Prepares every page at once.
 PreparedReport prepareReport(const ReportTemplate& layout, const DataViews& views);
 

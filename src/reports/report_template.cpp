@@ -194,6 +194,8 @@ double PageSetup::widthMm() const
         w = 215.9; h = 279.4;
     } else if (size.compare(QLatin1String("Legal"), Qt::CaseInsensitive) == 0) {
         w = 215.9; h = 355.6;
+    } else if (size.compare(QLatin1String("Custom"), Qt::CaseInsensitive) == 0) {
+        w = width; h = height;
     }
     return landscape ? h : w;
 }
@@ -247,6 +249,8 @@ QByteArray ReportTemplate::toXml() const
         w.writeAttribute(QStringLiteral("title"), title);
     w.writeStartElement(QStringLiteral("page"));
     w.writeAttribute(QStringLiteral("size"), page.size);
+    w.writeAttribute(QStringLiteral("width"), num(page.width));
+    w.writeAttribute(QStringLiteral("height"), num(page.height));
     w.writeAttribute(QStringLiteral("orientation"), page.landscape ? QStringLiteral("landscape") : QStringLiteral("portrait"));
     w.writeAttribute(QStringLiteral("left"), num(page.left));
     w.writeAttribute(QStringLiteral("top"), num(page.top));
@@ -295,6 +299,8 @@ ReportTemplate ReportTemplate::fromXml(const QByteArray& xml)
         if (r.name() == QLatin1String("page")) {
             const QXmlStreamAttributes a = r.attributes();
             t.page.size = readText(a, "size", t.page.size);
+            t.page.width = readNum(a, "width", t.page.width);
+            t.page.height = readNum(a, "height", t.page.height);
             t.page.landscape = readText(a, "orientation") == QLatin1String("landscape");
             t.page.left = readNum(a, "left", t.page.left);
             t.page.top = readNum(a, "top", t.page.top);

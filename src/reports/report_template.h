@@ -72,7 +72,8 @@ struct ReportQuery {
 };
 
 struct PageSetup {
-    QString size = QStringLiteral("A4");  // "A4", "A5", "Letter", "Legal"
+    QString size = QStringLiteral("A4");  // "A4", "A5", "Letter", "Legal", "Custom"
+    double width = 210, height = 297;     // millimetres, upright; read only for "Custom"
     bool landscape = false;
     double left = 10, top = 10, right = 10, bottom = 10;  // millimetres
     bool operator==(const PageSetup&) const = default;

@@ -69,7 +69,7 @@ TEST(AdminCommands, BadUseSaysWhatIsWrongOnOneLineAndFails)
 {
     const QString missingDb = testsupport::newPath(QStringLiteral("missing"));
     const QString existing = testsupport::freshPracticeDatabase();
-    struct Case { QStringList args; const char* mention; };
+    struct Case { QStringList args; const char* mention; int code = 2; };
     const Case cases[] = {
         {{QStringLiteral("--create")}, "--database"},
         {{QStringLiteral("--database"), missingDb, QStringLiteral("--create"), QStringLiteral("--admin-user"), QStringLiteral("u")}, "--admin-password-file"},
@@ -77,16 +77,39 @@ TEST(AdminCommands, BadUseSaysWhatIsWrongOnOneLineAndFails)
           QStringLiteral("--admin-password-file"), QStringLiteral("/no/such/file")}, "/no/such/file"},
         {{QStringLiteral("--database"), missingDb, QStringLiteral("--upgrade")}, "does not exist"},
         {{QStringLiteral("--database"), existing, QStringLiteral("--upgrade"), QStringLiteral("--create")}, "together"},
-        {{QStringLiteral("--database")}, "needs a value"},
-        {{QStringLiteral("--frobnicate")}, "--frobnicate"},
+        {{QStringLiteral("--database")}, "Missing value after '--database'"},
+        {{QStringLiteral("--frobnicate")}, "frobnicate"},
+        {{QStringLiteral("--backup"), QStringLiteral("/tmp/x.fbk")}, "--database"},
+        {{QStringLiteral("--restore"), QStringLiteral("/tmp/x.fbk")}, "--database"},
+        {{QStringLiteral("--database"), existing, QStringLiteral("--backup")}, "--backup"},
+        {{QStringLiteral("--database"), existing, QStringLiteral("--backup"), QStringLiteral("/tmp/x.fbk"), QStringLiteral("--upgrade")}, "together"},
+        {{QStringLiteral("--database"), missingDb, QStringLiteral("--backup"), QStringLiteral("/tmp/x.fbk")}, "does not exist"},
+        {{QStringLiteral("--restore"), QStringLiteral("/no/such/backup.fbk"), QStringLiteral("--database"), missingDb}, "/no/such/backup.fbk", 1},
+        {{QStringLiteral("stray")}, "stray"},
         {{QStringLiteral("--database"), existing, QStringLiteral("--admin-user"), QStringLiteral("u")}, "--create"},
     };
     for (const Case& c : cases) {
         const Outcome r = vandor(c.args);
-        EXPECT_NE(r.code, 0) << c.args.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(r.code, c.code) << c.args.join(QLatin1Char(' ')).toStdString();
         EXPECT_EQ(r.err.count(QLatin1Char('\n')), 1) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(QLatin1String(c.mention))) << r.err.toStdString();
     }
+}
+
+TEST(AdminCommands, HelpAndVersionAnswerOnStandardOutput)
+{
+    QProcess p;
+    p.start(QStringLiteral(VANDOR_BINARY), {QStringLiteral("--help")});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0);
+    const QString help = QString::fromUtf8(p.readAllStandardOutput());
+    for (const char* option : {"--database", "--create", "--admin-user", "--admin-password-file", "--upgrade", "--backup", "--restore", "--version"})
+        EXPECT_TRUE(help.contains(QLatin1String(option))) << option;
+    p.start(QStringLiteral(VANDOR_BINARY), {QStringLiteral("--version")});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_TRUE(QString::fromUtf8(p.readAllStandardOutput()).startsWith(QLatin1String("vandor 0.")));
+    EXPECT_TRUE(p.readAllStandardError().isEmpty());
 }
 
 }  // namespace

@@ -8,11 +8,15 @@
 #include "patients/search.h"
 #include "patients_fixture.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTextDocument>
+#include <QUrl>
 
 namespace patients {
 namespace {
@@ -115,6 +119,32 @@ TEST_F(EditorTest, ViewOnlyEditorAcceptsNoChanges)
     EXPECT_EQ(qp().state(), data::Dataset::State::Browse);
     EXPECT_EQ(qp().field(QStringLiteral("FIRSTN")).asString(), QStringLiteral("Rami Awad"));
     EXPECT_TRUE(shown.isEmpty());
+}
+
+// A picture pasted into the note is stored with its data and reads back at its size.
+TEST_F(EditorTest, PastedPictureIsStoredInTheNote)
+{
+    ASSERT_TRUE(qp().locate(QStringLiteral("PID"), 301));
+    Tf_newp editor;
+    QImage picture(24, 16, QImage::Format_RGB32);
+    picture.fill(QColor(0, 128, 255));
+    QApplication::clipboard()->setImage(picture);
+    editor.note()->setPlainText(QStringLiteral("قبل "));
+    editor.note()->moveCursor(QTextCursor::End);
+    editor.note()->paste();
+
+    const QByteArray stored = qp().field(QStringLiteral("PPICTURE")).asBytes();
+    EXPECT_TRUE(stored.contains("\\pngblip")) << stored.left(400).toStdString();
+    QTextDocument back;
+    rtf::read(stored, back);
+    EXPECT_EQ(back.toPlainText(), QStringLiteral("قبل ") + QChar(QChar::ObjectReplacementCharacter));
+    QTextCursor at(&back);
+    at.movePosition(QTextCursor::End);
+    ASSERT_TRUE(at.charFormat().isImageFormat());
+    const QImage read = back.resource(QTextDocument::ImageResource, QUrl(at.charFormat().toImageFormat().name())).value<QImage>();
+    EXPECT_EQ(read.size(), picture.size());
+    EXPECT_EQ(read.pixel(3, 3), picture.pixel(3, 3));
+    qp().cancel();
 }
 
 }  // namespace

@@ -96,6 +96,44 @@ TEST_F(ImportTest, WorkbookRowsBecomePatients)
     EXPECT_TRUE(qp().locate(QStringLiteral("FILENO"), QStringLiteral("A-2")));  // listed after re-reading
 }
 
+// Files from other spreadsheet programs through the same button: formula results and the
+// active sheet arrive, ISO birth dates are read, and formulas saved without their results
+// are named by row in the summary.
+TEST_F(ImportTest, OtherProgramsWorkbooksImportAsTheyShow)
+{
+    struct Case { const char* file; const char* missingLine; };
+    for (const Case& c : {Case{"interop/lo_first.xls", nullptr}, Case{"interop/xlwt_patients.xls", nullptr},
+                          Case{"interop/openpyxl_patients.xlsx", ": 5."}}) {
+        SCOPED_TRACE(c.file);
+        modul().master->execute(QStringLiteral("DELETE FROM PATIENTS WHERE PID <> 0 AND FILENO <> 'F2'"));
+        messages.clear();
+        Tf_brow browser;
+        scriptWindow(fixture(c.file));
+        answers.push_back(button(QMessageBox::Ok));  // the summary
+        browser.RzBitBtn7Click();
+        ASSERT_EQ(messages.size(), 1) << messages.join(QLatin1Char('\n')).toStdString();
+        const QString summary = messages.last();
+
+        EXPECT_EQ(column("ALLN", QStringLiteral("1001")).toString(), QStringLiteral("محمد أحمد الخطيب"));
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PATIENTS WHERE FILENO = '42'")), 0);  // the other sheet
+        EXPECT_EQ(column("BIRTHD", QStringLiteral("1008")).toDateTime().date(), QDate(1980, 3, 5));
+        EXPECT_EQ(column("BIRTHD", QStringLiteral("1010")).toDateTime().date(), QDate());  // "1 June 1925": no date form
+        EXPECT_EQ(column("BIRTHD", QStringLiteral("01007")).toDateTime().date(), QDate(1990, 7, 15));
+        if (c.missingLine) {
+            // Row 5's file number is a formula without its result: the row is named.
+            EXPECT_TRUE(column("FIRSTN", QStringLiteral("1004")).isNull());
+            EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PATIENTS WHERE FIRSTN = 'Formula'")), 0);
+            const QStringList lines = summary.split(QLatin1Char('\n'));
+            ASSERT_EQ(lines.size(), 2) << summary.toStdString();
+            EXPECT_TRUE(lines[1].endsWith(QLatin1String(c.missingLine))) << summary.toStdString();
+        } else {
+            EXPECT_EQ(column("FIRSTN", QStringLiteral("1004")).toString(), QStringLiteral("Formula"));
+            EXPECT_EQ(column("TEL", QStringLiteral("1004")).toString(), QStringLiteral("0795551234"));
+            EXPECT_FALSE(summary.contains(QLatin1Char('\n'))) << summary.toStdString();
+        }
+    }
+}
+
 TEST_F(ImportTest, FailingRowsAreExplainedAndTheRestImported)
 {
     const QString path = writeXlsx({

@@ -5,7 +5,10 @@
 
 #include <QFile>
 #include <QString>
+#include <QStringList>
 #include <QVector>
+#include <algorithm>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <utility>
 #include <vector>
@@ -31,6 +34,8 @@ struct XlsxOptions {
     bool base1904 = false;
     QVector<XRow> otherSheet;  // a second sheet, written before the rows' sheet when set
     bool brokenSharedIndex = false;
+    QByteArray sharedStringsTail;       // written after the shared strings, inside <sst>
+    std::pair<int, int> farCell{0, 0};  // a text cell at (row from 1, column from 0) when set
 };
 
 inline QString columnName(int c)
@@ -70,6 +75,12 @@ inline QByteArray sheetXml(const QVector<XRow>& rows, const XlsxOptions& o, QStr
             }
         }
         x += "</row>";
+    }
+    if (o.farCell.first > 0) {
+        shared.append(QStringLiteral("far"));
+        const QByteArray ref = (columnName(o.farCell.second) + QString::number(o.farCell.first)).toUtf8();
+        x += "<row r=\"" + QByteArray::number(o.farCell.first) + "\"><c r=\"" + ref + "\" t=\"s\"><v>" +
+             QByteArray::number(shared.size() - 1) + "</v></c></row>";
     }
     return x + "</sheetData></worksheet>";
 }
@@ -118,7 +129,7 @@ inline QString writeXlsx(const QVector<XRow>& rows, const XlsxOptions& o = {})
                      "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
     for (const QString& s : shared)
         sst += "<si><t xml:space=\"preserve\">" + escaped(s) + "</t></si>";
-    parts.push_back({"xl/sharedStrings.xml", sst + "</sst>"});
+    parts.push_back({"xl/sharedStrings.xml", sst + o.sharedStringsTail + "</sst>"});
     parts.push_back({"xl/styles.xml",
                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?><styleSheet "
                   "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><numFmts count=\"1\">"
@@ -136,6 +147,70 @@ inline QString writeXlsx(const QVector<XRow>& rows, const XlsxOptions& o = {})
     }
     EXPECT_EQ(zip_close(zip), 0);  // writes the buffers, which live until here
     return path;
+}
+
+// A zip of parts that are runs of one byte, made while the archive is written (never held
+// in memory): a small file that expands hugely.
+inline QString writeRunsZip(const QStringList& names, qint64 bytesEach)
+{
+    struct Run {
+        qint64 size, done = 0;
+    };
+    const QString path = testsupport::newPath(QStringLiteral("runs")) + QStringLiteral(".xlsx");
+    int error = 0;
+    zip_t* zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    EXPECT_NE(zip, nullptr);
+    if (!zip)
+        return path;
+    auto callback = [](void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd) -> zip_int64_t {
+        auto* run = static_cast<Run*>(state);
+        switch (cmd) {
+        case ZIP_SOURCE_OPEN: run->done = 0; return 0;
+        case ZIP_SOURCE_READ: {
+            const qint64 n = std::min<qint64>(qint64(len), run->size - run->done);
+            memset(data, ' ', size_t(n));
+            run->done += n;
+            return n;
+        }
+        case ZIP_SOURCE_CLOSE: return 0;
+        case ZIP_SOURCE_STAT: {
+            auto* st = static_cast<zip_stat_t*>(data);
+            zip_stat_init(st);
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_FREE: delete run; return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_FREE, ZIP_SOURCE_ERROR, -1);
+        default: return -1;
+        }
+    };
+    for (const QString& name : names) {
+        zip_source_t* src = zip_source_function(zip, callback, new Run{bytesEach});
+        EXPECT_GE(zip_file_add(zip, name.toUtf8().constData(), src, ZIP_FL_OVERWRITE), 0);
+    }
+    EXPECT_EQ(zip_close(zip), 0);
+    return path;
+}
+
+// A copy of bytes with bits flipped at places chosen by seed.
+inline QByteArray bitFlipped(QByteArray bytes, quint32 seed, int flips)
+{
+    quint32 x = seed * 2654435761u + 1;
+    for (int i = 0; i < flips && !bytes.isEmpty(); ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        bytes[int(x % quint32(bytes.size()))] ^= char(1 << (x >> 29));
+    }
+    return bytes;
+}
+
+inline QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    return f.readAll();
 }
 
 inline QString fixture(const char* name)

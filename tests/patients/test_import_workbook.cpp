@@ -3,8 +3,11 @@
 #include "patients/import_grid.h"
 #include "patients/import_patients.h"
 #include "patients/import_workbook.h"
+#include "patients/workbook/workbook_read.h"
 #include "test_import_files.h"
 
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QMimeData>
 #include <memory>
 
@@ -21,7 +24,7 @@ void expectCells(const SheetCells& sheet, std::initializer_list<Expected> cells)
         EXPECT_EQ(sheet.cell(e.row, e.column), QString::fromUtf8(e.text)) << "row " << e.row << ", column " << e.column;
 }
 
-TEST(ImportWorkbook, XlsFirstSheetInPlaceAsText)
+TEST(ImportWorkbook, XlsActiveSheetInPlaceAsText)
 {
     const SheetCells sheet = readWorkbook(fixture("patients.xls"));
     EXPECT_EQ(sheet.rowCount(), 5);
@@ -52,9 +55,102 @@ TEST(ImportWorkbook, XlsxActiveSheetUsedRangeAndCellKinds)
     EXPECT_EQ(sheet.columns, 8);
     expectCells(sheet, {
         {0, 0, "File No"}, {0, 1, "first name"},
-        {1, 0, "1001"}, {1, 1, "سارة & <Co>"}, {1, 2, ""}, {1, 3, "05/03/1980"}, {1, 4, "05/03/1980 18:00:00"},
+        {1, 0, "1001"}, {1, 1, "سارة & <Co>"}, {1, 2, ""}, {1, 3, "05/03/1980 00:00"}, {1, 4, "05/03/1980 18:00"},
         {1, 5, "0.1"}, {1, 6, "TRUE"}, {1, 7, "12345678901"},
     });
+}
+
+TEST(ImportWorkbook, NumbersThroughTheirFormats)
+{
+    struct Case { double value; const char* format; const char* text; };
+    const Case cases[] = {
+        {1007, "00000", "01007"},
+        {1234567.891, "#,##0.00", "1,234,567.89"},
+        {-1234.5, "#,##0.00", "-1,234.50"},
+        {-1234.5, "#,##0;(#,##0)", "(1,235)"},
+        {0.256, "0.0%", "25.6%"},
+        {0.5, "#.##", ".5"},
+        {12, "0\" kg\"", "12 kg"},
+        {3.5, "General", "3.5"},
+        {123456789012345678.0, "General", "1.23456789012346E+017"},
+        {0.0000001, "", "1E-007"},
+        {33069.60416666666, "dd/mm/yyyy hh:mm", "15/07/1990 14:29"},
+        {33069.5625, "d mmm yy h:mm AM/PM", "15 Jul 90 1:30 PM"},
+        {9284, "d mmmm yyyy", "1 June 1925"},
+        {36219, "mm/dd/yyyy", "02/28/1999"},
+        {0.75, "hh:mm:ss", "18:00:00"},
+        {1.5, "[h]:mm", "36:00"},
+        {1234.5, "0.00E+00", "1.23E+03"},
+        {37256, "yyyy-mm-dd", "2001-12-31"},
+        {-5, "dd/mm/yyyy", "-5"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(workbook::formattedNumber(c.value, QString::fromUtf8(c.format), false).toStdString(), c.text)
+            << c.value << " as " << c.format;
+}
+
+// A CSV file's rows: fields separated by commas, quoted when they hold commas, quotes or
+// line breaks.
+QVector<QStringList> csvRows(const QString& text)
+{
+    QVector<QStringList> rows;
+    QStringList row;
+    QString field;
+    bool quoted = false;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == QLatin1Char('"') && i + 1 < text.size() && text[i + 1] == QLatin1Char('"'))
+                field += text[++i];
+            else if (c == QLatin1Char('"'))
+                quoted = false;
+            else
+                field += c;
+        } else if (c == QLatin1Char('"')) {
+            quoted = true;
+        } else if (c == QLatin1Char(',')) {
+            row.append(field);
+            field.clear();
+        } else if (c == QLatin1Char('\n')) {
+            row.append(field);
+            rows.append(row);
+            row.clear();
+            field.clear();
+        } else {
+            field += c;
+        }
+    }
+    if (!field.isEmpty() || !row.isEmpty())
+        rows.append(row << field);
+    return rows;
+}
+
+// Workbooks written by other programs read as those programs show them (their "as
+// shown" exports); a formula saved without its result is the one difference, and is
+// reported cell by cell.
+TEST(ImportWorkbook, OtherProgramsWorkbooksReadAsTheyShow)
+{
+    struct Case { const char* file; const char* shown; QVector<QPoint> missing; };
+    const Case cases[] = {
+        {"lo_first.xls", "lo_first_xls", {}},
+        {"xlwt_patients.xls", "xlwt_patients_xls", {}},
+        {"openpyxl_patients.xlsx", "openpyxl_patients_xlsx", {QPoint(0, 4), QPoint(7, 4)}},
+        {"xlsxwriter_shared.xlsx", "xlsxwriter_shared_xlsx", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const SheetCells sheet = readWorkbook(fixture("interop/") + QLatin1String(c.file));
+        const QVector<QStringList> shown = csvRows(QString::fromUtf8(
+            fileBytes(fixture("interop/") + QLatin1String(c.shown) + QStringLiteral(".shown-Patients.csv"))));
+        ASSERT_EQ(sheet.rowCount(), shown.size());
+        EXPECT_EQ(sheet.columns, 9);
+        EXPECT_EQ(sheet.missingResults, c.missing);
+        for (int r = 0; r < shown.size(); ++r)
+            for (int col = 0; col < 9; ++col) {
+                const QString expected = c.missing.contains(QPoint(col, r)) ? QString() : shown[r].value(col);
+                EXPECT_EQ(sheet.cell(r, col).toStdString(), expected.toStdString()) << "row " << r << ", column " << col;
+            }
+    }
 }
 
 TEST(ImportWorkbook, DateSerials)
@@ -94,12 +190,88 @@ TEST(ImportWorkbook, WhatIsNoWorkbookIsAnIncorrectFile)
     }
 }
 
+// Damaged and hostile files end the reader process, never this one: each is either read
+// or refused as an incorrect file, and a sheet past the grid's bounds is refused naming them.
+TEST(ImportWorkbook, HostileFilesAreRefusedAndTheProgramGoesOn)
+{
+    auto refused = [](const QString& path, const char* what) {
+        try {
+            readWorkbook(path);
+            ADD_FAILURE() << what << " was read";
+            return QString();
+        } catch (const WorkbookError& e) {
+            return e.message();
+        }
+    };
+    // A bomb: four parts of 64 MB each (a few hundred kilobytes on disk), more than a
+    // workbook may expand to altogether though each part alone would pass.
+    const QString bomb = writeRunsZip({QStringLiteral("xl/workbook.xml"), QStringLiteral("xl/worksheets/sheet1.xml"),
+                                       QStringLiteral("xl/sharedStrings.xml"), QStringLiteral("xl/styles.xml")},
+                                      64LL * 1024 * 1024);
+    EXPECT_LT(QFileInfo(bomb).size(), 2 * 1024 * 1024);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(refused(bomb, "the bomb"), incorrectWorkbookText());
+    // The same bomb declaring its parts a kilobyte each.
+    QByteArray liar = fileBytes(bomb);
+    for (const auto& [signature, at] : {std::pair{QByteArray("PK\x03\x04", 4), 22}, std::pair{QByteArray("PK\x01\x02", 4), 24}})
+        for (qsizetype i = liar.indexOf(signature); i >= 0; i = liar.indexOf(signature, i + 4))
+            liar.replace(i + at, 4, QByteArray("\xE8\x03\0\0", 4));
+    EXPECT_EQ(refused(writeFile(QStringLiteral(".xlsx"), liar), "the lying bomb"), incorrectWorkbookText());
+    EXPECT_LT(clock.elapsed(), 10000);
+
+    // Malformed XML in the shared strings.
+    XlsxOptions o;
+    o.sharedStringsTail = "<si><t>unclosed</si>";
+    EXPECT_EQ(refused(writeXlsx({{T(QStringLiteral("File No"))}}, o), "broken XML"), incorrectWorkbookText());
+
+    // Huge ranges: a cell in A1 and one in XFD1048576; rows past the grid's bounds.
+    for (const auto& [row, column] : {std::pair{1048576, 16383}, std::pair{100001, 0}, std::pair{1, 24}}) {
+        XlsxOptions far;
+        far.farCell = {row, column};
+        const QString message = refused(writeXlsx({{T(QStringLiteral("File No"))}}, far), "a huge range");
+        EXPECT_TRUE(message.contains(QLatin1String("100,000")) && message.contains(QLatin1String("24")))
+            << row << ", " << column << ": " << message.toStdString();
+    }
+    // The largest range the grid holds is read.
+    XlsxOptions edge;
+    edge.farCell = {100000, 23};
+    const SheetCells widest = readWorkbook(writeXlsx({{T(QStringLiteral("File No"))}}, edge));
+    EXPECT_EQ(widest.rowCount(), 100000);
+    EXPECT_EQ(widest.columns, 24);
+
+    // Truncated and bit-flipped copies of every sample: read or refused, never more.
+    int read = 0, refusedCopies = 0;
+    for (const char* name : {"patients.xls", "interop/lo_first.xls", "interop/xlwt_patients.xls",
+                             "interop/openpyxl_patients.xlsx", "interop/xlsxwriter_shared.xlsx"}) {
+        const QByteArray real = fileBytes(fixture(name));
+        const QString suffix = QString::fromLatin1(name).section(QLatin1Char('.'), -1).prepend(QLatin1Char('.'));
+        QVector<QByteArray> copies = {real.left(real.size() / 2), real.left(real.size() - 1)};
+        for (quint32 seed = 1; seed <= 24; ++seed)
+            copies.append(bitFlipped(real, seed, 1 + int(seed % 4)));
+        for (const QByteArray& copy : copies) {
+            try {
+                readWorkbook(writeFile(suffix, copy));
+                ++read;
+            } catch (const WorkbookError& e) {
+                // A flipped bit in a row number can make the range too large.
+                EXPECT_TRUE(e.message() == incorrectWorkbookText() || e.message().contains(QLatin1String("100,000")))
+                    << name << ": " << e.message().toStdString();
+                ++refusedCopies;
+            }
+        }
+    }
+    EXPECT_GT(refusedCopies, 10);
+    EXPECT_EQ(read + refusedCopies, 5 * 26);
+}
+
 TEST(ImportWorkbook, BirthDatesInTheSystemFormat)
 {
     struct Case { const char* text; QDate date; };
     const Case cases[] = {
         {"05/03/1980", QDate(1980, 3, 5)}, {"5/3/1980", QDate(1980, 3, 5)},
-        {"05/03/1980 18:00:00", QDate(1980, 3, 5)}, {"31/02/1990", QDate()}, {"1980-03-05", QDate()},
+        {"05/03/1980 18:00:00", QDate(1980, 3, 5)}, {"31/02/1990", QDate()}, {"1980-03-05", QDate(1980, 3, 5)},
+        {"1980-02-30", QDate()}, {"1980-3-5", QDate()}, {"1980-03-05 14:30", QDate(1980, 3, 5)},
         {"soon", QDate()}, {"", QDate()}, {"05/03/1980 later", QDate()},
     };
     for (const Case& c : cases)
@@ -125,6 +297,32 @@ TEST(ImportGrid, RowsTravelAsTabSeparatedLines)
     EXPECT_EQ(grid.cell(1, 4), QStringLiteral("Mona"));
     EXPECT_EQ(grid.cell(2, 1), QStringLiteral("Carla"));
     EXPECT_EQ(grid.cell(3, 1), QStringLiteral("Amal"));
+}
+
+// A cell whose formula has no stored result marks its row until typed into, and the mark
+// travels with the row when it is moved inside the grid.
+TEST(ImportGrid, FormulaWithoutResultMarksItsRow)
+{
+    SheetCells sheet;
+    sheet.columns = 3;
+    sheet.rows = {{QStringLiteral("File No")}, {QString(), QStringLiteral("Amal")}, {QStringLiteral("8")}};
+    sheet.missingResults = {QPoint(0, 1), QPoint(2, 1)};
+    ImportGrid grid(1, 1);
+    grid.setSheet(sheet);
+    EXPECT_EQ(std::vector<bool>({grid.missingResult(0), grid.missingResult(1), grid.missingResult(2)}),
+              std::vector<bool>({false, true, false}));
+
+    std::unique_ptr<QMimeData> dragged(grid.mimeData({grid.index(1, 1)}));
+    ASSERT_TRUE(grid.dropMimeData(dragged.get(), Qt::MoveAction, 3, 0, {}));
+    ASSERT_TRUE(grid.removeRows(1, 1));  // what the view does after a move
+    EXPECT_EQ(grid.cell(2, 1), QStringLiteral("Amal"));
+    EXPECT_FALSE(grid.missingResult(1));
+    EXPECT_TRUE(grid.missingResult(2));
+
+    grid.setCell(2, 0, QStringLiteral("9"));
+    EXPECT_TRUE(grid.missingResult(2));  // the other cell still has no result
+    grid.setCell(2, 2, QStringLiteral("0791"));
+    EXPECT_FALSE(grid.missingResult(2));
 }
 
 }  // namespace

@@ -21,6 +21,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QProcess>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace reports;
@@ -364,6 +366,87 @@ TEST_F(ReportsTest, ArabicTextIsLaidOutRightToLeft)
     ASSERT_GE(maxX, 0) << "nothing was drawn";
     EXPECT_GT(minX, int(100 * pxPerMm));
     EXPECT_GT(maxX, int(185 * pxPerMm));
+}
+
+// The lines pdftotext extracts from the PDF the report writes, as a search
+// or a copy in a PDF reader sees them, without the direction marks it adds.
+QStringList pdfLines(const PreparedReport& report, const QString& name)
+{
+    const QString pdf = testsupport::newPath(name) + QStringLiteral(".pdf");
+    report.exportPdf(pdf);
+    QProcess extract;
+    extract.start(QStringLiteral(VANDOR_PDFTOTEXT), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+    if (!extract.waitForFinished(30000) || extract.exitCode() != 0) {
+        ADD_FAILURE() << "pdftotext failed: " << extract.readAllStandardError().toStdString();
+        return {};
+    }
+    QString text = QString::fromUtf8(extract.readAllStandardOutput());
+    text.remove(QRegularExpression(QStringLiteral("[\\x{200E}\\x{200F}\\x{202A}-\\x{202E}]")));
+    return text.split(QLatin1Char('\n'));
+}
+
+// Each expected text on one line, in its order; blanks are left out of the comparison, as
+// the reader places the blanks beside a number in a right-to-left line on either side.
+void expectLines(const QStringList& lines, const QStringList& expected, const char* what)
+{
+    const auto letters = [](QString s) { return s.remove(QRegularExpression(QStringLiteral("\\s"))); };
+    QStringList compact;
+    for (const QString& l : lines)
+        compact << letters(l);
+    for (const QString& e : expected)
+        EXPECT_TRUE(anyContains(compact, letters(e))) << what << ": " << e.toStdString() << "\n" << lines.join('\n').toStdString();
+    EXPECT_FALSE(lines.join('\n').contains(QRegularExpression(QStringLiteral("[\\x{FB00}-\\x{FDFF}\\x{FE70}-\\x{FEFF}]"))))
+        << what << ": presentation forms in\n" << lines.join('\n').toStdString();
+}
+
+// The text layer of the PDFs gives the letters typed, in reading order, for Arabic, Latin
+// and mixed lines (the lam-alef of the name is one glyph on the page).
+TEST_F(ReportsTest, PdfTextExtractsAsTheLettersTyped)
+{
+    addPatient(1, QStringLiteral("سلام"), QStringLiteral("الخوري"));
+    addPatient(2, QStringLiteral("Adam"), QStringLiteral("Khoury"));
+    reopenPatients();
+    addConsultation(10, 1, QStringLiteral("سلام الخوري"), QDate(2024, 3, 9), QStringLiteral("Flu"), 1250, 1234567.5);
+    ASSERT_TRUE(m_modul->qpatients->locate(QStringLiteral("PID"), 1));
+    m_modul->PATIENTSD->refresh();
+    DataViews pipelines;
+    pipelines.insert(QStringLiteral("PPONEPAT"), m_modul->qpatients, true);
+    pipelines.insert(QStringLiteral("PPALLPAT"), m_modul->qpatients);
+
+    // On these pages Latin text is the larger part, so a reader puts the parts of a
+    // right-to-left line around its number in the page's direction; each part reads in order.
+    const struct { const char* file; QStringList lines; } cases[] = {
+        {"Receipt.fr3",
+         {QStringLiteral("استلمنا من السيد سلام الخوري مبلغ"), QStringLiteral("بدل معاينة"),
+          QStringLiteral("Received from: سلام الخوري"), QStringLiteral("The sum of: 1,234,567.50"),
+          QStringLiteral("وصل استلام"), QStringLiteral("التوقيع"), QStringLiteral("سمير حداد")}},
+        {"allpatients.fr3", {QStringLiteral("سلام الخوري"), QStringLiteral("Adam Khoury"), QStringLiteral("Patients: 2")}},
+    };
+    for (const auto& c : cases) {
+        Report report;
+        report.pipelines = pipelines;
+        report.loadFromFile(Trepmodul::templatePath(QString::fromLatin1(c.file)));
+        expectLines(pdfLines(report.prepare(), QString::fromLatin1(c.file)), c.lines, c.file);
+    }
+
+    // An Arabic page: the mixed line reads in logical order as a whole, beside a Latin line.
+    ReportTemplate t;
+    Band title{BandType::Title, 30, {}, {}, {}};
+    ReportObject o;
+    o.width = 180;
+    o.height = 10;
+    o.fontSize = 12;
+    o.direction = QStringLiteral("rtl");
+    o.text = QStringLiteral("استلمنا من السيد [frxpat.\"ALLN\"] مبلغ [frxpatdet.\"PAY\"|#,##0.00] بدل معاينة");
+    title.objects << o;
+    o.y = 12;
+    o.direction = QStringLiteral("ltr");
+    o.text = QStringLiteral("Paid in full");
+    title.objects << o;
+    t.bands << title;
+    expectLines(pdfLines(prepareReport(t, sharedDataViews()), QStringLiteral("arabic")),
+                {QStringLiteral("استلمنا من السيد سلام الخوري مبلغ 1,234,567.50 بدل معاينة"), QStringLiteral("Paid in full")},
+                "Arabic page");
 }
 
 TEST_F(ReportsTest, DesignerSavesATemplateThatLoadsBackIdentical)

@@ -14,6 +14,7 @@
 // Events    ready, booked, handover-sent, handover-asked, narrowed, consulted, fee-sent,
 //           message-shown; "unexpected" for any window the script does not know, "failed"
 //           when a step cannot be done.
+#include "app/window_registration.h"
 #include "appointments/p_docch.h"
 #include "appointments/p_newrend.h"
 #include "appointments/p_rendezv.h"
@@ -45,14 +46,6 @@
 #include <cstdio>
 #include <memory>
 #include <unistd.h>
-
-// The work areas' registrations, in the order the program makes them.
-namespace reports { void registerWindows(); }
-namespace patients { void registerWindows(); }
-namespace consultations { void registerWindows(); }
-namespace followup { void registerWindows(); }
-namespace appointments { void registerWindows(); }
-namespace accounting { void registerWindows(); }
 
 namespace {
 
@@ -361,13 +354,7 @@ int main(int argc, char** argv)
     const bool reception = args[1] == QLatin1String("reception");
     const QString password = args[2];
 
-    messaging::registerWindows();
-    reports::registerWindows();
-    patients::registerWindows();
-    consultations::registerWindows();
-    followup::registerWindows();
-    appointments::registerWindows();
-    accounting::registerWindows();
+    app::registerWindows();
 
     core::Tmodul modul(core::DatabaseSettings::load());
     Station station(modul, reception);

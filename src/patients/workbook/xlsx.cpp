@@ -1,6 +1,7 @@
-// The ".xlsx" reader of the spreadsheet import: the parts of an Office Open XML workbook
-// read out of the zip with libzip, parsed with QXmlStreamReader.
-#include "patients/import_workbook.h"
+// The ".xlsx" reader: the parts of an Office Open XML workbook read out of the zip with
+// libzip, parsed with QXmlStreamReader. The parts together may not expand past
+// kMaxUncompressedBytes; malformed XML anywhere makes the file incorrect.
+#include "patients/workbook/workbook_read.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,11 +14,6 @@ namespace patients::workbook {
 
 namespace {
 
-// No part of a patient list comes near this; a larger one is a damaged or hostile file.
-constexpr qint64 kMaxPartBytes = 256LL * 1024 * 1024;
-
-[[noreturn]] void incorrect() { throw WorkbookError(incorrectWorkbookText()); }
-
 class Archive {
 public:
     explicit Archive(const QString& path)
@@ -26,6 +22,18 @@ public:
         m_zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
         if (!m_zip)
             incorrect();
+        // The sizes the archive declares; the bytes read are counted as well, as they may lie.
+        qint64 declared = 0;
+        const zip_int64_t entries = zip_get_num_entries(m_zip, 0);
+        for (zip_int64_t i = 0; i < entries; ++i) {
+            zip_stat_t st;
+            if (zip_stat_index(m_zip, zip_uint64_t(i), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE))
+                declared += qint64(std::min<zip_uint64_t>(st.size, zip_uint64_t(kMaxUncompressedBytes) + 1));
+            if (declared > kMaxUncompressedBytes) {
+                zip_discard(m_zip);
+                incorrect();
+            }
+        }
     }
     ~Archive() { zip_discard(m_zip); }
     Archive(const Archive&) = delete;
@@ -34,16 +42,20 @@ public:
     bool has(const QString& name) const { return zip_name_locate(m_zip, name.toUtf8().constData(), 0) >= 0; }
 
     // The part's bytes; an empty array when it is missing.
-    QByteArray read(const QString& name) const
+    QByteArray read(const QString& name)
     {
+        zip_stat_t st;
         zip_file_t* f = zip_fopen(m_zip, name.toUtf8().constData(), 0);
         if (!f)
             return {};
+        const bool sized = zip_stat(m_zip, name.toUtf8().constData(), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE);
         QByteArray out;
         char buffer[65536];
         for (;;) {
             const zip_int64_t n = zip_fread(f, buffer, sizeof buffer);
-            if (n < 0 || out.size() + n > kMaxPartBytes) {
+            m_read += n;
+            // A part that expands past the size it declares is a forgery.
+            if (n < 0 || m_read > kMaxUncompressedBytes || (sized && zip_uint64_t(out.size() + n) > st.size)) {
                 zip_fclose(f);
                 incorrect();
             }
@@ -57,7 +69,41 @@ public:
 
 private:
     zip_t* m_zip = nullptr;
+    qint64 m_read = 0;
 };
+
+// "_xHHHH_" stands for the character HHHH (how a file keeps a carriage return or a
+// control character); "_x005F_" escapes the underscore of a literal "_x...".
+// A carriage return before a line feed is dropped: the cell shows one line break.
+QString unescaped(const QString& text)
+{
+    if (!text.contains(QLatin1String("_x")))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('_') && i + 6 < text.size() && text[i + 1] == QLatin1Char('x') &&
+            text[i + 6] == QLatin1Char('_')) {
+            bool ok = false;
+            const uint code = text.mid(i + 2, 4).toUInt(&ok, 16);
+            if (ok) {
+                out += QChar(char16_t(code));
+                i += 6;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    out.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return out;
+}
+
+// A part's XML, which must be well formed to its end.
+void checked(const QXmlStreamReader& xml)
+{
+    if (xml.hasError())
+        incorrect();
+}
 
 QString attribute(const QXmlStreamReader& xml, const char* name) { return xml.attributes().value(QLatin1String(name)).toString(); }
 
@@ -73,10 +119,13 @@ QString relationshipId(const QXmlStreamReader& xml)
 struct Relationship { QString type, target; };
 
 // Relationships of a part: id -> type and the target as a path inside the archive.
-QHash<QString, Relationship> readRelationships(const Archive& zip, const QString& relsPath, const QString& baseDir)
+QHash<QString, Relationship> readRelationships(Archive& zip, const QString& relsPath, const QString& baseDir)
 {
     QHash<QString, Relationship> out;
-    QXmlStreamReader xml(zip.read(relsPath));
+    const QByteArray bytes = zip.read(relsPath);
+    if (bytes.isEmpty())
+        return out;
+    QXmlStreamReader xml(bytes);
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isStartElement() && xml.name() == QLatin1String("Relationship")) {
@@ -85,6 +134,7 @@ QHash<QString, Relationship> readRelationships(const Archive& zip, const QString
             out.insert(attribute(xml, "Id"), {attribute(xml, "Type"), target});
         }
     }
+    checked(xml);
     return out;
 }
 
@@ -117,70 +167,49 @@ QString stringItem(QXmlStreamReader& xml)
                 break;
         }
     }
-    return text;
+    return unescaped(text);
 }
 
 QStringList readSharedStrings(const QByteArray& bytes)
 {
     QStringList out;
+    if (bytes.isEmpty())
+        return out;
     QXmlStreamReader xml(bytes);
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isStartElement() && xml.name() == QLatin1String("si"))
             out.append(stringItem(xml));
     }
+    checked(xml);
     return out;
 }
 
-// A number format shows a date or a time when it holds day, month, year, hour or second
-// codes outside quoted text, escapes and bracketed parts.
-bool isDateFormat(const QString& code)
+// For each cell style index: the code of its number format.
+QStringList readStyleFormats(const QByteArray& bytes)
 {
-    const QString section = code.section(QLatin1Char(';'), 0, 0);
-    bool quoted = false, bracket = false;
-    for (int i = 0; i < section.size(); ++i) {
-        const QChar c = section[i];
-        if (quoted) {
-            quoted = c != QLatin1Char('"');
-        } else if (bracket) {
-            bracket = c != QLatin1Char(']');
-        } else if (c == QLatin1Char('"')) {
-            quoted = true;
-        } else if (c == QLatin1Char('[')) {
-            bracket = true;
-        } else if (c == QLatin1Char('\\') || c == QLatin1Char('_') || c == QLatin1Char('*')) {
-            ++i;
-        } else if (QStringLiteral("dmyhsDMYHS").contains(c)) {
-            return true;
-        }
-    }
-    return false;
-}
-
-bool isBuiltInDate(int id) { return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58); }
-
-// For each cell style index: whether its number format shows a date.
-QVector<bool> readDateStyles(const QByteArray& bytes)
-{
-    QHash<int, bool> customDate;
-    QVector<bool> out;
+    QHash<int, QString> custom;
+    QStringList out;
+    if (bytes.isEmpty())
+        return out;
     QXmlStreamReader xml(bytes);
     bool inCellXfs = false;
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isStartElement()) {
             if (xml.name() == QLatin1String("numFmt"))
-                customDate.insert(attribute(xml, "numFmtId").toInt(), isDateFormat(attribute(xml, "formatCode")));
+                custom.insert(attribute(xml, "numFmtId").toInt(), attribute(xml, "formatCode"));
             else if (xml.name() == QLatin1String("cellXfs"))
                 inCellXfs = true;
             else if (inCellXfs && xml.name() == QLatin1String("xf")) {
                 const int id = attribute(xml, "numFmtId").toInt();
-                out.append(customDate.contains(id) ? customDate.value(id) : isBuiltInDate(id));
+                out.append(custom.contains(id) ? custom.value(id) : builtInFormat(id));
             }
         } else if (xml.isEndElement() && xml.name() == QLatin1String("cellXfs")) {
             inCellXfs = false;
         }
     }
+    checked(xml);
     return out;
 }
 
@@ -210,7 +239,7 @@ struct Workbook {
     QHash<QString, Relationship> rels;  // of the workbook part
 };
 
-Workbook readWorkbookPart(const Archive& zip)
+Workbook readWorkbookPart(Archive& zip)
 {
     const QString workbookPath =
         partOfType(readRelationships(zip, QStringLiteral("_rels/.rels"), QString()), "/officeDocument",
@@ -250,14 +279,14 @@ Workbook readWorkbookPart(const Archive& zip)
 
 }  // namespace
 
-SheetCells readXlsx(const QString& path)
+Sheet readXlsx(const QString& path)
 {
-    const Archive zip(path);
+    Archive zip(path);
     const Workbook wb = readWorkbookPart(zip);
     const QStringList shared =
         readSharedStrings(zip.read(partOfType(wb.rels, "/sharedStrings", QStringLiteral("xl/sharedStrings.xml"))));
-    const QVector<bool> dateStyle =
-        readDateStyles(zip.read(partOfType(wb.rels, "/styles", QStringLiteral("xl/styles.xml"))));
+    const QStringList formats =
+        readStyleFormats(zip.read(partOfType(wb.rels, "/styles", QStringLiteral("xl/styles.xml"))));
 
     RangeBuilder range;
     QXmlStreamReader xml(zip.read(wb.sheetPath));
@@ -283,7 +312,7 @@ SheetCells readXlsx(const QString& path)
         const QString type = attribute(xml, "t");
         const int style = attribute(xml, "s").toInt();
         QString value, inlineText;
-        bool hasInline = false;
+        bool hasInline = false, formula = false;
         while (!xml.atEnd()) {
             xml.readNext();
             if (xml.isEndElement() && xml.name() == QLatin1String("c"))
@@ -296,8 +325,15 @@ SheetCells readXlsx(const QString& path)
                 inlineText = stringItem(xml);
                 hasInline = true;
             } else if (xml.name() == QLatin1String("f")) {
+                formula = true;
                 xml.skipCurrentElement();
             }
+        }
+        // A formula saved without its result (the writer never calculated it) shows
+        // nothing here; it is reported rather than taken for an empty cell.
+        if (formula && value.isEmpty() && type != QLatin1String("str") && type != QLatin1String("inlineStr")) {
+            range.setMissingResult(row, column);
+            continue;
         }
         QString text;
         if (type == QLatin1String("s")) {
@@ -309,7 +345,7 @@ SheetCells readXlsx(const QString& path)
         } else if (type == QLatin1String("inlineStr")) {
             text = hasInline ? inlineText : value;
         } else if (type == QLatin1String("str") || type == QLatin1String("e")) {
-            text = value;
+            text = unescaped(value);
         } else if (type == QLatin1String("b")) {
             text = value.trimmed() == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
         } else if (type == QLatin1String("d")) {
@@ -324,7 +360,7 @@ SheetCells readXlsx(const QString& path)
             if (!ok)
                 text = value;
             else
-                text = dateStyle.value(style) ? serialDateText(number, wb.base1904) : numberText(number);
+                text = formattedNumber(number, formats.value(style), wb.base1904);
         }
         range.set(row, column, text);
     }

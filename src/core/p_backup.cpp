@@ -1,0 +1,194 @@
+// Tf_backup: the two buttons, the progress log and the station's switch to a restored
+// database.
+#include "core/p_backup.h"
+
+#include "core/database_settings.h"
+#include "core/language.h"
+#include "core/modal.h"
+#include "core/p_modul.h"
+#include "core/practice_backup.h"
+#include "data/data_error.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QVBoxLayout>
+
+namespace core {
+
+namespace {
+
+QString say(const char* english, const char* arabic)
+{
+    return isEnglishUser() ? QString::fromUtf8(english) : QString::fromUtf8(arabic);
+}
+
+QString stamp() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")); }
+
+// The restored copy's proposed place: beside the database in use, on the same server.
+QString proposedRestoreLocation(const QString& location)
+{
+    QString base = location;
+    if (base.endsWith(QLatin1String(".fdb"), Qt::CaseInsensitive))
+        base.chop(4);
+    return base + QStringLiteral("-restored-") + stamp() + QStringLiteral(".fdb");
+}
+
+}  // namespace
+
+Tf_backup::Tf_backup(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("f_backup"));
+    setWindowTitle(say("Backup and restore", "النسخ الاحتياطي والاسترجاع"));
+    setLayoutDirection(isEnglishUser() ? Qt::LeftToRight : Qt::RightToLeft);
+
+    BackupButton = new QPushButton(say("Backup", "نسخ احتياطي"), this);
+    RestoreButton = new QPushButton(say("Restore", "استرجاع"), this);
+    CloseButton = new QPushButton(say("Close", "اغلاق"), this);
+    Progress = new QProgressBar(this);
+    Progress->setRange(0, 1);
+    Progress->setValue(0);
+    Progress->setTextVisible(false);
+    Log = new QPlainTextEdit(this);
+    Log->setReadOnly(true);
+    Log->setLayoutDirection(Qt::LeftToRight);  // the engine's own lines are English
+    Log->setMaximumBlockCount(2000);
+    Result = new QLabel(this);
+    Result->setWordWrap(true);
+    Result->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    connect(BackupButton, &QPushButton::clicked, this, &Tf_backup::BackupButtonClick);
+    connect(RestoreButton, &QPushButton::clicked, this, &Tf_backup::RestoreButtonClick);
+    connect(CloseButton, &QPushButton::clicked, this, &QDialog::accept);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(BackupButton);
+    buttons->addWidget(RestoreButton);
+    buttons->addStretch();
+    buttons->addWidget(CloseButton);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(buttons);
+    layout->addWidget(Progress);
+    layout->addWidget(Log, 1);
+    layout->addWidget(Result);
+    resize(620, 420);
+}
+
+QString Tf_backup::askFile(bool save, const QString& proposed)
+{
+    QFileDialog dialog(this, save ? say("Write the backup to", "حفظ النسخة الاحتياطية في")
+                                  : say("Restore the backup", "استرجاع النسخة الاحتياطية"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setNameFilters({say("Backups (*.fbk)", "نسخ احتياطية (*.fbk)"), say("All files (*)", "كل الملفات (*)")});
+    dialog.setDefaultSuffix(QStringLiteral("fbk"));
+    if (!proposed.isEmpty())
+        dialog.selectFile(proposed);
+    if (showModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+void Tf_backup::begin()
+{
+    Log->clear();
+    Result->clear();
+    Progress->setRange(0, 0);  // busy until the engine is done
+    BackupButton->setEnabled(false);
+    RestoreButton->setEnabled(false);
+    CloseButton->setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void Tf_backup::finish(const QString& result, bool failed)
+{
+    QApplication::restoreOverrideCursor();
+    Progress->setRange(0, 1);
+    Progress->setValue(failed ? 0 : 1);
+    BackupButton->setEnabled(true);
+    RestoreButton->setEnabled(true);
+    CloseButton->setEnabled(true);
+    Result->setText(result);
+    if (failed)
+        message(this, QMessageBox::Warning, windowTitle(), result);
+}
+
+void Tf_backup::showLine(const QString& line)
+{
+    Log->appendPlainText(line);
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void Tf_backup::BackupButtonClick()
+{
+    const QString file =
+        askFile(true, QDir::home().filePath(QStringLiteral("vandor-%1.fbk").arg(stamp())));
+    if (file.isEmpty())
+        return;
+    begin();
+    try {
+        const TableRows rows = backupPractice(modul->settings, file, [this](const QString& l) { showLine(l); });
+        finish(say("The backup was written to %1 and verified: %2 tables.", "كتبت النسخة الاحتياطية في %1 وتم التحقق منها: %2 جدولا.")
+                   .arg(file)
+                   .arg(rows.size()),
+               false);
+    } catch (const data::DataError& e) {
+        finish(say("The backup failed.\n", "فشل النسخ الاحتياطي.\n") + e.message(), true);
+    }
+}
+
+void Tf_backup::RestoreButtonClick()
+{
+    const QString file = askFile(false, QString());
+    if (file.isEmpty())
+        return;
+    DatabaseSettings settings = modul->settings;
+    QInputDialog where(this);
+    where.setWindowTitle(windowTitle());
+    where.setLabelText(say("Restore into the new database:", "الاسترجاع الى قاعدة البيانات الجديدة:"));
+    where.setTextValue(proposedRestoreLocation(settings.location));
+    where.resize(560, where.sizeHint().height());
+    if (showModal(where) != QDialog::Accepted || where.textValue().trimmed().isEmpty())
+        return;
+    settings.location = where.textValue().trimmed();
+    begin();
+    try {
+        const TableRows rows = restorePractice(settings, file, [this](const QString& l) { showLine(l); });
+        finish(say("The backup was restored into %1: %2 tables.", "استرجعت النسخة الاحتياطية الى %1: %2 جدولا.")
+                   .arg(settings.location)
+                   .arg(rows.size()),
+               false);
+    } catch (const data::DataError& e) {
+        finish(say("The restore failed; nothing was changed.\n", "فشل الاسترجاع ولم يتغير شيء.\n") + e.message(), true);
+        return;
+    }
+    if (message(this, QMessageBox::Question, windowTitle(),
+                say("Work on the restored database %1 on this station from the next start?\n"
+                    "The database in use now stays as it is.",
+                    "العمل على قاعدة البيانات المسترجعة %1 في هذه المحطة من التشغيل القادم؟\n"
+                    "تبقى قاعدة البيانات الحالية كما هي.")
+                    .arg(settings.location),
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        != QMessageBox::Yes)
+        return;
+    QSettings station(DatabaseSettings::stationFile(), QSettings::IniFormat);
+    station.setValue(QStringLiteral("vandor/location"), settings.location);
+    station.sync();
+    if (station.status() != QSettings::NoError) {
+        message(this, QMessageBox::Warning, windowTitle(),
+                say("The settings file %1 could not be written.", "تعذرت كتابة ملف الاعدادات %1.").arg(DatabaseSettings::stationFile()));
+        return;
+    }
+    Result->setText(say("Restart the program to work on %1.", "اعد تشغيل البرنامج للعمل على %1.").arg(settings.location));
+}
+
+}  // namespace core
