@@ -61,6 +61,24 @@ void DuplicateIndex::add(const PatientKey& p)
     const QString tel = telephoneDigits(p.tel);
     if (tel.size() >= kMinTelephoneDigits)
         m_byTel.insert(tel, i);
+    m_names.push_back(name);
+    m_tels.push_back(tel);
+}
+
+int DuplicateIndex::score(int i, int j) const
+{
+    // The same rules as duplicateReason(), on the forms computed once.
+    const PatientKey& x = m_all[i];
+    const PatientKey& y = m_all[j];
+    const bool sameName = !m_names[i].isEmpty() && m_names[i] == m_names[j];
+    DuplicateReason r = DuplicateReason::None;
+    if (sameName && x.birth.isValid() && x.birth == y.birth)
+        r = DuplicateReason::NameAndBirth;
+    else if (m_tels[i].size() >= kMinTelephoneDigits && m_tels[i] == m_tels[j])
+        r = DuplicateReason::Telephone;
+    else if (sameName && oneDigitApart(x.birth, y.birth))
+        r = DuplicateReason::NameAndNearBirth;
+    return duplicateScore(r);
 }
 
 const PatientKey* DuplicateIndex::patient(int pid) const
@@ -110,13 +128,17 @@ QVector<DuplicatePair> DuplicateIndex::pairs(const QSet<qint64>& apart) const
         const qint64 key = pairKey(x.pid, y.pid);
         if (apart.contains(key))
             return;
-        const int score = duplicateScore(duplicateReason(x, y));
-        if (score > best.value(key, 0))
-            best.insert(key, score);
+        const int pairScore = score(i, j);
+        if (pairScore > best.value(key, 0))
+            best.insert(key, pairScore);
     };
     const auto eachBucket = [&](const QMultiHash<QString, int>& hash, int largest) {
-        for (const QString& key : hash.uniqueKeys()) {
-            const QList<int> members = hash.values(key);
+        // Each bucket once: the hash keeps equal keys together.
+        for (auto it = hash.cbegin(); it != hash.cend();) {
+            QList<int> members;
+            const QString& key = it.key();
+            for (; it != hash.cend() && it.key() == key; ++it)
+                members << *it;
             if (members.size() < 2 || (largest > 0 && members.size() > largest))
                 continue;
             for (int i = 0; i < members.size(); ++i)

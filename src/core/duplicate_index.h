@@ -43,7 +43,12 @@ public:
     const PatientKey* patient(int pid) const;
 
 private:
+    // The rules over two indexed patients, from their normalised forms kept at add().
+    int score(int i, int j) const;
+
     QVector<PatientKey> m_all;
+    QVector<QString> m_names;  // normalised
+    QVector<QString> m_tels;   // digits
     QHash<int, int> m_byPid;
     QMultiHash<QString, int> m_byName;
     QMultiHash<QString, int> m_byTel;
