@@ -25,7 +25,7 @@ std::runtime_error engineError(const FbException& e)
 
 }  // namespace
 
-BareAttachment::BareAttachment(const QString& location)
+BareAttachment::BareAttachment(const QString& location, bool forceWrites)
 {
     IMaster* master = fb_get_master_interface();
     m_status = master->getStatus();
@@ -34,6 +34,8 @@ BareAttachment::BareAttachment(const QString& location)
         IXpbBuilder* dpb = master->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
         dpb->insertString(&st, isc_dpb_user_name, "sysdba");
         dpb->insertString(&st, isc_dpb_lc_ctype, "WIN1256");
+        if (forceWrites)
+            dpb->insertInt(&st, isc_dpb_force_write, 1);
         IProvider* prov = master->getDispatcher();
         m_att = prov->attachDatabase(&st, location.toUtf8().constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
         prov->release();

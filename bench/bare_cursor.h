@@ -11,7 +11,9 @@ namespace bench {
 
 class BareAttachment {
 public:
-    explicit BareAttachment(const QString& location);
+    // forceWrites: the attachment turns the database's forced writes on (every commit
+    // reaches the disk), for both paths of a benchmark that writes.
+    explicit BareAttachment(const QString& location, bool forceWrites = false);
     ~BareAttachment();
     BareAttachment(const BareAttachment&) = delete;
     BareAttachment& operator=(const BareAttachment&) = delete;

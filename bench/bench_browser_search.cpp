@@ -5,6 +5,7 @@
 //   bench_browser_search --database PATH [--password TEXT] [--repeat N] [--text SEARCH]
 #include "bare_cursor.h"
 #include "core/p_modul.h"
+#include "data/connection.h"
 #include "data/dataset_model.h"
 #include "patients/data_grid.h"
 #include "patients/p_brow.h"
@@ -56,7 +57,10 @@ int main(int argc, char** argv)
     QString database, password = QStringLiteral("admin");
     int repeat = 3;
     const QStringList args = app.arguments().mid(1);
-    QStringList texts = {QStringLiteral("Kar"), QStringLiteral("حداد"), QStringLiteral("Nasr"), QStringLiteral("123")};
+    // Common Latin, rare Latin, Arabic, Arabic written with another letter form (stored as
+    // أحمد), lowercase Latin, a file number, no match.
+    QStringList texts = {QStringLiteral("Kar"), QStringLiteral("Joanna George Rizk"), QStringLiteral("حداد"),
+                         QStringLiteral("احمد"), QStringLiteral("nasr"), QStringLiteral("123"), QStringLiteral("Zqxw")};
     for (int i = 0; i + 1 < args.size(); i += 2) {
         if (args[i] == QLatin1String("--database")) database = args[i + 1];
         else if (args[i] == QLatin1String("--text")) texts = {args[i + 1]};
@@ -79,6 +83,17 @@ int main(int argc, char** argv)
             err << "bench_browser_search: the password was not accepted\n";
             return 1;
         }
+        QElapsedTimer built;
+        built.start();
+        const bool indexed = m.patientIndex->waitUntilBuilt();
+        out << QStringLiteral("index_build: %1 ms after start, %2 patients (%3)")
+                   .arg(built.elapsed()).arg(m.patientIndex->size())
+                   .arg(indexed ? QStringLiteral("ready") : QStringLiteral("FAILED"))
+            << Qt::endl;
+        const auto count = m.master->execute(QStringLiteral("select count(*) from patients"), {});
+        const int patients = count ? count->value(0).toInt() : 0;
+        const QString size = patients >= 950000 ? QStringLiteral("%1M").arg(qRound(patients / 1e6))
+                                                : QStringLiteral("%1k").arg(qRound(patients / 1e3));
         bench::BareCursor bare(database);
         patients::Tf_brow brow;
         brow.resize(1280, 800);
@@ -103,14 +118,44 @@ int main(int argc, char** argv)
             int allRows = 0;
             const double whole = bestOf(repeat, [&] { allRows = bare.read(searchStatement(text), 0); });
             const double screen = bestOf(repeat, [&] { bare.read(searchStatement(text), screenRows); });
-            out << QStringLiteral("search_first_screen_%1: program %2 ms, engine %3 ms, ratio %4  (statement: %5 rows)")
-                       .arg(text).arg(search, 0, 'f', 1).arg(whole, 0, 'f', 1).arg(search / whole, 0, 'f', 2)
-                       .arg(allRows)
+            QString label = text;
+            label.replace(QLatin1Char(' '), QLatin1Char('_'));
+            const int listed = m.qpatients->hasKeyRows() ? m.qpatients->keyRowCount() : -1;
+            out << QStringLiteral("search_first_screen_%1_%2: program %3 ms, engine %4 ms, ratio %5  (statement: %6 rows; "
+                                  "listed: %7%8)")
+                       .arg(label, size).arg(search, 0, 'f', 1).arg(whole, 0, 'f', 1).arg(search / whole, 0, 'f', 3)
+                       .arg(allRows).arg(listed).arg(listed < 0 ? QStringLiteral(", statement path") : QString())
                 << Qt::endl;
-            out << QStringLiteral("search_first_screen_same_rows_%1: program %2 ms, engine %3 ms, ratio %4  (%5 rows)")
-                       .arg(text).arg(search, 0, 'f', 1).arg(screen, 0, 'f', 1).arg(search / screen, 0, 'f', 2)
+            out << QStringLiteral("search_first_screen_same_rows_%1_%2: program %3 ms, engine %4 ms, ratio %5  (%6 rows)")
+                       .arg(label, size).arg(search, 0, 'f', 1).arg(screen, 0, 'f', 1).arg(search / screen, 0, 'f', 2)
                        .arg(screenRows)
                 << Qt::endl;
+        }
+
+        // Freshness: another station commits a new patient; the next key finds it.
+        {
+            data::Connection other;
+            other.setLocation(database);
+            other.setParam(QStringLiteral("USER NAME"), m.master->param(QStringLiteral("USER NAME")));
+            other.setParam(QStringLiteral("PASSWORD"), m.master->param(QStringLiteral("PASSWORD")));
+            other.open();
+            const auto top = other.execute(QStringLiteral("select max(pid) from patients"), {});
+            const int pid = (top ? top->value(0).toInt() : 0) + 1;
+            brow.searchBox()->setText(QStringLiteral("Freshly"));
+            settle();
+            other.execute(QStringLiteral("insert into patients (pid, fileno, alln) values (?, ?, ?)"),
+                          {pid, QStringLiteral("F%1").arg(pid), QStringLiteral("Zed Freshly Saved %1").arg(pid)});
+            QElapsedTimer t;
+            t.start();
+            brow.searchBox()->setText(QStringLiteral("freshly saved"));
+            settle();
+            const double ms = t.nsecsElapsed() / 1e6;
+            const bool found = m.qpatients->locate(QStringLiteral("PID"), pid);
+            out << QStringLiteral("freshness_commit_to_found_%1: %2 ms from the other connection's commit to the next "
+                                  "search's first screen (found: %3)")
+                       .arg(size).arg(ms, 0, 'f', 1).arg(found ? QStringLiteral("yes") : QStringLiteral("NO"))
+                << Qt::endl;
+            other.execute(QStringLiteral("delete from patients where pid = ?"), {pid});
         }
 
         // Five keys arriving together: the window takes them all in and searches once.

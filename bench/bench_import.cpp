@@ -1,6 +1,7 @@
 // bench_import: the spreadsheet import of a generated workbook through the program's
 // path (read the workbook, then append and post each row to qpatients with its hooks)
-// against the bare engine inserting the same rows, one committed statement each.
+// against the bare engine inserting the same rows in one transaction, and one committed
+// statement each; forced writes on for every path.
 //   bench_import [--rows N] [--folder DIR]
 // Makes a small practice database and the workbook in the folder (a temporary one by
 // default), and prints the rows per second of each path and their ratio.
@@ -87,12 +88,13 @@ void writeWorkbook(const QString& path, int rows)
         throw std::runtime_error("cannot write the workbook");
 }
 
-// The engine's direct path: one prepared insert, each row in a transaction of its own.
+// The engine's direct path: one prepared insert, each row in a transaction of its own,
+// or every row in one transaction.
 class BareInsert {
 public:
-    explicit BareInsert(const QString& location) : m_db(location) {}
+    explicit BareInsert(const QString& location) : m_db(location, true) {}
 
-    int insert(int rows, int firstPid)
+    int insert(int rows, int firstPid, const QString& prefix, bool oneTransaction)
     {
         IAttachment* const att = m_db.get();
         ThrowStatusWrapper st(m_db.status());
@@ -118,8 +120,9 @@ public:
             std::memset(buffer.data() + meta->getNullOffset(&st, i), 0, 2);
         };
         const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_nowait};
+        ITransaction* whole = oneTransaction ? att->startTransaction(&st, sizeof tpb, tpb) : nullptr;
         for (int i = 0; i < rows; ++i) {
-            const Row r = makeRow(i, QStringLiteral("E"));
+            const Row r = makeRow(i, prefix);
             const qint32 pid = firstPid + i;
             std::memcpy(buffer.data() + meta->getOffset(&st, 0), &pid, 4);
             std::memset(buffer.data() + meta->getNullOffset(&st, 0), 0, 2);
@@ -134,10 +137,16 @@ public:
             setText(9, r.tel);
             setText(10, r.link);
             setDate(11, QDate::currentDate());
+            if (whole) {
+                stmt->execute(&st, whole, meta, buffer.data(), nullptr, nullptr);
+                continue;
+            }
             ITransaction* tra = att->startTransaction(&st, sizeof tpb, tpb);
             stmt->execute(&st, tra, meta, buffer.data(), nullptr, nullptr);
             tra->commit(&st);
         }
+        if (whole)
+            whole->commit(&st);
         meta->release();
         stmt->free(&st);
         return rows;
@@ -176,6 +185,8 @@ int main(int argc, char** argv)
         bench::generatePractice(database, QStringLiteral("admin"), bench::PracticeSize::demo());
         writeWorkbook(workbook, rows);
 
+        // Forced writes on for every path: each commit reaches the disk.
+        { bench::BareAttachment force(database, true); }
         core::DatabaseSettings settings = core::DatabaseSettings::load();
         settings.location = database;
         core::Tmodul m(settings);
@@ -197,13 +208,23 @@ int main(int argc, char** argv)
 
         BareInsert bare(database);
         t.restart();
-        bare.insert(rows, 50000000);
-        const double engine = t.nsecsElapsed() / 1e6;
+        bare.insert(rows, 50000000, QStringLiteral("T"), true);
+        const double engineOne = t.nsecsElapsed() / 1e6;
+        // A commit per row waits for the disk each time: measured on fewer rows, scaled.
+        const int perRowSample = qMin(rows, 500);
+        t.restart();
+        bare.insert(perRowSample, 60000000, QStringLiteral("E"), false);
+        const double engine = t.nsecsElapsed() / 1e6 * rows / perRowSample;
 
-        out << QStringLiteral("import_%1_rows: program %2 ms, engine %3 ms, ratio %4  (program %5 rows/s, engine %6 rows/s, "
-                              "workbook read %7 ms)")
+        out << QStringLiteral("import_%1_rows_one_transaction: program %2 ms, engine %3 ms, ratio %4  (forced writes on; "
+                              "engine inserts every row in one transaction; workbook read %5 ms of the program's)")
+                   .arg(rows).arg(program, 0, 'f', 1).arg(engineOne, 0, 'f', 1).arg(program / engineOne, 0, 'f', 2)
+                   .arg(readMs, 0, 'f', 1)
+            << Qt::endl;
+        out << QStringLiteral("import_%1_rows: program %2 ms, engine %3 ms, ratio %4  (forced writes on; engine commits "
+                              "each row, timed on %7 rows and scaled; program %5 rows/s, engine %6 rows/s)")
                    .arg(rows).arg(program, 0, 'f', 1).arg(engine, 0, 'f', 1).arg(program / engine, 0, 'f', 2)
-                   .arg(rows / (program / 1000), 0, 'f', 0).arg(rows / (engine / 1000), 0, 'f', 0).arg(readMs, 0, 'f', 1)
+                   .arg(rows / (program / 1000), 0, 'f', 0).arg(rows / (engine / 1000), 0, 'f', 0).arg(perRowSample)
             << Qt::endl;
     } catch (const data::DataError& e) {
         err << "bench_import: " << e.message() << "\n";

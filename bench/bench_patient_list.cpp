@@ -7,6 +7,7 @@
 #include "data/win1256.h"
 #include "bare_cursor.h"
 #include "practice_generator.h"
+#include "tool_options.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -62,21 +63,21 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout), err(stderr);
-    QString database;
-    bool generate = false;
+    const QString tool = QStringLiteral("bench_patient_list");
+    QCommandLineParser parser;
+    const QCommandLineOption databaseOption(QStringLiteral("database"), QStringLiteral("The practice to measure."), QStringLiteral("PATH"));
+    const QCommandLineOption generateOption(QStringLiteral("generate"), QStringLiteral("Generate the practice first when it does not exist."));
+    const QCommandLineOption repeatOption(QStringLiteral("repeat"), QStringLiteral("Runs of each measurement (default 3)."), QStringLiteral("N"));
+    if (const auto end = bench::parseToolOptions(parser, tool, QStringLiteral("Times the patient list against the bare engine."),
+                                                 {databaseOption, generateOption, repeatOption}, app.arguments()))
+        return *end;
     int repeat = 3;
-    const QStringList args = app.arguments().mid(1);
-    for (int i = 0; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--database") && i + 1 < args.size()) database = args[++i];
-        else if (args[i] == QLatin1String("--generate")) generate = true;
-        else if (args[i] == QLatin1String("--repeat") && i + 1 < args.size()) repeat = args[++i].toInt();
-        else {
-            err << "usage: bench_patient_list --database PATH [--generate] [--repeat N]\n";
-            return 2;
-        }
-    }
+    if (const auto end = bench::wholeNumberOption(parser, repeatOption, tool, repeat))
+        return *end;
+    const QString database = parser.value(databaseOption);
+    const bool generate = parser.isSet(generateOption);
     if (database.isEmpty()) {
-        err << "usage: bench_patient_list --database PATH [--generate] [--repeat N]\n";
+        err << tool << ": --database PATH is required\n";
         return 2;
     }
     try {

@@ -4,6 +4,7 @@
 //   bench_reports --database PATH [--repeat N] [--only statistics|patients_list]
 // Runs offscreen; the templates are read from the program's folder.
 #include "bare_cursor.h"
+#include "tool_options.h"
 #include "core/database_settings.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
@@ -148,21 +149,21 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTextStream out(stdout), err(stderr);
-    const QString usage = QStringLiteral("usage: bench_reports --database PATH [--repeat N] [--only statistics|patients_list]\n");
-    QString database, only;
+    const QString tool = QStringLiteral("bench_reports");
+    QCommandLineParser parser;
+    const QCommandLineOption databaseOption(QStringLiteral("database"), QStringLiteral("The practice to measure."), QStringLiteral("PATH"));
+    const QCommandLineOption repeatOption(QStringLiteral("repeat"), QStringLiteral("Runs of each measurement (default 1)."), QStringLiteral("N"));
+    const QCommandLineOption onlyOption(QStringLiteral("only"), QStringLiteral("One measurement: statistics or patients_list."), QStringLiteral("NAME"));
+    if (const auto end = bench::parseToolOptions(parser, tool, QStringLiteral("Times the statistics and the patient list report against the bare engine."),
+                                                 {databaseOption, repeatOption, onlyOption}, app.arguments()))
+        return *end;
     int repeat = 1;
-    const QStringList args = app.arguments().mid(1);
-    for (int i = 0; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--database") && i + 1 < args.size()) database = args[++i];
-        else if (args[i] == QLatin1String("--repeat") && i + 1 < args.size()) repeat = qMax(1, args[++i].toInt());
-        else if (args[i] == QLatin1String("--only") && i + 1 < args.size()) only = args[++i];
-        else {
-            err << usage;
-            return 2;
-        }
-    }
+    if (const auto end = bench::wholeNumberOption(parser, repeatOption, tool, repeat))
+        return *end;
+    repeat = qMax(1, repeat);
+    const QString database = parser.value(databaseOption), only = parser.value(onlyOption);
     if (database.isEmpty()) {
-        err << usage;
+        err << tool << ": --database PATH is required\n";
         return 2;
     }
     if (!QFileInfo::exists(database)) {

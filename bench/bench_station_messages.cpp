@@ -2,7 +2,8 @@
 // exchange N messages (a window of them in flight at once), timed from the first send to
 // the last message handed to the user-interface thread. A second run does the same while
 // a crowd of silent connections holds the server's workers, and reports the longest gap
-// between the ticks of a 10 ms timer on the user-interface thread.
+// between the ticks of a 10 ms timer on the user-interface thread. A last line times one
+// good message, from the send to the reply, while 200 silent peers hold connections.
 #include "messaging/mesclient.h"
 #include "messaging/messerver.h"
 
@@ -66,6 +67,41 @@ Run exchange(int messages, int window, int silentPeers)
     return run;
 }
 
+// Microseconds from sending one message to its reply while silent peers hold connections.
+qint64 goodBesideSilent(int silentPeers, bool& replied, int& held)
+{
+    messaging::MessageServer server;
+    server.setTimeout(messaging::kTimeoutMs);
+    server.start(QHostAddress::LocalHost, 0);
+    std::vector<std::unique_ptr<QTcpSocket>> silent;
+    for (int i = 0; i < silentPeers; ++i) {
+        silent.push_back(std::make_unique<QTcpSocket>());
+        silent.back()->connectToHost(QHostAddress::LocalHost, server.serverPort());
+    }
+    QElapsedTimer wait;
+    wait.start();
+    while (server.activeConnections() < silentPeers && wait.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+
+    held = server.activeConnections();
+    messaging::MessageClient client;
+    client.setHost(QStringLiteral("127.0.0.1"));
+    client.setPort(server.serverPort());
+    client.setSenderName(QStringLiteral("Fee"));
+    bool ended = false;
+    replied = false;
+    QObject::connect(&client, &messaging::MessageClient::exchangeEnded, &client, [&](bool ok) {
+        ended = true;
+        replied = ok;
+    });
+    QElapsedTimer clock;
+    clock.start();
+    client.sendText(QStringLiteral("12"));
+    while (!ended && clock.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    return clock.nsecsElapsed() / 1000;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -91,5 +127,14 @@ int main(int argc, char** argv)
                    .arg(r.longestGapMs)
             << Qt::endl;
     }
+    bool replied = false;
+    int held = 0;
+    const qint64 us = goodBesideSilent(200, replied, held);
+    out << QStringLiteral("station_message_beside_200_silent_peers: program %1 ms from send to reply (%2; %3 silent "
+                          "connections held by the server; goal under 100 ms)")
+               .arg(double(us) / 1000.0, 0, 'f', 2)
+               .arg(replied ? QStringLiteral("replied") : QStringLiteral("NOT replied"))
+               .arg(held)
+        << Qt::endl;
     return 0;
 }

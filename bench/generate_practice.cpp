@@ -2,8 +2,8 @@
 //   vandor_generate --database PATH [--demo] [--patients N] [--consultations N]
 //                   [--appointments N] [--admin-password TEXT]
 #include "practice_generator.h"
+#include "tool_options.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTextStream>
@@ -15,49 +15,28 @@
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("vandor_generate"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(VANDOR_VERSION));
     QTextStream out(stdout), err(stderr);
 
+    const QString tool = QStringLiteral("vandor_generate");
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Writes a generated practice into a new database file."));
-    parser.addHelpOption();
-    parser.addVersionOption();
     const QCommandLineOption database(QStringLiteral("database"), QStringLiteral("The new database file."), QStringLiteral("PATH"));
     const QCommandLineOption demo(QStringLiteral("demo"), QStringLiteral("A small demo practice instead of a large one."));
     const QCommandLineOption patients(QStringLiteral("patients"), QStringLiteral("How many patients."), QStringLiteral("N"));
     const QCommandLineOption consultations(QStringLiteral("consultations"), QStringLiteral("How many consultations."), QStringLiteral("N"));
     const QCommandLineOption appointments(QStringLiteral("appointments"), QStringLiteral("How many appointments."), QStringLiteral("N"));
     const QCommandLineOption adminPassword(QStringLiteral("admin-password"), QStringLiteral("The password of the user \"admin\" (default: admin)."), QStringLiteral("TEXT"), QStringLiteral("admin"));
-    parser.addOptions({database, demo, patients, consultations, appointments, adminPassword});
-    auto wrongUse = [&err](const QString& text) {
-        err << "vandor_generate: " << text << "\n";
+    if (const auto end = bench::parseToolOptions(parser, tool, QStringLiteral("Writes a generated practice into a new database file."),
+                                                 {database, demo, patients, consultations, appointments, adminPassword}, app.arguments()))
+        return *end;
+    if (parser.value(database).isEmpty()) {
+        err << tool << ": --database PATH is required\n";
         return 2;
-    };
-    if (!parser.parse(app.arguments()))
-        return wrongUse(parser.errorText());
-    if (parser.isSet(QStringLiteral("help"))) {
-        out << parser.helpText();
-        return 0;
     }
-    if (parser.isSet(QStringLiteral("version"))) {
-        out << "vandor_generate " << VANDOR_VERSION << "\n";
-        return 0;
-    }
-    if (!parser.positionalArguments().isEmpty())
-        return wrongUse(QStringLiteral("unexpected argument %1").arg(parser.positionalArguments().constFirst()));
-    if (parser.value(database).isEmpty())
-        return wrongUse(QStringLiteral("--database PATH is required"));
     bench::PracticeSize size = parser.isSet(demo) ? bench::PracticeSize::demo() : bench::PracticeSize();
     for (const auto& [option, into] : {std::pair{&patients, &size.patients}, std::pair{&consultations, &size.consultations},
-                                       std::pair{&appointments, &size.appointments}}) {
-        if (!parser.isSet(*option))
-            continue;
-        bool ok = false;
-        *into = parser.value(*option).toInt(&ok);
-        if (!ok || *into < 0)
-            return wrongUse(QStringLiteral("--%1 needs a whole number, not %2").arg(option->names().constFirst(), parser.value(*option)));
-    }
+                                       std::pair{&appointments, &size.appointments}})
+        if (const auto end = bench::wholeNumberOption(parser, *option, tool, *into))
+            return *end;
     QElapsedTimer t;
     t.start();
     try {

@@ -40,7 +40,9 @@ Tf_newtran::Tf_newtran(QWidget* parent) : QDialog(parent), m_row(core::modul->tr
         m_labels[i] = new QLabel(QString::fromUtf8(arabic[i]), this);
     m_accname = new QLineEdit(this);
     m_accname->setReadOnly(true);
+    m_accname->setFocusPolicy(Qt::ClickFocus);  // the dialog opens on the amount, typed first
     m_amount = new AmountEdit(this);
+    m_amount->setFocus(Qt::OtherFocusReason);
     m_descr = new QComboBox(this);
     m_descr->setEditable(true);
     m_descr->setInsertPolicy(QComboBox::NoInsert);

@@ -12,6 +12,9 @@
 #include "core/p_main.h"
 #include "core/p_modul.h"
 #include "core/p_pasdlg.h"
+#include "core/termination.h"
+#include "core/text_direction.h"
+#include "core/window_fitting.h"
 #include "core/window_registry.h"
 #include "data/engine_shutdown.h"
 
@@ -55,6 +58,9 @@ int main(int argc, char** argv)
     QApplication::setApplicationDisplayName(QStringLiteral("Karvel"));
     QApplication::setApplicationVersion(QStringLiteral(VANDOR_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("vandor"));
+    core::installTerminationHandlers();
+    core::installDirectionStyle();
+    core::installWindowFitting();
 
     core::DatabaseSettings settings = core::DatabaseSettings::load();
     if (!cmd.database.isEmpty())
@@ -80,12 +86,12 @@ int main(int argc, char** argv)
     app::registerWindows();
     core::Tmodul modul(settings);
     try {
-        const bool loggedIn = modul.start([&firstPassword](const QString& previous) -> std::optional<QString> {
+        const bool loggedIn = modul.start([&firstPassword, &modul](const QString& previous) -> std::optional<QString> {
             if (!firstPassword.isEmpty())
                 return std::exchange(firstPassword, QString());
-            return core::askPassword(previous);
+            return core::askPassword(previous, modul.loginThrottle.notice());
         });
-        if (!loggedIn)
+        if (!loggedIn || core::terminationRequested())
             return 0;
     } catch (const core::StartupError& e) {
         return fail(QStringLiteral("The database cannot be opened.\n%1").arg(e.message()));
@@ -93,6 +99,7 @@ int main(int argc, char** argv)
         return fail(e.message());
     }
 
+    core::installTerminationHandlers();  // over any the database client installed meanwhile
     core::Tf_main mainWindow;
     // The doctors registry lives for the whole run.
     core::openWindow(QStringLiteral("Tf_doctor"), &mainWindow, {{QStringLiteral("createOnly"), true}});
@@ -101,6 +108,7 @@ int main(int argc, char** argv)
     if (!exposed.isEmpty())
         core::message(&mainWindow, QMessageBox::Warning, QStringLiteral("Karvel"), exposed);
     const int status = app.exec();
-    app::backupWhenClosing(settings);
+    if (!core::terminationRequested())  // a shutdown or logout does not wait for a backup
+        app::backupWhenClosing(settings);
     return status;
 }

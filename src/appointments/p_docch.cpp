@@ -3,6 +3,7 @@
 
 #include "appointments/appointment_rules.h"
 #include "appointments/window_support.h"
+#include "core/filter_bar.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
 #include "data/data_source.h"
@@ -74,10 +75,12 @@ Tf_docch::Tf_docch(QWidget* parent) : QDialog(parent)
     top->addWidget(m_search, 1);
 
     m_model = new data::DatasetModel(m_source, this);
-    m_model->setColumns({QStringLiteral("FAX"), QStringLiteral("ALLN"), QStringLiteral("TEL"), QStringLiteral("PNOTE"),
-                         QStringLiteral("F0"), QStringLiteral("F1"), QStringLiteral("F2"), QStringLiteral("F3"),
-                         QStringLiteral("F4"), QStringLiteral("F5"), QStringLiteral("F6"), QStringLiteral("MYMIN"),
-                         QStringLiteral("PATIENTSNO")},
+    const QStringList columns = {QStringLiteral("FAX"), QStringLiteral("ALLN"), QStringLiteral("TEL"),
+                                 QStringLiteral("PNOTE"), QStringLiteral("F0"), QStringLiteral("F1"),
+                                 QStringLiteral("F2"), QStringLiteral("F3"), QStringLiteral("F4"),
+                                 QStringLiteral("F5"), QStringLiteral("F6"), QStringLiteral("MYMIN"),
+                                 QStringLiteral("PATIENTSNO")};
+    m_model->setColumns(columns,
                         {QStringLiteral("Code"), QStringLiteral("Name"), QStringLiteral("Tel"),
                          QStringLiteral("Speciality"), QStringLiteral("Sat"), QStringLiteral("Sun"),
                          QStringLiteral("Mon"), QStringLiteral("Tue"), QStringLiteral("Wed"), QStringLiteral("Thu"),
@@ -89,6 +92,7 @@ Tf_docch::Tf_docch(QWidget* parent) : QDialog(parent)
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     followCurrentRow(m_grid, m_model, m_doctors);
+    m_filterBar = new core::FilterBar(m_grid, m_model, columns, this);
 
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
@@ -100,6 +104,7 @@ Tf_docch::Tf_docch(QWidget* parent) : QDialog(parent)
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
+    layout->addWidget(m_filterBar);
     layout->addWidget(m_grid, 1);
     layout->addLayout(bottom);
     resize(900, 420);

@@ -15,6 +15,10 @@ class DatasetModel;
 class Query;
 }  // namespace data
 
+namespace core {
+class FilterBar;
+}
+
 namespace appointments {
 
 class Tf_docch : public QDialog {
@@ -37,6 +41,7 @@ public:
 
     QComboBox* dayList() const { return m_days; }
     QLineEdit* searchBox() const { return m_search; }
+    core::FilterBar* filterBar() const { return m_filterBar; }
     QTableView* grid() const { return m_grid; }
 
 public slots:
@@ -51,6 +56,7 @@ private:
     data::DatasetModel* m_model;
     QComboBox* m_days;
     QLineEdit* m_search;
+    core::FilterBar* m_filterBar;
     QTableView* m_grid;
     QPushButton* m_ok;
 };

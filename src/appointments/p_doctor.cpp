@@ -5,6 +5,7 @@
 #include "appointments/appointment_rules.h"
 #include "appointments/doctor_grid_model.h"
 #include "appointments/window_support.h"
+#include "core/filter_bar.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
 #include "data/query.h"
@@ -81,15 +82,24 @@ TF_doctor::TF_doctor(QWidget* parent) : QDialog(parent)
     addAction(QStringLiteral("Append"), QKeySequence(Qt::CTRL | Qt::Key_Insert), &TF_doctor::AppendRow);
     addAction(QStringLiteral("Delete"), QKeySequence(Qt::CTRL | Qt::Key_Delete), &TF_doctor::DeleteRow);
 
+    m_filterBar = new core::FilterBar(m_grid, m_model, {}, this);
+
+    // Adding a doctor is also a button, not only the grid's context menu and Insert key.
+    auto* add = new QPushButton(QStringLiteral("Add"), this);
+    add->setObjectName(QStringLiteral("AddButton"));
+    add->setToolTip(QStringLiteral("Add a doctor (Insert)"));
+    connect(add, &QPushButton::clicked, this, &TF_doctor::AppendRow);
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     auto* bottom = new QHBoxLayout;
+    bottom->addWidget(add);
     bottom->addStretch(1);
     bottom->addWidget(ok);
     bottom->addWidget(cancel);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
+    layout->addWidget(m_filterBar);
     layout->addWidget(m_grid, 1);
     layout->addLayout(bottom);
 
@@ -113,7 +123,10 @@ void TF_doctor::OKClick()
 {
     // When the database refuses the changes the window stays open and keeps them, so
     // the user can correct them or cancel.
-    if (!guarded(this, [&] { doctors()->applyUpdates(); }))
+    if (!guarded(this, [&] {
+            dropBlankRows();
+            doctors()->applyUpdates();
+        }))
         return;
     guarded(this, [&] {
         doctors()->close();
@@ -124,6 +137,7 @@ void TF_doctor::OKClick()
 
 void TF_doctor::CancelClick()
 {
+    m_added.clear();
     guarded(this, [&] {
         doctors()->cancelUpdates();
         doctors()->close();
@@ -154,7 +168,29 @@ void TF_doctor::addRow(bool atEnd)
         else
             doctors()->insert();
         doctors()->post();
+        m_added << doctors()->field(QStringLiteral("PID")).asInteger();
     });
+}
+
+void TF_doctor::dropBlankRows()
+{
+    // A row added and never typed into (its number drawn, nothing else) is no doctor.
+    data::Query* ds = doctors();
+    for (int key : std::as_const(m_added)) {
+        if (!ds->locate(QStringLiteral("PID"), key))
+            continue;
+        bool blank = true;
+        const auto& defs = ds->fieldDefs();
+        for (int c = 0; c < defs.size() && blank; ++c) {
+            if (defs[c].name.compare(QLatin1String("PID"), Qt::CaseInsensitive) == 0)
+                continue;
+            const QVariant v = ds->field(c).value();
+            blank = v.isNull() || (v.metaType().id() == QMetaType::QString && v.toString().trimmed().isEmpty());
+        }
+        if (blank)
+            ds->remove();
+    }
+    m_added.clear();
 }
 
 void TF_doctor::InsertRow() { addRow(false); }

@@ -181,9 +181,28 @@ void TF_RENDEZV::MYDATEClick()
     guarded(this, [&] { reloadFor(selectedDate()); });
 }
 
+std::pair<QDate, QVariant> TF_RENDEZV::savedAppointment(const QDate& before)
+{
+    const QDate day = book()->field(QStringLiteral("RDATE")).asDate();
+    if (!day.isValid() || day == before)
+        return {};
+    return {day, book()->field(QStringLiteral("RID")).value()};
+}
+
+void TF_RENDEZV::showAppointment(const QDate& day, const QVariant& rid)
+{
+    // A saved appointment may have moved to another day (the doctor's next working day):
+    // the book turns to that day and selects it there.
+    MYDATE->setSelectedDate(day);
+    reloadFor(day);
+    if (!rid.isNull())
+        book()->locate(QStringLiteral("RID"), rid);
+}
+
 void TF_RENDEZV::NewClick()
 {
     data::Query* rendezv = book();
+    std::pair<QDate, QVariant> saved;
     QString failure;
     try {
         // The insert defaults place the new appointment after the current row: the
@@ -191,17 +210,24 @@ void TF_RENDEZV::NewClick()
         rendezv->last();
         rendezv->insert();
         rendezv->field(QStringLiteral("RDATE")).setDate(selectedDate());
+        const QDate before = rendezv->field(QStringLiteral("RDATE")).asDate();
         Tf_newrend entry(this);
-        if (core::showModal(entry) == QDialog::Accepted)
+        if (core::showModal(entry) == QDialog::Accepted) {
             rendezv->post();
-        else
+            saved = savedAppointment(before);
+        } else {
             rendezv->cancel();
+        }
     } catch (...) {
         failure = currentErrorText();
         cancelQuietly(rendezv);
     }
     if (!failure.isEmpty())
         core::message(this, QMessageBox::Critical, messageTitle(), failure);
+    if (saved.first.isValid()) {
+        guarded(this, [&] { showAppointment(saved.first, saved.second); });
+        return;
+    }
     // The list's own day, which may differ from the calendar's.
     guarded(this, [&] { reload(); });
 }
@@ -210,20 +236,28 @@ void TF_RENDEZV::EditClick()
 {
     data::Query* rendezv = book();
     const QVariant rid = rendezv->field(QStringLiteral("RID")).value();
+    std::pair<QDate, QVariant> saved;
     QString failure;
     try {
         rendezv->edit();  // on an empty day this inserts
+        const QDate before = rendezv->field(QStringLiteral("RDATE")).asDate();
         Tf_newrend entry(this);
-        if (core::showModal(entry) == QDialog::Accepted)
+        if (core::showModal(entry) == QDialog::Accepted) {
             rendezv->post();
-        else
+            saved = savedAppointment(before);
+        } else {
             rendezv->cancel();
+        }
     } catch (...) {
         failure = currentErrorText();
         cancelQuietly(rendezv);
     }
     if (!failure.isEmpty())
         core::message(this, QMessageBox::Critical, messageTitle(), failure);
+    if (saved.first.isValid()) {
+        guarded(this, [&] { showAppointment(saved.first, saved.second); });
+        return;
+    }
     guarded(this, [&] {
         reloadFor(selectedDate());
         if (!rid.isNull())

@@ -4,6 +4,9 @@
 // the poll that shows station messages from other stations.
 #pragma once
 #include <QDate>
+#include <QVariant>
+#include <utility>
+#include <QDate>
 #include <QDialog>
 
 class QAction;
@@ -55,6 +58,10 @@ protected:
 private:
     void reload();
     void reloadFor(const QDate& date);
+    // The day and number of the appointment just posted, when the entry moved it off the
+    // day it had (to the doctor's next working day); an invalid day otherwise.
+    std::pair<QDate, QVariant> savedAppointment(const QDate& before);
+    void showAppointment(const QDate& day, const QVariant& rid);
     bool makePatientCurrent(int pid);
     void handOverOnThisStation();
 

@@ -8,6 +8,7 @@
 #include "consultations/p_medical.h"
 #include "consultations/p_operad.h"
 #include "core/language.h"
+#include "core/links.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
 #include "core/services.h"
@@ -21,8 +22,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDateEdit>
-#include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
 #include <QGridLayout>
@@ -31,8 +30,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QTimeEdit>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace consultations {
@@ -153,16 +150,13 @@ void Tf_ndetpati::buildLayout()
         return e;
     };
     const auto dateEdit = [this](const char* name) {
-        auto* e = new QDateEdit(this);
+        auto* e = new core::DateField(this);
         e->setObjectName(QLatin1String(name));
-        e->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-        e->setCalendarPopup(true);
         return e;
     };
     const auto timeEdit = [this](const char* name, const QString& format) {
-        auto* e = new QTimeEdit(this);
+        auto* e = new core::TimeField(format, this);
         e->setObjectName(QLatin1String(name));
-        e->setDisplayFormat(format);
         return e;
     };
 
@@ -708,9 +702,8 @@ void Tf_ndetpati::DesignClick()
 
 void Tf_ndetpati::LinkClick()
 {
-    const QString link = LinkLabel->text();
-    if (!link.isEmpty())
-        QDesktopServices::openUrl(QUrl::fromUserInput(link));
+    // Exactly the stored text, as the browser's link opens it.
+    core::openLink(core::modul->qpatients->field(QStringLiteral("EMAIL")).asString());
 }
 
 void Tf_ndetpati::showFocusPicture(QWidget* focused)

@@ -2,6 +2,8 @@
 // consultations PATIENTSD (inserted under cached updates by the opener, or an existing
 // row); leads to the pickers, the digitizer and the consultation documents.
 #pragma once
+#include "core/date_time_fields.h"
+
 #include <QDialog>
 #include <QHash>
 #include <QLabel>
@@ -9,11 +11,9 @@
 
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
-class QTimeEdit;
 
 namespace data {
 class Bindings;
@@ -81,16 +81,16 @@ public:
     QComboBox* cbmarad;  // MARAD
     QLineEdit* DOPERACODE;
     QLineEdit* DOPERA;
-    QDateEdit* DDATE;
+    core::DateField* DDATE;
     QLineEdit* DWEIGTH;
     QLineEdit* DHEIGTH;
     QLineEdit* FEE;
     QLineEdit* K;
     QCheckBox* cbdaman;  // insurance variant of the documents; not stored
-    QTimeEdit* ENDTIME;
-    QTimeEdit* DTIME;
-    QDateEdit* NEXTDATE;
-    QTimeEdit* NEXTTIME;
+    core::TimeField* ENDTIME;
+    core::TimeField* DTIME;
+    core::DateField* NEXTDATE;
+    core::TimeField* NEXTTIME;
     QCheckBox* RISKOFFULL;
 
     // Focus pictures.

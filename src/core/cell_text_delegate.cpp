@@ -1,5 +1,7 @@
 #include "core/cell_text_delegate.h"
 
+#include "core/text_direction.h"
+
 #include <QApplication>
 #include <QPainter>
 #include <QStyle>
@@ -96,11 +98,12 @@ void CellTextDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         const QFont& font = cellFont(option.font);
         const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
         const QRect box = option.rect.adjusted(margin, 0, -margin, 0);
-        const QStaticText* shown = &laidOut(text, font, option.direction);
+        // Isolated, so a telephone or a Latin name keeps its order in a right-to-left grid.
+        const QStaticText* shown = &laidOut(isolated(text), font, option.direction);
         QStaticText elided;
         if (shown->size().width() > box.width()) {
             const QString cut = QFontMetrics(font).elidedText(text, option.textElideMode, box.width());
-            elided = QStaticText(cut);
+            elided = QStaticText(isolated(cut));
             elided.setTextFormat(Qt::PlainText);
             elided.setTextOption(shown->textOption());
             elided.prepare(QTransform(), font);

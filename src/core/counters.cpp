@@ -20,6 +20,14 @@ QString checkedName(const QString& table)
     return table;
 }
 
+// Another station created the missing row first: the table's one-row index refused ours.
+bool isDuplicateRow(const data::DataError& e)
+{
+    constexpr int noDup = 335544349;             // duplicate value in a unique index
+    constexpr int uniqueViolation = 335544665;   // duplicate value in a unique key
+    return e.engineCode() == noDup || e.engineCode() == uniqueViolation;
+}
+
 bool isConflict(const data::DataError& e)
 {
     // update conflict, deadlock or lock timeout: another station is drawing right now
@@ -30,10 +38,14 @@ bool isConflict(const data::DataError& e)
 
 }  // namespace
 
-int drawNumber(data::Connection& db, const QString& counterTable)
+int drawNumber(data::Connection& db, const QString& counterTable) { return drawNumbers(db, counterTable, 1); }
+
+int drawNumbers(data::Connection& db, const QString& counterTable, int count)
 {
     const QString table = checkedName(counterTable);
-    const QString draw = QStringLiteral("UPDATE %1 SET NEXT_ = COALESCE(NEXT_, 0) + 1 RETURNING OLD.NEXT_").arg(table);
+    count = qMax(1, count);
+    const QString draw =
+        QStringLiteral("UPDATE %1 SET NEXT_ = COALESCE(NEXT_, 0) + %2 RETURNING OLD.NEXT_").arg(table).arg(count);
     for (int attempt = 0;; ++attempt) {
         try {
             const auto row = db.execute(draw, {});
@@ -46,10 +58,12 @@ int drawNumber(data::Connection& db, const QString& counterTable)
                 if (db.execute(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table), {})->at(0).toInt() > 0)
                     return 0;
             }
-            db.execute(QStringLiteral("INSERT INTO %1 (NEXT_) VALUES (1)").arg(table));
+            // No row: create it as the first draw. When two stations meet here, the
+            // table's one-row index refuses the second, which then draws again.
+            db.execute(QStringLiteral("INSERT INTO %1 (NEXT_) VALUES (%2)").arg(table).arg(count));
             return 0;
         } catch (const data::DataError& e) {
-            if (attempt >= 200 || !isConflict(e))
+            if (attempt >= 200 || !(isConflict(e) || isDuplicateRow(e)))
                 throw;
             QThread::msleep(1 + attempt % 5);
         }

@@ -50,6 +50,8 @@ void createPracticeDatabase(const DatabaseSettings& settings, const QString& adm
             db.execute(sql);
         for (const QString& sql : initialRowStatements())
             db.execute(sql);
+        for (const QString& sql : counterGuardStatements())
+            db.execute(sql);
         db.close();
     }
     // The trigger and the unique file-number index come from the upgrade, as on any

@@ -6,6 +6,7 @@
 #include "data/dataset.h"
 
 #include <QHBoxLayout>
+#include <QTimer>
 #include <QToolButton>
 
 namespace core {
@@ -24,6 +25,8 @@ constexpr ButtonInfo kButtons[] = {
     {pictures::Nav::Insert, "Insert", "Insert record"}, {pictures::Nav::Delete, "Delete", "Delete record"},
     {pictures::Nav::Edit, "Edit", "Edit record"},      {pictures::Nav::Post, "Post", "Post edit"},
     {pictures::Nav::Cancel, "Cancel", "Cancel edit"},  {pictures::Nav::Refresh, "Refresh", "Refresh data"},
+    {pictures::Nav::SetBookmark, "SetBookmark", "Set bookmark"},
+    {pictures::Nav::GotoBookmark, "GotoBookmark", "Go to bookmark"},
 };
 
 }  // namespace
@@ -49,7 +52,15 @@ DbNavigator::DbNavigator(QWidget* parent)
         m_buttons[size_t(info.id)] = b;
         layout->addWidget(b);
     }
+    setButtons({Button::First, Button::Prior, Button::Next, Button::Last, Button::Insert, Button::Delete, Button::Edit,
+                Button::Post, Button::Cancel, Button::Refresh});
     updateButtons();
+}
+
+void DbNavigator::setButtons(const QList<Button>& shown)
+{
+    for (size_t i = 0; i < m_buttons.size(); ++i)
+        m_buttons[i]->setVisible(shown.contains(Button(i)));
 }
 
 void DbNavigator::setDataset(data::Dataset* dataset)
@@ -64,6 +75,20 @@ void DbNavigator::setDataset(data::Dataset* dataset)
         connect(m_ds, &data::Dataset::rowInserted, this, &DbNavigator::updateButtons);
         connect(m_ds, &data::Dataset::rowRemoved, this, &DbNavigator::updateButtons);
         connect(m_ds, &data::Dataset::rowsAppended, this, &DbNavigator::updateButtons);
+    }
+    updateButtons();
+}
+
+void DbNavigator::peekNextRow()
+{
+    m_peekPending = false;
+    if (!m_ds || !m_ds->isActive() || m_ds->isEditing() || !m_ds->canFetchMore()
+        || m_ds->recNo() + 1 < m_ds->fetchedRowCount())
+        return;
+    try {
+        m_ds->fetchMore(1);
+    } catch (const data::DataError&) {
+        return;  // the buttons stay as they were; a move shows the failure
     }
     updateButtons();
 }
@@ -87,6 +112,15 @@ void DbNavigator::updateButtons()
     button(B::Post)->setEnabled(editing);
     button(B::Cancel)->setEnabled(editing);
     button(B::Refresh)->setEnabled(active);
+    button(B::SetBookmark)->setEnabled(hasRow && !editing);
+    button(B::GotoBookmark)->setEnabled(hasRow && !editing && m_bookmark.isValid());
+    // On the last row read so far, whether another follows is not known until the cursor
+    // is asked: look once the current event is done, so Next and Last are enabled only
+    // when there is a row to move to.
+    if (more && !editing && row + 1 >= m_ds->fetchedRowCount() && !m_peekPending) {
+        m_peekPending = true;
+        QTimer::singleShot(0, this, &DbNavigator::peekNextRow);
+    }
 }
 
 void DbNavigator::click(Button b)
@@ -116,6 +150,18 @@ bool DbNavigator::run(Button b)
         case Button::Post: m_ds->post(); break;
         case Button::Cancel: m_ds->cancel(); break;
         case Button::Refresh: m_ds->refresh(); break;
+        case Button::SetBookmark:
+            m_bookmark = m_bookmarkColumn.isEmpty() ? QVariant(m_ds->recNo()) : m_ds->field(m_bookmarkColumn).value();
+            updateButtons();
+            break;
+        case Button::GotoBookmark:
+            if (!m_bookmark.isValid())
+                return false;
+            if (m_bookmarkColumn.isEmpty())
+                m_ds->moveTo(m_bookmark.toInt());
+            else if (!m_ds->locate(m_bookmarkColumn, m_bookmark))
+                return false;
+            break;
         }
     } catch (const data::DataError& e) {
         message(window(), QMessageBox::Critical, window()->windowTitle(), e.message());

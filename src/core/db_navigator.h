@@ -1,10 +1,14 @@
 // DbNavigator: the bar of buttons that moves through a dataset and edits its rows
-// (first, prior, next, last, insert, delete, edit, post, cancel, refresh). Deleting asks
-// first; a failure of the access layer is shown in a message box and ends the action.
+// (first, prior, next, last, insert, delete, edit, post, cancel, refresh, and the hidden
+// set-bookmark and go-to-bookmark). Deleting asks first; a failure of the access layer is
+// shown in a message box and ends the action. Next and Last are enabled only when a row
+// follows.
 #pragma once
 #include "core/pictures.h"
 
+#include <QList>
 #include <QPointer>
+#include <QVariant>
 #include <QWidget>
 #include <array>
 
@@ -31,6 +35,12 @@ public:
     // Runs the action without looking at the button; returns false when it failed.
     bool run(Button b);
 
+    // Only these buttons are shown (by default the ten editing and moving ones).
+    void setButtons(const QList<Button>& shown);
+    // The bookmark remembers this column's value of the row and finds the row by it again;
+    // without one it remembers the row's position.
+    void setBookmarkColumn(const QString& column) { m_bookmarkColumn = column; }
+
     // The question asked before deleting; the window sets it in its language.
     void setDeleteQuestion(const QString& text) { m_deleteQuestion = text; }
 
@@ -38,8 +48,13 @@ public slots:
     void updateButtons();
 
 private:
+    void peekNextRow();
+
     QPointer<data::Dataset> m_ds;
-    std::array<QToolButton*, 10> m_buttons{};
+    bool m_peekPending = false;
+    std::array<QToolButton*, 12> m_buttons{};
+    QString m_bookmarkColumn;
+    QVariant m_bookmark;
     QString m_deleteQuestion;
 };
 

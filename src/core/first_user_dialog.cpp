@@ -37,18 +37,18 @@ QString FirstUserDialog::password() const { return Password->text().trimmed(); }
 void FirstUserDialog::done(int result)
 {
     if (result == QDialog::Accepted) {
-        if (userName().isEmpty()) {
-            Problem->setText(QStringLiteral("Enter a user name."));
-            return;
-        }
-        if (password().isEmpty()) {
-            Problem->setText(QStringLiteral("Enter a password."));
-            return;
-        }
-        if (Password->text() != Confirm->text()) {
-            Problem->setText(QStringLiteral("The two passwords differ."));
-            return;
-        }
+        // The message stands beside the field it is about, which takes the focus.
+        auto refuse = [this](const char* text, QLineEdit* field) {
+            Problem->setText(QString::fromUtf8(text));
+            field->setFocus(Qt::OtherFocusReason);
+            field->selectAll();
+        };
+        if (userName().isEmpty())
+            return refuse("Enter a user name.", UserName);
+        if (password().isEmpty())
+            return refuse("Enter a password.", Password);
+        if (Password->text() != Confirm->text())
+            return refuse("The two passwords differ.", Confirm);
     }
     QDialog::done(result);
 }

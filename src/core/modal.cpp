@@ -1,6 +1,8 @@
 // The modal seam.
 #include "core/modal.h"
 
+#include "core/termination.h"
+
 #include <QDialog>
 
 namespace core {
@@ -17,6 +19,8 @@ void setModalRunner(ModalRunner r) { runner() = std::move(r); }
 
 int showModal(QDialog& dialog)
 {
+    if (terminationRequested())  // the program is ending: nobody answers any more
+        return QDialog::Rejected;
     if (runner())
         return runner()(dialog);
     return dialog.exec();

@@ -68,11 +68,13 @@ QToolButton* pictureButton(const QString& caption, const QIcon& icon, const char
     b->setToolButtonStyle(caption.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextUnderIcon);
     b->setMinimumSize(170, 150);
     b->setCursor(Qt::PointingHandCursor);
+    b->setFocusPolicy(Qt::StrongFocus);
     b->setStyleSheet(QStringLiteral(
         "QToolButton { color: #0d2a4a; font-size: 13pt; font-weight: bold;"
         " background: rgba(255, 255, 255, 170); border: 1px solid rgba(255, 255, 255, 230);"
         " border-radius: 14px; padding: 8px; }"
         "QToolButton:hover { background: rgba(255, 255, 255, 225); }"
+        "QToolButton:focus { border: 3px solid #1d6fd6; }"
         "QToolButton:pressed { background: rgba(200, 225, 240, 235); }"
         "QToolButton:disabled { color: #7c8a96; background: rgba(255, 255, 255, 80); }"));
     return b;
@@ -179,6 +181,9 @@ void Tf_main::FormShow()
     AdvGlassButton3->setEnabled(rights.administration);
     btnbar->setEnabled(rights.patients);
     AdvGlassButton1->setEnabled(rights.appointments);
+    // The power button shows only its picture: its tooltip says what it does.
+    AdvGlassButton5->setToolTip(isEnglishUser() ? QStringLiteral("Exit") : QStringLiteral("خروج"));
+    AdvGlassButton5->setAccessibleName(AdvGlassButton5->toolTip());
     if (isEnglishUser()) {
         btnbar->setText(QStringLiteral("Patients"));
         AdvGlassButton1->setText(QStringLiteral("Appointment"));

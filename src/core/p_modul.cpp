@@ -3,6 +3,7 @@
 
 #include "core/audit_trail.h"
 #include "core/counters.h"
+#include "core/error_text.h"
 #include "core/password_hash.h"
 #include "data/field.h"
 
@@ -24,9 +25,11 @@ std::vector<std::function<void(Tmodul&)>>& loadedHandlers()
 
 void onModulLoaded(std::function<void(Tmodul&)> whenLoaded) { loadedHandlers().push_back(std::move(whenLoaded)); }
 
-Tmodul::Tmodul(const DatabaseSettings& s, QObject* parent) : QObject(parent), settings(s)
+Tmodul::Tmodul(const DatabaseSettings& s, QObject* parent)
+    : QObject(parent), settings(s), patientIndex(std::make_unique<PatientIndex>())
 {
     modul = this;
+    installConnectionLostText();
     master = new data::Connection(this);
     master->setObjectName(QStringLiteral("master"));
     master->setDatabaseName(QStringLiteral("master"));
@@ -144,7 +147,23 @@ data::Dataset* Tmodul::dataset(const QString& name) const
     return findChild<data::Dataset*>(name, Qt::FindDirectChildrenOnly);
 }
 
-int Tmodul::draw(const QString& counterTable) { return drawNumber(*master, counterTable); }
+int Tmodul::draw(const QString& counterTable)
+{
+    const auto it = m_reserved.find(counterTable.toUpper());
+    if (it != m_reserved.end() && it->next < it->end)
+        return it->next++;
+    return drawNumber(*master, counterTable);
+}
+
+void Tmodul::reserveNumbers(const QString& counterTable, int count)
+{
+    if (count <= 0)
+        return;
+    const int first = drawNumbers(*master, counterTable, count);
+    m_reserved.insert(counterTable.toUpper(), {first, first + count});
+}
+
+void Tmodul::releaseNumbers(const QString& counterTable) { m_reserved.remove(counterTable.toUpper()); }
 
 bool Tmodul::start(const PasswordPrompt& prompt)
 {
@@ -179,6 +198,8 @@ void Tmodul::openOptions()
 void Tmodul::openSharedDatasets()
 {
     qpatients->open();
+    patientIndex->buildInBackground(master->location(), master->param(QStringLiteral("USER NAME")),
+                                    master->param(QStringLiteral("PASSWORD")));
     PATIENTSD->open();
     rendezv->setParamDate(QStringLiteral("mydate"), QDate::currentDate());
     rendezv->open();
@@ -195,6 +216,7 @@ bool Tmodul::login(const PasswordPrompt& prompt)
         if (!answer)
             return false;
         typed = *answer;
+        loginThrottle.waitBeforeAttempt();
         const QString wanted = typed.trimmed();
         USERSID->first();
         while (!USERSID->eof()) {
@@ -204,11 +226,13 @@ bool Tmodul::login(const PasswordPrompt& prompt)
             if (match) {
                 session.CurrentUserDoctor = USERSID->field(QStringLiteral("DOCTOR")).asString();
                 session.CurrentUserName = USERSID->field(QStringLiteral("USERNAME")).asString();
+                loginThrottle.succeeded();
                 setAuditUser(*master, session.CurrentUserName);
                 return true;
             }
             USERSID->next();
         }
+        loginThrottle.failed();
     }
 }
 

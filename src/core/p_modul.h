@@ -3,6 +3,8 @@
 // the run, and the start-up steps: connect, upgrade the schema, open, log in.
 #pragma once
 #include "core/database_settings.h"
+#include "core/login_throttle.h"
+#include "core/patient_index.h"
 #include "core/session.h"
 #include "data/connection.h"
 #include "data/data_error.h"
@@ -10,8 +12,10 @@
 #include "data/query.h"
 #include "data/table.h"
 
+#include <QHash>
 #include <QObject>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -46,14 +50,20 @@ public:
     void openSharedDatasets();   // steps 4 to 7
     bool login(const PasswordPrompt& prompt);  // step 8
 
-    // Number from a counter table (see counters.h).
+    // Number from a counter table (see counters.h); numbers reserved from that table
+    // are given first, in order.
     int draw(const QString& counterTable);
+    // Draws count numbers of the table in one statement for the draws that follow (an
+    // import); numbers left when the work ends are dropped with releaseNumbers.
+    void reserveNumbers(const QString& counterTable, int count);
+    void releaseNumbers(const QString& counterTable);
 
     data::DataSource* dataSource(const QString& name) const;
     data::Dataset* dataset(const QString& name) const;
 
     DatabaseSettings settings;
     Session session;
+    LoginThrottle loginThrottle;  // wrong passwords in a row slow the next attempts
 
     data::Connection* master;
     data::Query* qpatients;      data::DataSource* dqpatients;
@@ -73,6 +83,9 @@ public:
     data::Query* Q_pay;          data::DataSource* DQ_pay;
     data::Query* patcount;
     data::Query* trig1;
+    // Names and file numbers of every patient, for search as you type; built in the
+    // background once the shared datasets are open.
+    std::unique_ptr<PatientIndex> patientIndex;
 
 private:
     template <class T> T* make(T* ds, const QString& name);
@@ -82,6 +95,8 @@ private:
     void renumberAutono();
     void hashClearPasswords();
     void invalidateStatements();
+    struct Reserved { int next = 0, end = 0; };
+    QHash<QString, Reserved> m_reserved;
 };
 
 // The one instance of the run.

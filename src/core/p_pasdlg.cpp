@@ -17,6 +17,10 @@ Tpassdlg::Tpassdlg(QWidget* parent) : QDialog(parent)
     setLayoutDirection(Qt::RightToLeft);
     setModal(true);
     Label1 = new QLabel(QStringLiteral("كلمة السر"), this);
+    Notice = new QLabel(this);
+    Notice->setObjectName(QStringLiteral("Notice"));
+    Notice->setWordWrap(true);
+    Notice->hide();
     Password = new QLineEdit(this);
     Password->setObjectName(QStringLiteral("Password"));
     Password->setEchoMode(QLineEdit::Password);
@@ -30,6 +34,7 @@ Tpassdlg::Tpassdlg(QWidget* parent) : QDialog(parent)
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Label1);
+    layout->addWidget(Notice);
     layout->addWidget(Password);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(OKBtn);
@@ -38,9 +43,11 @@ Tpassdlg::Tpassdlg(QWidget* parent) : QDialog(parent)
     Password->setFocus();
 }
 
-std::optional<QString> askPassword(const QString& previous)
+std::optional<QString> askPassword(const QString& previous, const QString& notice)
 {
     Tpassdlg dlg;
+    dlg.Notice->setText(notice);
+    dlg.Notice->setVisible(!notice.isEmpty());
     dlg.Password->setText(previous);
     dlg.Password->selectAll();
     dlg.Password->setFocus();

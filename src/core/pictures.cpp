@@ -168,6 +168,24 @@ QIcon navigator(Nav button)
             p.drawPolygon(head);
             break;
         }
+        case Nav::SetBookmark:
+        case Nav::GotoBookmark: {
+            // A ribbon; going to it adds an arrow pointing at it.
+            const qreal x = button == Nav::SetBookmark ? s * 0.32 : s * 0.5;
+            QPolygonF ribbon;
+            ribbon << QPointF(x, s * 0.15) << QPointF(x + s * 0.36, s * 0.15) << QPointF(x + s * 0.36, s * 0.85)
+                   << QPointF(x + s * 0.18, s * 0.66) << QPointF(x, s * 0.85);
+            p.setBrush(QColor(190, 30, 30));
+            p.setPen(QPen(QColor(130, 20, 20), 1.0));
+            p.drawPolygon(ribbon);
+            if (button == Nav::GotoBookmark) {
+                p.setPen(QPen(kNavy, 1.6, Qt::SolidLine, Qt::RoundCap));
+                p.drawLine(QPointF(s * 0.08, s * 0.5), QPointF(s * 0.4, s * 0.5));
+                p.drawLine(QPointF(s * 0.28, s * 0.38), QPointF(s * 0.4, s * 0.5));
+                p.drawLine(QPointF(s * 0.28, s * 0.62), QPointF(s * 0.4, s * 0.5));
+            }
+            break;
+        }
         }
     });
 }

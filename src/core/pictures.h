@@ -11,7 +11,7 @@ QIcon administration();  // a key over a gear
 QIcon exitProgram();     // the power sign
 
 // The navigator's buttons.
-enum class Nav { First, Prior, Next, Last, Insert, Delete, Edit, Post, Cancel, Refresh };
+enum class Nav { First, Prior, Next, Last, Insert, Delete, Edit, Post, Cancel, Refresh, SetBookmark, GotoBookmark };
 QIcon navigator(Nav button);
 
 }  // namespace core::pictures

@@ -369,6 +369,33 @@ QStringList createIndexStatements()
     return s;
 }
 
+QStringList counterTables()
+{
+    QStringList out;
+    for (const char *counter : kCounterTables)
+        out << QString::fromLatin1(counter);
+    return out;
+}
+
+QStringList counterGuardStatements()
+{
+    QStringList s;
+    for (const QString &t : counterTables())
+        s << QStringLiteral("CREATE UNIQUE INDEX UX_%1_ONE ON %1 COMPUTED BY (0)").arg(t);
+    return s;
+}
+
+QStringList counterRepairStatements(const QString &t)
+{
+    return {
+        QStringLiteral("EXECUTE BLOCK AS DECLARE n INTEGER; DECLARE c INTEGER; BEGIN "
+                       "SELECT COUNT(*), MAX(NEXT_) FROM %1 INTO :c, :n; "
+                       "IF (c <> 1) THEN BEGIN DELETE FROM %1; INSERT INTO %1 (NEXT_) VALUES (COALESCE(:n, 0)); END "
+                       "END").arg(t),
+        QStringLiteral("CREATE UNIQUE INDEX UX_%1_ONE ON %1 COMPUTED BY (0)").arg(t),
+    };
+}
+
 QStringList initialRowStatements()
 {
     QStringList s;

@@ -16,6 +16,14 @@ QStringList createIndexStatements();
 // createIndexStatements(), as the same statements.
 QStringList upgradeIndexStatements();
 
+// Per counter table, statements that leave it holding exactly one row (the largest
+// number it held, or 0 when it had none) and a unique index that lets it hold no
+// second one. A new database gets the indexes after its first rows; the upgrade runs
+// the repair on an older one.
+QStringList counterRepairStatements(const QString& counterTable);
+QStringList counterGuardStatements();
+QStringList counterTables();
+
 // Rows every new database starts with: one row holding 1 in each counter
 // table, and the one MYOPTIONS row (ID 1, SERVERIP and CLIENTIP 'NA').
 QStringList initialRowStatements();

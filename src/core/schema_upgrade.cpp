@@ -7,6 +7,7 @@
 #include "core/audit_trail.h"
 #include "core/password_hash.h"
 #include "core/patient_merge.h"
+#include "core/patient_index.h"
 #include "core/schema_create.h"
 
 namespace core {
@@ -63,6 +64,14 @@ void Tmodul::upgradeSchema()
            [this] { recomputeAccountTotals(*master); }});
     // Indexes for the orders and look-ups the windows use.
     for (const QString& sql : upgradeIndexStatements())
+        group({[this, sql] { master->execute(sql); }});
+    // Every counter holds exactly one row and can hold no second one.
+    for (const QString& table : counterTables()) {
+        const QStringList repair = counterRepairStatements(table);
+        group({[this, repair] { master->execute(repair.at(0)); }, [this, repair] { master->execute(repair.at(1)); }});
+    }
+    // Change stamps on patients, for the search index of every station.
+    for (const QString& sql : PatientIndex::schemaStatements())
         group({[this, sql] { master->execute(sql); }});
     // Merged patients stay, marked and out of the lists; merges and "not duplicates" pairs.
     group({[this] { for (const QString& sql : patientMergeStatements()) master->execute(sql); }});

@@ -54,6 +54,9 @@ IAttachment* attachOrCreate(const QString& location, const QString& user, const 
             dpb->dispose();
         prov->release();
         const DataError err = fb::toDataError(e);
+        if (err.connectionLost())
+            throw DataError(connectionLostText(QStringLiteral("%1: %2").arg(location, fb::engineText(e))), {},
+                            err.engineCode(), true);
         throw DataError(QStringLiteral("Cannot %1 the database %2: %3")
                             .arg(create ? QStringLiteral("create") : QStringLiteral("open"), location, err.message()),
                         {}, err.engineCode());
@@ -82,6 +85,7 @@ void Connection::open()
 {
     if (d->att)
         return;
+    d->losses = fb::connectionLosses();
     d->att = attachOrCreate(m_location, param(QStringLiteral("USER NAME")), param(QStringLiteral("PASSWORD")), false);
     for (auto it = m_context.cbegin(); it != m_context.cend(); ++it)
         applyContext(it.key());
@@ -109,6 +113,7 @@ void Connection::createDatabase()
 {
     if (d->att)
         throw DataError(QStringLiteral("The connection is already open"));
+    d->losses = fb::connectionLosses();
     d->att = attachOrCreate(m_location, param(QStringLiteral("USER NAME")), param(QStringLiteral("PASSWORD")), true);
 }
 
@@ -124,9 +129,60 @@ void Connection::close()
     }
     m_keys.clear();
     fb::Status st;
+    rollbackWriteBatch();
     d->read.reset();
     IAttachment* att = d->att;
     d->att = nullptr;
+    try {
+        att->detach(&st);
+    } catch (...) {
+        att->release();
+    }
+}
+
+void Connection::beginWriteBatch()
+{
+    ConnectionPrivate* e = engine();
+    if (!e->batch)
+        e->batch = std::make_unique<fb::Transaction>(e->att, fb::TxKind::Write);
+}
+
+void Connection::commitWriteBatch()
+{
+    if (!d || !d->batch)
+        return;
+    std::unique_ptr<fb::Transaction> tx = std::move(d->batch);
+    try {
+        tx->commit();
+    } catch (const Firebird::FbException& ex) {
+        throw fb::toDataError(ex);
+    }
+}
+
+void Connection::rollbackWriteBatch()
+{
+    if (!d || !d->batch)
+        return;
+    std::unique_ptr<fb::Transaction> tx = std::move(d->batch);
+    try {
+        tx->rollback();
+    } catch (...) {
+    }
+}
+
+bool Connection::inWriteBatch() const { return d && d->batch != nullptr; }
+
+// The attachment died under us: what hangs on it is let go without the engine's help,
+// and the datasets keep what they hold.
+void Connection::dropLostAttachment()
+{
+    for (Dataset* ds : std::as_const(m_datasets))
+        ds->attachmentLost();
+    d->batch.reset();
+    d->read.reset();
+    IAttachment* att = d->att;
+    d->att = nullptr;
+    fb::Status st;
     try {
         att->detach(&st);
     } catch (...) {
@@ -143,6 +199,7 @@ void Connection::dropDatabase()
         ds->invalidateStatement();
     }
     m_keys.clear();
+    rollbackWriteBatch();
     d->read.reset();
     fb::Status st;
     try {
@@ -185,11 +242,7 @@ std::optional<QVector<QVariant>> Connection::execute(const QString& sql, const Q
             }
         }
     }
-    try {
-        tx.commit();
-    } catch (const FbException& ex) {
-        throw fb::toDataError(ex, sql);
-    }
+    tx.commit();
     return result;
 }
 
@@ -204,8 +257,8 @@ int Connection::executeBatch(const QString& sql, const std::function<bool(QVecto
     const auto commit = [&] {
         try {
             tx->commit();
-        } catch (const FbException& ex) {
-            throw fb::toDataError(ex, sql);
+        } catch (const DataError& ex) {
+            throw DataError(ex.message(), sql, ex.engineCode(), ex.connectionLost());
         }
     };
     while (true) {
@@ -232,6 +285,12 @@ void Connection::detachDataset(Dataset* ds) { m_datasets.removeAll(ds); }
 
 ConnectionPrivate* Connection::engine()
 {
+    // A lost connection somewhere: check this attachment once before using it again.
+    if (d->att && d->losses != fb::connectionLosses()) {
+        d->losses = fb::connectionLosses();
+        if (!fb::alive(d->att))
+            dropLostAttachment();
+    }
     open();
     return d.get();
 }

@@ -34,7 +34,10 @@ public:
     void setParam(const QString& name, const QString& value);
     QString param(const QString& name) const;
 
-    void open();   // no-op when open; throws DataError naming the location on failure
+    // No-op when open; throws DataError naming the location on failure. After a lost
+    // connection the next action attaches again: datasets keep the rows they hold and
+    // their edits, and read on after they are opened again.
+    void open();
     void close();  // closes every dataset opened over this connection first
     bool isOpen() const;
 
@@ -53,6 +56,13 @@ public:
     // empty value removes it.
     void setContextVariable(const QString& name, const QString& value);
     QString contextVariable(const QString& name) const { return m_context.value(name); }
+    // A write batch: until it is committed or rolled back, the rows datasets post over
+    // this connection are written in one transaction instead of one each. A row that
+    // fails is undone alone (every statement is atomic) and the batch goes on.
+    void beginWriteBatch();
+    void commitWriteBatch();    // no-op without a batch
+    void rollbackWriteBatch();  // no-op without a batch; never throws
+    bool inWriteBatch() const;
 
     // Creates a new database file (dialect 1, default character set WIN1256) and leaves
     // this connection open on it.
@@ -73,6 +83,8 @@ signals:
 
 private:
     void applyContext(const QString& name);
+    void dropLostAttachment();
+
     QString m_databaseName = QStringLiteral("master");
     QString m_location;
     QMap<QString, QString> m_params;

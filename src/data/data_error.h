@@ -1,25 +1,37 @@
 // DataError: the one exception type of the access layer. It carries the engine's
-// message and, where there was one, the statement that failed.
+// message and, where there was one, the statement that failed; it says whether the
+// connection to the database was lost (the next action attaches again).
 #pragma once
 #include <QString>
+#include <functional>
 #include <stdexcept>
 
 namespace data {
 
 class DataError : public std::runtime_error {
 public:
-    explicit DataError(const QString& message, const QString& statement = {}, int engineCode = 0)
+    explicit DataError(const QString& message, const QString& statement = {}, int engineCode = 0,
+                       bool connectionLost = false)
         : std::runtime_error(message.toStdString()), m_message(message), m_statement(statement),
-          m_engineCode(engineCode) {}
+          m_engineCode(engineCode), m_connectionLost(connectionLost) {}
     QString message() const { return m_message; }
     QString statement() const { return m_statement; }
     // The engine's primary error code (isc_*), 0 when the error is the layer's own.
     int engineCode() const { return m_engineCode; }
+    // The database could not be reached: the server stopped, the network failed, or the
+    // database was shut down.
+    bool connectionLost() const { return m_connectionLost; }
 
 private:
     QString m_message;
     QString m_statement;
     int m_engineCode;
+    bool m_connectionLost;
 };
+
+// The text a lost connection is told with, given the engine's reason. The program sets
+// it once so that the message speaks the user's language; the default is English.
+void setConnectionLostText(std::function<QString(const QString& why)> text);
+QString connectionLostText(const QString& why);
 
 }  // namespace data

@@ -15,11 +15,21 @@ namespace data {
 
 using fb::ColType;
 
+struct Dataset::KeyRows {
+    QString column;
+    std::vector<qint64> keys;
+    size_t next = 0;               // first key not read yet
+    std::deque<QByteArray> ready;  // rows read, in key order, not yet listed
+    int keyIndex = -1;
+};
+
 struct DatasetEngine {
     std::unique_ptr<fb::Statement> stmt;
     QString sql;
     std::vector<fb::Column> columns;
     bool cursorOpen = false;
+    // The last write statement, kept prepared for rows written alike (an import).
+    std::unique_ptr<fb::Statement> write;
 };
 
 namespace {
@@ -79,14 +89,28 @@ void Dataset::connectionGone()
     m_deleted.clear();
     m_engine->cursorOpen = false;
     m_engine->stmt.release();  // its attachment is gone; nothing left to free
+    m_engine->write.release();
     m_state = State::Inactive;
     m_connection = nullptr;
+}
+
+void Dataset::attachmentLost()
+{
+    // The statement object stays (a walk over the rows may still hold it) and is
+    // replaced when the dataset opens again. The kept write statement is let go.
+    m_engine->sql.clear();
+    m_engine->write.release();
+    if (m_engine->cursorOpen) {
+        m_engine->cursorOpen = false;
+        m_allFetched = true;
+    }
 }
 
 // ---- opening ---------------------------------------------------------------------
 
 void Dataset::invalidateStatement()
 {
+    m_engine->write.reset();
     m_engine->stmt.reset();
     m_engine->sql.clear();
 }
@@ -97,11 +121,43 @@ void Dataset::closeForChange()
         close();
 }
 
+void Dataset::setKeyRows(const QString& keyColumn, std::vector<qint64> keys)
+{
+    closeForChange();
+    m_keyRows = std::make_unique<KeyRows>();
+    m_keyRows->column = keyColumn.toUpper();
+    m_keyRows->keys = std::move(keys);
+}
+
+void Dataset::clearKeyRows()
+{
+    if (!m_keyRows)
+        return;
+    closeForChange();
+    m_keyRows.reset();
+}
+
+int Dataset::keyRowCount() const { return m_keyRows ? int(m_keyRows->keys.size()) : 0; }
+
+QString Dataset::keyRowsSelect(const QString& keyColumn, int count) const
+{
+    const QString table = updateTable();
+    if (table.isEmpty())
+        throw DataError(QStringLiteral("%1: rows by key need a table").arg(objectName()));
+    QStringList marks;
+    for (int i = 0; i < count; ++i)
+        marks << QStringLiteral("?");
+    return QStringLiteral("select * from %1 where %2 in (%3)").arg(table, keyColumn, marks.join(QLatin1Char(',')));
+}
+
 void Dataset::openCursor()
 {
     QString sql;
     QVector<QVariant> params;
-    buildSelect(sql, params);
+    if (m_keyRows)
+        sql = keyRowsSelect(m_keyRows->column, kKeyBatch);
+    else
+        buildSelect(sql, params);
     ConnectionPrivate* e = m_connection->engine();
     if (!m_engine->stmt || m_engine->sql != sql) {
         m_engine->stmt.reset();
@@ -140,6 +196,16 @@ void Dataset::openCursor()
             }
         }
         m_defs = defs;
+    }
+    if (m_keyRows) {
+        m_keyRows->keyIndex = fieldIndex(m_keyRows->column);
+        if (m_keyRows->keyIndex < 0)
+            throw DataError(QStringLiteral("%1: Field '%2' not found").arg(objectName(), m_keyRows->column));
+        m_keyRows->next = 0;
+        m_keyRows->ready.clear();
+        m_engine->cursorOpen = false;
+        m_allFetched = m_keyRows->keys.empty();
+        return;
     }
     m_engine->stmt->openCursor(e->readTx().get(), params);
     m_engine->cursorOpen = true;
@@ -251,10 +317,61 @@ bool Dataset::passesFilter(const QByteArray& raw) const
     });
 }
 
+void Dataset::readKeyBatch()
+{
+    KeyRows& k = *m_keyRows;
+    const size_t end = std::min(k.next + size_t(kKeyBatch), k.keys.size());
+    QVector<QVariant> params;
+    params.reserve(kKeyBatch);
+    for (size_t i = k.next; i < end; ++i)
+        params << QVariant(k.keys[i]);
+    while (params.size() < kKeyBatch)
+        params << params.constLast();
+    fb::Statement& s = *m_engine->stmt;
+    s.openCursor(m_connection->engine()->readTx().get(), params);
+    QHash<qint64, QByteArray> found;
+    try {
+        while (s.fetch())
+            found.insert(s.integer(k.keyIndex), s.packRow());
+    } catch (...) {
+        try {
+            s.closeCursor();
+        } catch (...) {
+        }
+        throw;
+    }
+    s.closeCursor();
+    for (size_t i = k.next; i < end; ++i) {
+        const auto it = found.constFind(k.keys[i]);
+        if (it != found.constEnd())
+            k.ready.push_back(*it);
+    }
+    k.next = end;
+}
+
 bool Dataset::fetchOne()
 {
     if (m_allFetched)
         return false;
+    if (m_keyRows) {
+        for (;;) {
+            while (!m_keyRows->ready.empty()) {
+                QByteArray raw = std::move(m_keyRows->ready.front());
+                m_keyRows->ready.pop_front();
+                if (!passesFilter(raw))
+                    continue;
+                Row r;
+                r.raw = std::move(raw);
+                m_rows.push_back(std::move(r));
+                return true;
+            }
+            if (m_keyRows->next >= m_keyRows->keys.size())
+                break;
+            readKeyBatch();
+        }
+        m_allFetched = true;
+        return false;
+    }
     fb::Statement& s = *m_engine->stmt;
     while (s.fetch()) {
         QByteArray raw = s.packRow();
@@ -305,6 +422,8 @@ void Dataset::fetchMore(int rows)
 
 void Dataset::forEachRow(const std::function<bool(const RowView&)>& visit)
 {
+    if (m_keyRows)
+        throw DataError(QStringLiteral("%1: a forward read goes over the statement, not rows by key").arg(objectName()));
     close();
     if (m_filtered && !m_filterText.trimmed().isEmpty() && !m_filterExpr)
         m_filterExpr = std::make_unique<FilterExpression>(m_filterText);
@@ -834,12 +953,17 @@ void Dataset::post()
         pending.dirty = m_editDirty;
         if (inserting || m_editDirty.count(true) > 0) {
             ConnectionPrivate* e = m_connection->engine();
-            fb::Transaction tx(e->att, fb::TxKind::Write);
-            writeRow(&tx, pending, false);
-            try {
-                tx.commit();
-            } catch (const Firebird::FbException& ex) {
-                throw fb::toDataError(ex);
+            if (e->batch) {
+                // Committed with the rest of the batch.
+                writeRow(e->batch.get(), pending, false);
+            } else {
+                fb::Transaction tx(e->att, fb::TxKind::Write);
+                writeRow(&tx, pending, false);
+                try {
+                    tx.commit();
+                } catch (const Firebird::FbException& ex) {
+                    throw fb::toDataError(ex);
+                }
             }
         }
         row.cur = m_editBuffer;
@@ -968,7 +1092,11 @@ void Dataset::writeRow(void* txp, Row& row, bool deleting)
         sql = QStringLiteral("UPDATE %1 SET %2").arg(table, sets.join(QStringLiteral(", ")));
         sql += whereClause();
     }
-    fb::Statement stmt(e->att, tx->get(), sql);
+    if (!m_engine->write || m_engine->write->sql() != sql) {
+        m_engine->write.reset();
+        m_engine->write = std::make_unique<fb::Statement>(e->att, tx->get(), sql);
+    }
+    fb::Statement& stmt = *m_engine->write;
     stmt.execute(tx->get(), params);
     if ((deleting || row.status != Inserted) && stmt.affectedRecords() == 0)
         throw DataError(QStringLiteral("The record was changed or deleted by another user"), sql);

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QVariant>
 #include <QVector>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -56,6 +57,9 @@ public:
     Connection* connection() const { return m_connection; }
     // Called by a connection that is being destroyed before its datasets.
     void connectionGone();
+    // The attachment was lost: the rows held and an edit in progress stay; the open
+    // cursor ends where it stood and the statement is prepared again on the next open.
+    void attachmentLost();
 
     // Opening and closing. Opening connects when needed.
     void open();
@@ -111,6 +115,17 @@ public:
     // of the table it reads).
     void invalidateStatement();
 
+    // Rows by key: from the next open until cleared, the dataset lists just the rows whose
+    // key column holds these values, in this order, reading them by key a batch at a time
+    // as they are needed. Keys without a row are skipped.
+    void setKeyRows(const QString& keyColumn, std::vector<qint64> keys);
+    void clearKeyRows();
+    bool hasKeyRows() const { return m_keyRows != nullptr; }
+    // The number of keys given (rows gone since are counted too); 0 without keys.
+    int keyRowCount() const;
+    // Keys read per statement in rows-by-key mode.
+    static constexpr int kKeyBatch = 32;
+
     // Editing. An edit on an empty dataset inserts.
     void edit();
     void insert();
@@ -165,6 +180,9 @@ signals:
 protected:
     // The select statement with positional parameters ('?') and their values.
     virtual void buildSelect(QString& sql, QVector<QVariant>& params) = 0;
+    // The select that reads rows by key: the dataset's columns, "where KEY in (?, ...)"
+    // with count parameters. By default every column of the update table.
+    virtual QString keyRowsSelect(const QString& keyColumn, int count) const;
     // Lets a detail fill its link columns on a new row.
     virtual void initNewRow() {}
     QVariant masterValue(const QString& column) const;
@@ -188,6 +206,7 @@ private:
     bool fetchOne();
     bool fetchOneNotified();
     void fetchRows(int n);
+    void readKeyBatch();
     void openCursor();
     void ensureFresh();
     void checkBrowseMode();
@@ -204,6 +223,8 @@ private:
 
     Connection* m_connection;
     std::unique_ptr<DatasetEngine> m_engine;
+    struct KeyRows;
+    std::unique_ptr<KeyRows> m_keyRows;
     State m_state = State::Inactive;
     QVector<FieldDef> m_defs;
     std::vector<Row> m_rows;

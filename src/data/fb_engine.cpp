@@ -4,6 +4,7 @@
 #include "data/win1256.h"
 
 #include <QDateTime>
+#include <atomic>
 #include <cstring>
 
 using namespace Firebird;
@@ -129,15 +130,76 @@ IUtil* util() { return master()->getUtilInterface(); }
 Status::Status() : m_status(master()->getStatus()), m_wrapper(m_status) {}
 Status::~Status() { m_status->dispose(); }
 
-DataError toDataError(const FbException& e, const QString& statement)
+namespace {
+
+std::atomic<quint64> g_losses{0};
+
+bool lostConnectionCode(intptr_t code)
+{
+    switch (code) {
+    case isc_network_error:
+    case isc_net_connect_err:
+    case isc_net_connect_listen_err:
+    case isc_net_lookup_err:
+    case isc_net_read_err:
+    case isc_net_write_err:
+    case isc_lost_db_connection:
+    case isc_conn_lost:
+    case isc_att_shutdown:
+    case isc_shutdown:
+    case isc_shutinprog:
+    case isc_unavailable:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+QString engineText(const FbException& e)
 {
     char buf[2048];
     util()->formatStatus(buf, sizeof buf, e.getStatus());
+    return QString::fromLocal8Bit(buf).trimmed();
+}
+
+bool lostConnection(const FbException& e)
+{
+    // Any code of the vector may say so: a failed request names the network error first
+    // and the failed read or write after it.
+    for (const intptr_t* p = e.getStatus()->getErrors(); p && *p != isc_arg_end;) {
+        if (*p == isc_arg_gds && lostConnectionCode(p[1]))
+            return true;
+        p += *p == isc_arg_cstring ? 3 : 2;
+    }
+    return false;
+}
+
+DataError toDataError(const FbException& e, const QString& statement)
+{
     int code = 0;
     const intptr_t* v = e.getStatus()->getErrors();
     if (v && v[0] == isc_arg_gds)
         code = int(v[1]);
-    return DataError(QString::fromLocal8Bit(buf).trimmed(), statement, code);
+    if (lostConnection(e)) {
+        ++g_losses;
+        return DataError(connectionLostText(engineText(e)), statement, code, true);
+    }
+    return DataError(engineText(e), statement, code);
+}
+
+quint64 connectionLosses() { return g_losses.load(); }
+
+bool alive(IAttachment* att)
+{
+    Status st;
+    try {
+        att->ping(&st);
+        return true;
+    } catch (const FbException&) {
+        return false;
+    }
 }
 
 QDateTime fromTimestamp(const ISC_TIMESTAMP& ts)
@@ -183,6 +245,8 @@ std::vector<Column> describe(IMessageMetadata* meta)
 
 Transaction::Transaction(IAttachment* att, TxKind kind)
 {
+    if (!att)
+        throw DataError(QStringLiteral("The connection is not open"));
     Status st;
     IXpbBuilder* tpb = util()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0);
     tpb->insertTag(&st, kind == TxKind::ReadOnly ? isc_tpb_read : isc_tpb_write);
@@ -196,9 +260,9 @@ Transaction::Transaction(IAttachment* att, TxKind kind)
     }
     try {
         m_tra = att->startTransaction(&st, tpb->getBufferLength(&st), tpb->getBuffer(&st));
-    } catch (...) {
+    } catch (const FbException& e) {
         tpb->dispose();
-        throw;
+        throw toDataError(e);
     }
     tpb->dispose();
 }
@@ -213,7 +277,11 @@ Transaction::~Transaction()
 void Transaction::commit()
 {
     Status st;
-    m_tra->commit(&st);
+    try {
+        m_tra->commit(&st);
+    } catch (const FbException& e) {
+        throw toDataError(e);  // still open: the destructor rolls it back
+    }
     m_tra = nullptr;
 }
 
@@ -226,9 +294,9 @@ void Transaction::rollback()
     Status st;
     try {
         t->rollback(&st);
-    } catch (...) {
+    } catch (const FbException& e) {
         t->release();
-        throw;
+        throw toDataError(e);
     }
 }
 
@@ -264,8 +332,12 @@ Statement::~Statement()
 bool Statement::isSelect() const
 {
     Status st;
-    const unsigned type = m_stmt->getType(&st);
-    return type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd;
+    try {
+        const unsigned type = m_stmt->getType(&st);
+        return type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd;
+    } catch (const FbException& e) {
+        throw toDataError(e, m_sql);
+    }
 }
 
 QByteArray Statement::buildInput(ITransaction* tra, const QVector<QVariant>& params, IMessageMetadata** meta)
@@ -452,7 +524,11 @@ void Statement::closeCursor()
 unsigned Statement::affectedRecords()
 {
     Status st;
-    return unsigned(m_stmt->getAffectedRecords(&st));
+    try {
+        return unsigned(m_stmt->getAffectedRecords(&st));
+    } catch (const FbException& e) {
+        throw toDataError(e, m_sql);
+    }
 }
 
 QVariant Statement::value(int col) const

@@ -35,7 +35,16 @@ private:
     Firebird::ThrowStatusWrapper m_wrapper;
 };
 
+// The engine's error as the layer's own; a lost connection is worded by
+// connectionLostText() and counted.
 DataError toDataError(const Firebird::FbException& e, const QString& statement = {});
+QString engineText(const Firebird::FbException& e);  // the engine's own words
+bool lostConnection(const Firebird::FbException& e);
+// How many lost connections this process has met so far: a connection that saw the count
+// move checks its attachment before its next action.
+quint64 connectionLosses();
+// False when the attachment no longer answers.
+bool alive(Firebird::IAttachment* att);
 
 // Reference to a blob not read yet.
 struct BlobRef {

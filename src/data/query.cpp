@@ -14,6 +14,7 @@ Query::Query(Connection* connection, QObject* parent) : Dataset(connection, pare
 void Query::setSql(const QStringList& lines)
 {
     closeForChange();
+    clearKeyRows();
     m_lines = lines;
     invalidateStatement();
 }
@@ -21,6 +22,7 @@ void Query::setSql(const QStringList& lines)
 void Query::setSqlLine(int index, const QString& line)
 {
     closeForChange();
+    clearKeyRows();
     while (m_lines.size() <= index)
         m_lines << QString();
     m_lines[index] = line;
@@ -53,6 +55,14 @@ void Query::buildSelect(QString& sql, QVector<QVariant>& params)
     const ParsedSql p = parseParams(sqlText());
     sql = p.sql;
     params = boundValues(p.params);
+}
+
+QString Query::keyRowsSelect(const QString& keyColumn, int count) const
+{
+    QStringList marks;
+    for (int i = 0; i < count; ++i)
+        marks << QStringLiteral("?");
+    return m_lines.value(0) + QStringLiteral("\nwhere %1 in (%2)").arg(keyColumn, marks.join(QLatin1Char(',')));
 }
 
 void Query::execSql()

@@ -15,7 +15,7 @@ class Query : public Dataset {
 public:
     explicit Query(Connection* connection, QObject* parent = nullptr);
 
-    // Changing the text closes the query.
+    // Changing the text closes the query and ends rows by key (see Dataset::setKeyRows).
     void setSql(const QStringList& lines);
     void setSqlLine(int index, const QString& line);
     QStringList sql() const { return m_lines; }
@@ -38,6 +38,8 @@ public:
 
 protected:
     void buildSelect(QString& sql, QVector<QVariant>& params) override;
+    // The first line of the text (its select and from) with the key condition.
+    QString keyRowsSelect(const QString& keyColumn, int count) const override;
 
 private:
     QVector<QVariant> boundValues(const QStringList& names) const;

@@ -1,6 +1,7 @@
 // The station's message components and the message window, registered with the core.
 #include "messaging/station.h"
 
+#include "core/error_text.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
 #include "core/services.h"
@@ -14,13 +15,34 @@
 
 namespace messaging {
 
+namespace {
+
+// The station cannot receive: say so at once, naming the port, without holding up the
+// start (the user's language is not known before the login, so both are given).
+void tellNotListening(const StationSettings& settings, const QString& why)
+{
+    const QString text =
+        QStringLiteral("لا يمكن استقبال الرسائل من المحطات الأخرى: المنفذ %1 على العنوان %2 غير متاح (%3).\n"
+                       "Messages from other stations cannot be received: port %1 on %2 is not available (%3).")
+            .arg(settings.port)
+            .arg(settings.listenAddress.toString(), why);
+    auto* box = new QMessageBox(QMessageBox::Warning, core::messageTitle(), text, QMessageBox::Ok);
+    box->setObjectName(QStringLiteral("messagePortNotice"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+}
+
+}  // namespace
+
 void startStation(core::Tmodul& m, const StationSettings& settings)
 {
     auto* server = new MessageServer(&m);
     QObject::connect(server, &MessageServer::messageReceived, &m,
                      [&m](const QString& sender, const QString& text) { receiveStationMessage(m, sender, text); });
     QObject::connect(server, &MessageServer::connectionEnded, &m, [&m] { reopenPatientList(m); });
-    server->start(settings.listenAddress, settings.port);
+    if (!server->start(settings.listenAddress, settings.port))
+        tellNotListening(settings, server->errorString());
 
     auto* client = new MessageClient(&m);
     client->setPort(settings.peerPort);

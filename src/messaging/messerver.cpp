@@ -1,11 +1,12 @@
-// The message server: accepting on the user-interface thread, reading and answering on
-// the workers, handing over on the user-interface thread.
+// The message server: every exchange driven by its socket's signals on the thread that
+// accepted it, with one deadline per step.
 #include "messaging/messerver.h"
 
 #include "messaging/address_check.h"
 
-#include <QDeadlineTimer>
 #include <QTcpSocket>
+#include <QTimer>
+#include <memory>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -15,118 +16,120 @@ namespace messaging {
 
 namespace {
 
-// Waits in short slices so a stopping server never waits on a worker for long.
-constexpr int kSliceMs = 100;
+// One connection's exchange: read the frame, write the reply, wait for the peer to close.
+struct Exchange {
+    enum class Step { Reading, Replying, Closing, Done };
+    Step step = Step::Reading;
+    FrameReader reader;
+};
 
 }  // namespace
 
 MessageServer::MessageServer(QObject* parent) : QTcpServer(parent)
 {
     setObjectName(QStringLiteral("messerver"));
-    m_workers.setMaxThreadCount(kMaxConnections);
     setListenBacklogSize(256);
 }
 
 MessageServer::~MessageServer()
 {
-    m_stopping = true;
     close();
-    m_workers.waitForDone();
+    // The open exchanges end without telling anyone.
+    for (QTcpSocket* socket : findChildren<QTcpSocket*>(QString(), Qt::FindDirectChildrenOnly)) {
+        disconnect(socket, nullptr, this, nullptr);
+        socket->abort();
+    }
 }
 
-bool MessageServer::start(const QHostAddress& address, quint16 port)
-{
-    m_stopping = false;
-    return listen(address, port);
-}
+bool MessageServer::start(const QHostAddress& address, quint16 port) { return listen(address, port); }
 
 void MessageServer::incomingConnection(qintptr descriptor)
 {
-    ++m_active;
-    if (m_active >= kMaxConnections)
-        pauseAccepting();  // the rest wait in the listen queue
-    // The time-out runs from the moment of acceptance: a connection that waited for a
-    // worker behind silent peers has used up part of it already.
-    const QDeadlineTimer readDeadline(m_timeoutMs);
-    const int timeoutMs = m_timeoutMs;
-    m_workers.start([this, descriptor, readDeadline, timeoutMs] {
-        serve(descriptor, readDeadline, timeoutMs);
-        QMetaObject::invokeMethod(this, [this] { finished(); }, Qt::QueuedConnection);
-    });
-}
-
-void MessageServer::finished()
-{
-    --m_active;
-    if (m_active < kMaxConnections && isListening())
-        resumeAccepting();
-    emit connectionEnded();
-}
-
-// On a worker thread: the exchange of one connection.
-void MessageServer::serve(qintptr descriptor, QDeadlineTimer readDeadline, int timeoutMs)
-{
-    QTcpSocket socket;
-    if (!socket.setSocketDescriptor(descriptor)) {
+    auto* socket = new QTcpSocket(this);
+    if (!socket->setSocketDescriptor(descriptor)) {
 #ifdef Q_OS_UNIX
         ::close(int(descriptor));  // the socket never took it over
 #endif
+        delete socket;
         return;
     }
-    if (!isPracticeAddress(socket.peerAddress())) {
-        socket.abort();  // not the practice's network: closed without reading
-        return;
-    }
+    const QHostAddress peer = socket->peerAddress();
+    ++m_active;
+    ++m_perPeer[peer];
+    if (m_active >= kMaxConnections)
+        pauseAccepting();  // the rest wait in the listen queue
 
-    // Waits for the socket until the deadline; false when the peer went away, the time
-    // ran out or the server stops. Bytes that arrived in time are taken even when the
-    // worker comes late.
-    const auto waitFor = [&](const QDeadlineTimer& deadline, auto&& ready) {
-        while (!ready()) {
-            if (m_stopping || socket.state() != QAbstractSocket::ConnectedState)
-                return false;
-            const bool expired = deadline.hasExpired();
-            socket.waitForReadyRead(expired ? 0 : int(qMin<qint64>(kSliceMs, deadline.remainingTime())));
-            if (expired)
-                return ready();
-        }
-        return true;
+    auto exchange = std::make_shared<Exchange>();
+    auto* deadline = new QTimer(socket);
+    deadline->setSingleShot(true);
+
+    // Every way out ends here once: the socket goes, the counts drop, the end is told.
+    const auto finish = [this, socket, exchange, peer] {
+        if (exchange->step == Exchange::Step::Done)
+            return;
+        exchange->step = Exchange::Step::Done;
+        socket->abort();
+        socket->deleteLater();
+        QMetaObject::invokeMethod(this, [this, peer] { ended(peer); }, Qt::QueuedConnection);
     };
 
-    FrameReader reader;
-    while (reader.status() == FrameReader::Status::NeedMore) {
-        if (!waitFor(readDeadline, [&] { return socket.bytesAvailable() > 0; })) {
-            socket.abort();
+    // Not the practice's network, or a peer holding too many connections: closed unread.
+    if (!isPracticeAddress(peer) || m_perPeer.value(peer) > kMaxPerPeer) {
+        finish();
+        return;
+    }
+
+    const auto readSome = [this, socket, exchange, deadline, finish] {
+        if (exchange->step == Exchange::Step::Closing) {
+            socket->readAll();  // anything after the message is discarded
             return;
         }
-        reader.feed(socket.read(reader.wanted()));
-    }
-    if (reader.status() == FrameReader::Status::Malformed) {
-        socket.abort();  // dropped without a reply
-        return;
-    }
-
-    socket.write(reply());
-    const QDeadlineTimer writeDeadline(timeoutMs);
-    while (socket.bytesToWrite() > 0 && !m_stopping && !writeDeadline.hasExpired() &&
-           socket.state() == QAbstractSocket::ConnectedState)
-        socket.waitForBytesWritten(int(qMin<qint64>(kSliceMs, writeDeadline.remainingTime())));
-    if (socket.bytesToWrite() > 0) {
-        socket.abort();  // the reply never left: the sender does not count it as delivered
-        return;
-    }
-
-    const QString sender = reader.sender(), text = reader.text();
-    QMetaObject::invokeMethod(
-        this, [this, sender, text] { emit messageReceived(sender, text); }, Qt::QueuedConnection);
-
-    // The sender closes after reading the reply; anything more it sends is discarded.
-    const QDeadlineTimer closeDeadline(timeoutMs);
-    waitFor(closeDeadline, [&] {
-        socket.readAll();
-        return false;
+        if (exchange->step != Exchange::Step::Reading)
+            return;
+        FrameReader& reader = exchange->reader;
+        while (reader.status() == FrameReader::Status::NeedMore && socket->bytesAvailable() > 0)
+            reader.feed(socket->read(reader.wanted()));
+        if (reader.status() == FrameReader::Status::Malformed) {
+            finish();  // dropped without a reply
+            return;
+        }
+        if (reader.status() == FrameReader::Status::Complete) {
+            exchange->step = Exchange::Step::Replying;
+            deadline->start(m_timeoutMs);
+            socket->write(reply());
+        }
+    };
+    connect(socket, &QTcpSocket::readyRead, this, readSome);
+    connect(socket, &QTcpSocket::bytesWritten, this, [this, socket, exchange, deadline] {
+        if (exchange->step != Exchange::Step::Replying || socket->bytesToWrite() > 0)
+            return;
+        // The reply left: the message counts as delivered. The sender closes next.
+        exchange->step = Exchange::Step::Closing;
+        deadline->start(m_timeoutMs);
+        const QString sender = exchange->reader.sender(), text = exchange->reader.text();
+        QMetaObject::invokeMethod(
+            this, [this, sender, text] { emit messageReceived(sender, text); }, Qt::QueuedConnection);
+        socket->readAll();
     });
-    socket.abort();
+    // A reply that never left in time is not delivered: the sender does not count it.
+    connect(socket, &QTcpSocket::disconnected, this, finish);
+    connect(socket, &QTcpSocket::errorOccurred, this, finish);
+    connect(deadline, &QTimer::timeout, this, finish);
+
+    // The time-out runs from the moment of acceptance; bytes that came with it are read.
+    deadline->start(m_timeoutMs);
+    readSome();
+}
+
+void MessageServer::ended(const QHostAddress& peer)
+{
+    --m_active;
+    auto it = m_perPeer.find(peer);
+    if (it != m_perPeer.end() && --*it <= 0)
+        m_perPeer.erase(it);
+    if (m_active < kMaxConnections && isListening())
+        resumeAccepting();
+    emit connectionEnded();
 }
 
 }  // namespace messaging

@@ -1,27 +1,30 @@
-// MessageServer (the data module's `messerver`): listens for station messages. Each
-// connection is served on a worker thread of its own, which only reads the message and
-// writes the reply; the sender name and text then reach the user-interface thread
-// through messageReceived(). A bounded number of connections is served at once; the
-// rest wait in the system's queue until a worker is free.
+// MessageServer (the data module's `messerver`): listens for station messages. Every
+// connection is served by events on the user-interface thread: its bytes are read as
+// they arrive and the reply is written once the message is complete, so a silent or
+// slow peer holds nothing but its own socket and never delays another's message. The
+// sender name and text then reach messageReceived(). Each peer address may hold a
+// bounded number of connections at once; further ones are closed unread.
 #pragma once
 #include "messaging/wire_format.h"
 
-#include <QDeadlineTimer>
+#include <QHash>
 #include <QHostAddress>
 #include <QObject>
 #include <QTcpServer>
-#include <QThreadPool>
-#include <atomic>
 
 namespace messaging {
 
 class MessageServer : public QTcpServer {
     Q_OBJECT
 public:
-    static constexpr int kMaxConnections = 32;
+    // Connections open at once: beyond it the rest wait in the system's queue.
+    static constexpr int kMaxConnections = 1024;
+    // Connections one peer address may hold at once (a station sends one at a time; a
+    // burst of a few hundred still passes).
+    static constexpr int kMaxPerPeer = 256;
 
     explicit MessageServer(QObject* parent = nullptr);
-    ~MessageServer() override;  // stops the workers and waits for them
+    ~MessageServer() override;
 
     // How long a peer may take to send its message (and to close after the reply).
     void setTimeout(int ms) { m_timeoutMs = ms; }
@@ -30,27 +33,24 @@ public:
     // Starts listening; false (and errorString()) when the address or port is taken.
     bool start(const QHostAddress& address, quint16 port);
 
-    // Connections being served or waiting for a worker.
+    // Connections being served.
     int activeConnections() const { return m_active; }
 
 signals:
-    // On the user-interface thread, after the reply was written.
+    // After the reply was written.
     void messageReceived(const QString& sender, const QString& text);
-    // On the user-interface thread, when a worker has finished with a connection
-    // (whether a message came of it or not).
+    // When a connection has ended (whether a message came of it or not).
     void connectionEnded();
 
 protected:
     void incomingConnection(qintptr descriptor) override;
 
 private:
-    void serve(qintptr descriptor, QDeadlineTimer readDeadline, int timeoutMs);
-    void finished();
+    void ended(const QHostAddress& peer);
 
-    QThreadPool m_workers;
-    std::atomic<bool> m_stopping{false};
     int m_timeoutMs = kTimeoutMs;
     int m_active = 0;
+    QHash<QHostAddress, int> m_perPeer;
 };
 
 }  // namespace messaging

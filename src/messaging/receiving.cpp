@@ -37,10 +37,17 @@ bool listShows(data::Dataset& list, int pid)
     }
 }
 
+// One look-up by the key: a number no patient has never walks the list.
+bool patientExists(core::Tmodul& m, int pid)
+{
+    const auto row = m.master->execute(QStringLiteral("select 1 from PATIENTS where PID = ?"), {pid});
+    return row && !row->isEmpty() && !row->at(0).isNull();
+}
+
 bool findPatient(core::Tmodul& m, int pid)
 {
     data::Query& list = *m.qpatients;
-    if (!list.isActive())
+    if (!list.isActive() || !patientExists(m, pid))
         return false;
     if (patientListBusy(m))
         return listShows(list, pid);

@@ -17,8 +17,8 @@ class MessageClient;
 
 // Creates `messerver` (listening as the settings say) and `mesclient` as children of
 // the data module and wires them to the receiving steps and the housekeeping. The server
-// listens from then on until the data module ends; when the address or port is taken it
-// stays quiet and the station only sends.
+// listens from then on until the data module ends; when the address or port is taken a
+// notice naming it is shown (without waiting for an answer) and the station only sends.
 void startStation(core::Tmodul& m, const StationSettings& settings);
 MessageServer* stationServer(const core::Tmodul& m);
 MessageClient* stationClient(const core::Tmodul& m);

@@ -2,6 +2,8 @@
 #include "patients/data_grid.h"
 
 #include "core/cell_text_delegate.h"
+#include "core/db_navigator.h"
+#include "core/filter_bar.h"
 #include "core/modal.h"
 #include "core/one_pass_grid.h"
 #include "data/data_error.h"
@@ -16,97 +18,16 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QTableView>
+#include <QHBoxLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace patients {
 
 namespace {
-
-QString quoted(const QString& value)
-{
-    QString v = value;
-    v.replace(QLatin1Char('\''), QLatin1String("''"));
-    return QLatin1Char('\'') + v + QLatin1Char('\'');
-}
-
-// A filter-bar cell: typed conditions, and the column's values when it drops down.
-class ValueListBox : public QComboBox {
-public:
-    ValueListBox(DataGrid* grid, QString column, QWidget* parent)
-        : QComboBox(parent), m_grid(grid), m_column(std::move(column))
-    {
-        setEditable(true);
-        setInsertPolicy(QComboBox::NoInsert);
-        setMaxVisibleItems(10);
-        setObjectName(QStringLiteral("filter_") + m_column);
-    }
-    void showPopup() override
-    {
-        const QString typed = currentText();
-        clear();
-        addItems(m_grid->valueList(m_column));
-        setCurrentIndex(-1);
-        setEditText(typed);
-        QComboBox::showPopup();
-    }
-    QString column() const { return m_column; }
-
-private:
-    DataGrid* m_grid;
-    QString m_column;
-};
-
+// Rows up to which the columns follow the content as rows come in.
+constexpr int kSizedRows = 200;
 }  // namespace
-
-// The row of filter cells, kept over the header's sections.
-class FilterBar : public QWidget {
-public:
-    FilterBar(DataGrid* grid, QTableView* view, const QStringList& columns) : QWidget(grid), m_view(view)
-    {
-        setObjectName(QStringLiteral("filterBar"));
-        for (const QString& c : columns) {
-            auto* box = new ValueListBox(grid, c, this);
-            m_boxes << box;
-            connect(box->lineEdit(), &QLineEdit::editingFinished, grid, &DataGrid::applyBar);
-            connect(box, &QComboBox::textActivated, grid, [grid](const QString&) { grid->applyBar(); });
-        }
-        setFixedHeight(m_boxes.isEmpty() ? 0 : m_boxes.first()->sizeHint().height());
-        QHeaderView* h = view->horizontalHeader();
-        connect(h, &QHeaderView::sectionResized, this, &FilterBar::place);
-        connect(h, &QHeaderView::sectionMoved, this, &FilterBar::place);
-        connect(h, &QHeaderView::geometriesChanged, this, &FilterBar::place);
-        connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, this, &FilterBar::place);
-    }
-    void place()
-    {
-        QHeaderView* h = m_view->horizontalHeader();
-        // The bar and the view are siblings: measure both against the screen.
-        const int offset = m_view->viewport()->mapToGlobal(QPoint(0, 0)).x() - mapToGlobal(QPoint(0, 0)).x();
-        for (int i = 0; i < m_boxes.size(); ++i) {
-            if (h->isSectionHidden(i)) {
-                m_boxes[i]->hide();
-                continue;
-            }
-            m_boxes[i]->setGeometry(offset + h->sectionViewportPosition(i), 0, h->sectionSize(i), height());
-            m_boxes[i]->show();
-        }
-    }
-    QComboBox* box(const QString& column) const
-    {
-        for (QComboBox* b : m_boxes)
-            if (static_cast<ValueListBox*>(b)->column().compare(column, Qt::CaseInsensitive) == 0)
-                return b;
-        return nullptr;
-    }
-    QList<QComboBox*> boxes() const { return m_boxes; }
-
-protected:
-    void resizeEvent(QResizeEvent*) override { place(); }
-
-private:
-    QTableView* m_view;
-    QList<QComboBox*> m_boxes;
-};
 
 // The summary line under one column.
 class GridFooter : public QWidget {
@@ -155,27 +76,91 @@ DataGrid::DataGrid(data::Dataset* dataset, const QStringList& columns, const QSt
     m_view->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_view->horizontalHeader(), &QWidget::customContextMenuRequested, this, &DataGrid::headerMenu);
 
-    m_bar = new FilterBar(this, m_view, columns);
+    m_bar = new core::FilterBar(m_view, m_model, columns, this);
+    connect(m_bar, &core::FilterBar::applied, this, &DataGrid::filterApplied);
     m_footer = new GridFooter(this, m_view);
+    // The grid takes no edits: its navigator moves and keeps a bookmark.
+    m_navigator = new core::DbNavigator(this);
+    m_navigator->setButtons({core::DbNavigator::Button::First, core::DbNavigator::Button::Prior,
+                             core::DbNavigator::Button::Next, core::DbNavigator::Button::Last,
+                             core::DbNavigator::Button::SetBookmark, core::DbNavigator::Button::GotoBookmark});
+    m_navigator->setMaximumWidth(6 * 34);
+    m_navigator->setDataset(dataset);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_bar);
     layout->addWidget(m_view, 1);
     layout->addWidget(m_footer);
+    auto* navRow = new QHBoxLayout;
+    navRow->setContentsMargins(0, 2, 0, 0);
+    navRow->addWidget(m_navigator);
+    navRow->addStretch(1);
+    layout->addLayout(navRow);
 
     connect(m_model, &data::DatasetModel::currentRowChanged, this, &DataGrid::syncFromDataset);
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
         if (m_ds)
             syncFromDataset(m_ds->recNo());
+        if (!m_sized && m_model->rowCount() > 0 && isVisible())
+            sizeColumnsSoon();
     });
     core::showListsInOnePass(m_view, m_model);
+    // Rows that come in after the first ones (a list read a screen at a time) may need
+    // wider columns: measured again while the list is short.
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] {
+        if (m_sized && m_model->rowCount() <= kSizedRows && isVisible()) {
+            m_sized = false;
+            sizeColumnsSoon();
+        }
+    });
     connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this, &DataGrid::syncToDataset);
     connect(m_view, &QTableView::doubleClicked, this, &DataGrid::doubleClicked);
     connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, m_footer, qOverload<>(&QWidget::update));
     connect(m_view->horizontalHeader(), &QHeaderView::sectionResized, m_footer, qOverload<>(&QWidget::update));
     if (m_ds)
         syncFromDataset(m_ds->recNo());
+}
+
+void DataGrid::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_sized && m_model->rowCount() > 0)
+        sizeColumnsSoon();
+}
+
+void DataGrid::sizeColumnsSoon()
+{
+    // Once the layout has given the view its height, so that every row on screen is measured.
+    QTimer::singleShot(0, this, [this] {
+        if (!m_sized && m_model->rowCount() > 0 && isVisible())
+            sizeColumns();
+    });
+}
+
+void DataGrid::sizeColumns()
+{
+    // Once, when the grid first shows rows: each column as wide as its shown content (read
+    // from the rows on screen), within bounds, and the main column the widest.
+    const bool again = m_sizedOnce;
+    m_sized = m_sizedOnce = true;
+    QHeaderView* h = m_view->horizontalHeader();
+    constexpr int kNarrowest = 40, kWidest = 320;
+    int widest = 0;
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        if (h->isSectionHidden(c))
+            continue;
+        int w = qBound(kNarrowest, qMax(static_cast<QAbstractItemView*>(m_view)->sizeHintForColumn(c), h->sectionSizeHint(c)), kWidest);
+        if (again)
+            w = qMax(w, h->sectionSize(c));  // measured again: columns only grow
+        h->resizeSection(c, w);
+        if (m_model->columnOf(m_mainColumn) != c)
+            widest = qMax(widest, w);
+    }
+    const int main = m_model->columnOf(m_mainColumn);
+    if (main >= 0 && h->sectionSize(main) <= widest)
+        h->resizeSection(main, qMin(widest + 24, kWidest + 80));
+    m_bar->place();
 }
 
 void DataGrid::syncFromDataset(int row)
@@ -211,104 +196,20 @@ void DataGrid::syncToDataset()
 
 QString DataGrid::cellCondition(const QString& column, const QString& text)
 {
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return {};
-    const qsizetype range = t.indexOf(QLatin1String(".."));
-    if (range >= 0) {
-        const QString from = t.left(range).trimmed(), to = t.mid(range + 2).trimmed();
-        if (!from.isEmpty() && !to.isEmpty())
-            return column + QStringLiteral(" BETWEEN ") + quoted(from) + QStringLiteral(" AND ") + quoted(to);
-        if (!from.isEmpty())
-            return column + QStringLiteral(" >= ") + quoted(from);
-        if (!to.isEmpty())
-            return column + QStringLiteral(" <= ") + quoted(to);
-        return {};
-    }
-    if (t.contains(QLatin1Char(';'))) {
-        QStringList values;
-        for (const QString& v : t.split(QLatin1Char(';'), Qt::SkipEmptyParts))
-            if (!v.trimmed().isEmpty())
-                values << quoted(v.trimmed());
-        if (values.isEmpty())
-            return {};
-        return column + QStringLiteral(" IN (") + values.join(QStringLiteral(", ")) + QLatin1Char(')');
-    }
-    return column + QStringLiteral(" = ") + quoted(t);
+    return core::FilterBar::cellCondition(column, text);
 }
 
-QString DataGrid::barExpression() const
-{
-    QStringList conds;
-    for (QComboBox* b : m_bar->boxes()) {
-        const QString c = cellCondition(static_cast<ValueListBox*>(b)->column(), b->currentText());
-        if (!c.isEmpty())
-            conds << QLatin1Char('(') + c + QLatin1Char(')');
-    }
-    return conds.join(QStringLiteral(" AND "));
-}
+QString DataGrid::barExpression() const { return m_bar->expression(); }
 
-void DataGrid::applyBar()
-{
-    if (!m_ds)
-        return;
-    const QString expr = barExpression();
-    if (expr == m_ds->filter() && m_ds->filtered() == !expr.isEmpty())
-        return;
-    try {
-        m_ds->setFilter(expr);
-        m_ds->setFiltered(!expr.isEmpty());
-    } catch (const std::exception& e) {
-        core::message(this, QMessageBox::Warning, QStringLiteral("Karvel"), QString::fromLocal8Bit(e.what()));
-        return;
-    }
-    emit filterApplied();
-}
+void DataGrid::applyBar() { m_bar->apply(); }
 
-void DataGrid::setFilterText(const QString& column, const QString& text)
-{
-    if (QComboBox* b = m_bar->box(column)) {
-        b->setEditText(text);
-        applyBar();
-    }
-}
+void DataGrid::setFilterText(const QString& column, const QString& text) { m_bar->setFilterText(column, text); }
 
-QString DataGrid::filterText(const QString& column) const
-{
-    QComboBox* b = m_bar->box(column);
-    return b ? b->currentText() : QString();
-}
+QString DataGrid::filterText(const QString& column) const { return m_bar->filterText(column); }
 
-void DataGrid::clearFilterBar()
-{
-    for (QComboBox* b : m_bar->boxes())
-        b->setEditText(QString());
-}
+void DataGrid::clearFilterBar() { m_bar->clear(); }
 
-QStringList DataGrid::valueList(const QString& column, int limit) const
-{
-    QStringList out;
-    if (!m_ds || !m_ds->isActive())
-        return out;
-    const int col = m_ds->fieldIndex(column);
-    if (col < 0)
-        return out;
-    QSet<QString> seen;
-    const int rows = m_ds->fetchedRowCount();
-    const data::FieldDef def = m_ds->fieldDefs().at(col);
-    for (int r = 0; r < rows && out.size() < limit; ++r) {
-        const QVariant v = m_ds->value(r, col);
-        if (v.isNull())
-            continue;
-        const QString text = data::displayText(v, def);
-        if (!seen.contains(text)) {
-            seen.insert(text);
-            out << text;
-        }
-    }
-    out.sort();
-    return out;
-}
+QStringList DataGrid::valueList(const QString& column, int limit) const { return m_bar->valueList(column, limit); }
 
 void DataGrid::setColumnShown(const QString& column, bool shown)
 {

@@ -2,7 +2,8 @@
 // columns with their headers, columns the user may hide or show again, several cells
 // selectable, a filter bar that is always shown, with per-column value lists at most ten
 // items tall, acting on the dataset as its filter expression, and a footer that shows a
-// summary under one column. The dataset's current row and the grid's follow each other.
+// summary under one column, and a navigator of movement and bookmark buttons. The
+// dataset's current row and the grid's follow each other.
 #pragma once
 #include <QPointer>
 #include <QStringList>
@@ -14,10 +15,13 @@ class QComboBox;
 #include "data/dataset.h"
 
 namespace data { class DatasetModel; }
+namespace core {
+class DbNavigator;
+class FilterBar;
+}  // namespace core
 
 namespace patients {
 
-class FilterBar;
 class GridFooter;
 
 class DataGrid : public QWidget {
@@ -28,6 +32,8 @@ public:
     QTableView* view() const { return m_view; }
     data::DatasetModel* model() const { return m_model; }
     data::Dataset* dataset() const { return m_ds; }
+    // Movement and bookmark buttons over the dataset.
+    core::DbNavigator* navigator() const { return m_navigator; }
 
     // Filter bar: the text of a column's cell ("a..b" a range, "a;b;c" a list of values,
     // anything else one value); setting it applies the filter at once.
@@ -44,6 +50,9 @@ public:
     void setColumnShown(const QString& column, bool shown);
     bool isColumnShown(const QString& column) const;
 
+    // The column read most (the patient's name): sized widest when the grid first shows rows.
+    void setMainColumn(const QString& column) { m_mainColumn = column; }
+
     void setFooterColumn(const QString& column) { m_footerColumn = column; }
     void setFooterText(const QString& text);
     QString footerText() const { return m_footerText; }
@@ -53,9 +62,13 @@ signals:
     void doubleClicked();
     void filterApplied();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
-    friend class FilterBar;
     friend class GridFooter;
+    void sizeColumns();
+    void sizeColumnsSoon();
     void applyBar();
     void syncFromDataset(int row);
     void syncToDataset();
@@ -64,12 +77,16 @@ private:
     QPointer<data::Dataset> m_ds;
     data::DatasetModel* m_model;
     QTableView* m_view;
-    FilterBar* m_bar;
+    core::FilterBar* m_bar;
+    core::DbNavigator* m_navigator;
     GridFooter* m_footer;
     QStringList m_columns;
     QString m_footerColumn;
     QString m_footerText;
+    QString m_mainColumn;
     bool m_syncing = false;
+    bool m_sized = false;
+    bool m_sizedOnce = false;
 };
 
 }  // namespace patients

@@ -5,6 +5,7 @@
 #include "core/modal.h"
 #include "core/duplicate_index.h"
 #include "core/p_modul.h"
+#include "data/connection.h"
 #include "data/data_error.h"
 #include "data/field.h"
 #include "patients/duplicate_question.h"
@@ -21,6 +22,8 @@ namespace {
 // as a date, the others as trimmed text.
 const char* const kTargets[] = {"FILENO", "FIRSTN", "MIDDLEN", "LASTN", "CATEGORY", "SEX", "BIRTHD", "TEL", "EMAIL"};
 constexpr int kBirthDateColumn = 6;
+// Rows written per transaction.
+constexpr int kImportBatchRows = 500;
 
 // Texts longer than the column are cut to its size.
 void setText(data::Dataset& ds, const char* column, const QString& text)
@@ -75,6 +78,7 @@ QDate importDate(const QString& text)
 ImportOutcome importPatients(QWidget* parent, const ImportGrid& grid, const ImportProgress& progress)
 {
     data::Query* qp = core::modul->qpatients;
+    data::Connection* db = qp->connection();
     ImportOutcome outcome;
     const int total = grid.rowCount() - 1;
     // The register read once, then each imported patient checked against it and added.
@@ -85,6 +89,24 @@ ImportOutcome importPatients(QWidget* parent, const ImportGrid& grid, const Impo
     } catch (const data::DataError&) {
         checking = false;  // the check is a help; the import goes on without it
     }
+    // The patient numbers of the whole workbook come in one draw.
+    int toNumber = 0;
+    for (int r = 1; r < grid.rowCount(); ++r)
+        if (!grid.cell(r, 0).isEmpty())
+            ++toNumber;
+    const QString counter = QStringLiteral("NEXTP");
+    core::modul->reserveNumbers(counter, toNumber);
+    // Rows are written a batch at a time in one transaction; a failing row is undone
+    // alone, and the rows before it are committed with their batch.
+    struct Batch {
+        data::Connection* db;
+        ~Batch()
+        {
+            db->rollbackWriteBatch();
+            core::modul->releaseNumbers(QStringLiteral("NEXTP"));
+        }
+    } batch{db};
+    int inBatch = 0;
     for (int r = 1; r < grid.rowCount(); ++r) {
         if (progress && !progress(r - 1, total)) {
             outcome.stoppedBeforeRow = r + 1;
@@ -99,6 +121,8 @@ ImportOutcome importPatients(QWidget* parent, const ImportGrid& grid, const Impo
         try {
             if (!qp->isActive())
                 qp->open();
+            if (!db->inWriteBatch())
+                db->beginWriteBatch();
             qp->append();
             fillRow(*qp, grid, r);
             qp->post();
@@ -110,6 +134,10 @@ ImportOutcome importPatients(QWidget* parent, const ImportGrid& grid, const Impo
                     outcome.duplicates.append({r + 1, added, like.first()});
                 index.add(added);
             }
+            if (++inBatch >= kImportBatchRows) {
+                db->commitWriteBatch();
+                inBatch = 0;
+            }
         } catch (const std::exception& e) {
             try {
                 qp->cancel();
@@ -119,10 +147,17 @@ ImportOutcome importPatients(QWidget* parent, const ImportGrid& grid, const Impo
             const auto* dataError = dynamic_cast<const data::DataError*>(&e);
             const QString reason =
                 dataError ? saveFailureText(*dataError) : QString::fromUtf8(e.what());
+            // The rows before it are saved before the message waits for the user.
+            try {
+                db->commitWriteBatch();
+                inBatch = 0;
+            } catch (...) {
+            }
             core::message(parent, QMessageBox::Warning, QStringLiteral("Karvel"),
                           rowFailureText(r + 1, grid.cell(r, 0).trimmed(), reason));
         }
     }
+    db->commitWriteBatch();
     if (progress && outcome.stoppedBeforeRow == 0)
         progress(total, total);
     return outcome;

@@ -1,6 +1,7 @@
 // The import step of the patient browser: each row of the import grid from row 1 on
-// becomes a new patient of qpatients, posted at once; a row that cannot be saved is
-// explained, dropped, and the import goes on.
+// becomes a new patient of qpatients, numbered from one draw for the whole workbook and
+// written in batches of rows per transaction; a row that cannot be saved is explained,
+// dropped (the rows before it are saved), and the import goes on.
 #pragma once
 #include "core/duplicate_patients.h"
 

@@ -1,6 +1,7 @@
 // TF_allsik: the consultation history.
 #include "patients/p_allsik.h"
 
+#include "core/db_navigator.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
 #include "core/window_registry.h"
@@ -43,6 +44,7 @@ TF_allsik::TF_allsik(QWidget* parent, core::DatasetSearch* search) : QDialog(par
          QStringLiteral("Amount"), QStringLiteral("Weight"), QStringLiteral("Height")},
         this);
     cxGrid1DBTableView1->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
+    cxGrid1DBTableView1->navigator()->setBookmarkColumn(QStringLiteral("DID"));
     // The status memo shows three lines.
     cxGrid1DBTableView1->view()->setWordWrap(true);
     cxGrid1DBTableView1->view()->verticalHeader()->setDefaultSectionSize(fontMetrics().lineSpacing() * 3 + 6);
@@ -58,17 +60,19 @@ TF_allsik::TF_allsik(QWidget* parent, core::DatasetSearch* search) : QDialog(par
         b->setAutoDefault(false);
 
     auto* nav = new QHBoxLayout;
-    const auto navButton = [&](const char* name, const QString& text, void (TF_allsik::*slot)()) {
+    const auto navButton = [&](const char* name, const QString& text, const QString& hint,
+                               void (TF_allsik::*slot)()) {
         auto* b = new QToolButton(this);
         b->setObjectName(QLatin1String(name));
         b->setText(text);
+        b->setToolTip(hint);
         connect(b, &QToolButton::clicked, this, slot);
         nav->addWidget(b);
     };
-    navButton("navFirst", QStringLiteral("|<"), &TF_allsik::navigateFirst);
-    navButton("navPrior", QStringLiteral("<"), &TF_allsik::navigatePrior);
-    navButton("navNext", QStringLiteral(">"), &TF_allsik::navigateNext);
-    navButton("navLast", QStringLiteral(">|"), &TF_allsik::navigateLast);
+    navButton("navFirst", QStringLiteral("|<"), QStringLiteral("First patient"), &TF_allsik::navigateFirst);
+    navButton("navPrior", QStringLiteral("<"), QStringLiteral("Prior patient"), &TF_allsik::navigatePrior);
+    navButton("navNext", QStringLiteral(">"), QStringLiteral("Next patient"), &TF_allsik::navigateNext);
+    navButton("navLast", QStringLiteral(">|"), QStringLiteral("Last patient"), &TF_allsik::navigateLast);
     nav->addWidget(SpeedButton1);
     nav->addStretch();
     nav->addWidget(RzBitBtn4);

@@ -2,7 +2,9 @@
 #include "patients/p_brow.h"
 
 #include "core/cell_text_delegate.h"
+#include "core/db_navigator.h"
 #include "core/language.h"
+#include "core/links.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
 #include "core/window_registry.h"
@@ -102,6 +104,9 @@ Tf_brow::Tf_brow(QWidget* parent) : QDialog(parent)
     URLs->setObjectName(QStringLiteral("URLs"));
     URLs->setToolTip(QStringLiteral("URL"));
     URLs->setClearButtonEnabled(true);
+    // The search box says what it is for; "Appointments" beside it is a button, not its label.
+    URLs->setPlaceholderText(core::isEnglishUser() ? QStringLiteral("Search patients: name or file number")
+                                                   : QStringLiteral("بحث عن مريض: الاسم أو رقم الملف"));
     SpeedButton5 = button(QStringLiteral("SpeedButton5"), QStringLiteral("حمل"), this);
     SpeedButton5->setVisible(false);
     SpeedButton5->setEnabled(false);
@@ -114,6 +119,8 @@ Tf_brow::Tf_brow(QWidget* parent) : QDialog(parent)
     RzBitBtn7 = button(QStringLiteral("RzBitBtn7"), QStringLiteral("Excel Import"), this);
 
     cxGrid1DBTableView1 = new DataGrid(qp, kColumns, kHeaders, this);
+    cxGrid1DBTableView1->navigator()->setBookmarkColumn(QStringLiteral("PID"));
+    cxGrid1DBTableView1->setMainColumn(QStringLiteral("ALLN"));
     cxGrid1DBTableView1->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
     cxGrid1DBTableView1->setFooterColumn(QStringLiteral("FILENO"));
     // The patient's name stands out: bold, larger type.
@@ -223,6 +230,9 @@ int Tf_brow::listedCount()
         return 0;
     if (qp->filtered() && !qp->filter().trimmed().isEmpty())
         return qp->recordCount();
+    // A search the index answered lists the patients it found.
+    if (qp->hasKeyRows())
+        return qp->keyRowCount();
     // The rows the condition line lists, counted by the server instead of read one by one.
     const QString sql = QStringLiteral("select count(pid) from patients ") + qp->sql().value(kConditionLine);
     try {
@@ -250,17 +260,7 @@ void Tf_brow::showLink()
     SpeedButton5->setEnabled(female);
 }
 
-QUrl Tf_brow::linkUrl(const QString& stored)
-{
-    const QString t = stored.trimmed();
-    if (t.isEmpty())
-        return {};
-    const QUrl url(t);
-    // A scheme of two or more letters is a real link; anything else (also "C:\...") is a path.
-    if (url.isValid() && url.scheme().size() > 1)
-        return url;
-    return QUrl::fromLocalFile(t);
-}
+QUrl Tf_brow::linkUrl(const QString& stored) { return core::linkUrl(stored); }
 
 void Tf_brow::cxDBHyperLinkEdit1Click()
 {

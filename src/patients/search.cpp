@@ -1,6 +1,7 @@
 // Search as you type: condition lines of the patient list and the re-open with fallback.
 #include "patients/search.h"
 
+#include "core/p_modul.h"
 #include "data/data_error.h"
 #include "data/query.h"
 
@@ -53,6 +54,24 @@ void reopenWithCondition(data::Query& qpatients, const QString& typed)
         qpatients.setSqlLine(kConditionLine, allPatientsCondition());
         qpatients.open();
         return;
+    }
+    // The shared list: the patients the index finds, read by number, in list order. The
+    // condition line still says what they stand for.
+    core::PatientIndex* index = core::modul && &qpatients == core::modul->qpatients ? core::modul->patientIndex.get() : nullptr;
+    if (index) {
+        qpatients.close();
+        std::optional<std::vector<qint64>> found;
+        try {
+            found = index->find(t, *qpatients.connection());
+        } catch (const data::DataError&) {
+            // A database without change stamps: the statement answers.
+        }
+        if (found) {
+            qpatients.setSqlLine(kConditionLine, searchCondition(t));
+            qpatients.setKeyRows(QStringLiteral("PID"), std::move(*found));
+            qpatients.open();
+            return;
+        }
     }
     try {
         qpatients.close();

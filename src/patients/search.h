@@ -26,8 +26,10 @@ QString nameOnlyCondition(const QString& typed);
 // the text is not a whole number.
 QString handOverCondition(const QString& patientNumber);
 
-// Re-opens qpatients on the search for the typed text; when that statement fails, on the
-// name-only statement. An error of the fallback propagates and leaves the list closed.
+// Re-opens qpatients on the search for the typed text. The shared list takes the patients
+// the data module's index finds (the statement's rows, and those differing from the text
+// only in letter case or Arabic letter forms), read by number; otherwise, or before the
+// index is built, the statement runs; when that statement fails, the name-only statement. An error of the fallback propagates and leaves the list closed.
 void searchPatients(data::Query& qpatients, const QString& typed);
 
 }  // namespace patients

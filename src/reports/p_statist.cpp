@@ -16,6 +16,9 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <numeric>
 
 #if __has_include(<QtCharts/QChartView>)
 #include <QtCharts/QBarCategoryAxis>
@@ -101,6 +104,8 @@ void Tf_statist::fillBar()
         delete item->widget();
         delete item;
     }
+    // The bar is mirrored with the window, so its captions are in the window's language
+    // and each stands at the head of its own group.
     const auto group = [this](const QString& caption, const QVector<int>& dims, bool rows) {
         m_bar->addWidget(new QLabel(caption, this));
         for (int d : dims) {
@@ -111,17 +116,17 @@ void Tf_statist::fillBar()
             b->setChecked(m_cube.open[d]);
             connect(b, &QToolButton::clicked, this, [this, d] { toggleDimension(d); });
             auto* menu = new QMenu(b);
-            menu->addAction(rows ? QStringLiteral("Move to columns") : QStringLiteral("Move to rows"), this,
+            menu->addAction(rows ? QStringLiteral("نقل إلى الأعمدة") : QStringLiteral("نقل إلى الصفوف"), this,
                             [this, d, rows] { moveDimension(d, !rows); });
-            menu->addAction(QStringLiteral("Move first"), this, [this, d, rows] { moveDimension(d, rows, 0); });
+            menu->addAction(QStringLiteral("نقل إلى البداية"), this, [this, d, rows] { moveDimension(d, rows, 0); });
             b->setMenu(menu);
             b->setPopupMode(QToolButton::MenuButtonPopup);
             m_bar->addWidget(b);
         }
     };
-    group(QStringLiteral("Rows:"), m_cube.rowDims, true);
-    group(QStringLiteral("Columns:"), m_cube.colDims, false);
-    m_bar->addWidget(new QLabel(QStringLiteral("Summary:"), this));
+    group(QStringLiteral("الصفوف:"), m_cube.rowDims, true);
+    group(QStringLiteral("الأعمدة:"), m_cube.colDims, false);
+    m_bar->addWidget(new QLabel(QStringLiteral("الملخص:"), this));
     for (int s = 0; s < 2; ++s) {
         auto* b = new QToolButton(this);
         b->setText(PivotCube::summaryCaption(PivotCube::Summary(s)));
@@ -175,33 +180,63 @@ void Tf_statist::fillGrid()
 void Tf_statist::fillChart()
 {
     m_chartSets = m_chartCategories = 0;
+    m_chartNote.clear();
 #ifdef VANDOR_STATIST_CHART
     QLayout* layout = m_chartPage->layout();
     while (QLayoutItem* item = layout->takeAt(0)) {
         delete item->widget();
         delete item;
     }
-    QVector<PivotCube::Entry> rows, cols;
+    QVector<PivotCube::Entry> rowEntries, colEntries;
     for (const PivotCube::Entry& e : m_cube.rowAxis())
-        if (!e.total && rows.size() < kMaxChartCategories)
-            rows << e;
+        if (!e.total)
+            rowEntries << e;
     for (const PivotCube::Entry& e : m_cube.columnAxis())
-        if (!e.total && cols.size() < kMaxChartSets)
-            cols << e;
-    if (rows.isEmpty())
-        rows << m_cube.rowAxis().last();
-    if (cols.isEmpty())
-        cols << m_cube.columnAxis().last();
+        if (!e.total)
+            colEntries << e;
+    if (rowEntries.isEmpty())
+        rowEntries << m_cube.rowAxis().last();
+    if (colEntries.isEmpty())
+        colEntries << m_cube.columnAxis().last();
+
+    // Each bar group and each series is one or more entries of the axis: the largest keep a
+    // bar of their own, the rest share one "others" bar, so every value is on the chart.
+    const auto weights = [this](const QVector<PivotCube::Entry>& entries, const QVector<PivotCube::Entry>& across,
+                                bool entriesAreRows) {
+        QVector<double> w;
+        for (const PivotCube::Entry& e : entries) {
+            double sum = 0;
+            for (const PivotCube::Entry& a : across)
+                sum += std::abs(entriesAreRows ? m_cube.cell(e, a) : m_cube.cell(a, e));
+            w << sum;
+        }
+        return w;
+    };
+    const QVector<QVector<int>> rowGroups = chartGroups(weights(rowEntries, colEntries, true), kMaxChartCategories);
+    const QVector<QVector<int>> colGroups = chartGroups(weights(colEntries, rowEntries, false), kMaxChartSets);
+    const QString others = QStringLiteral("أخرى");
+    const auto caption = [&others](const QVector<PivotCube::Entry>& entries, const QVector<int>& group) {
+        return group.size() == 1 ? entries[group.first()].labels.join(QStringLiteral(" / "))
+                                 : others + QStringLiteral(" (%1)").arg(group.size());
+    };
+
     auto* series = new QBarSeries;
-    for (const PivotCube::Entry& c : cols) {
-        auto* set = new QBarSet(c.labels.join(QStringLiteral(" / ")));
-        for (const PivotCube::Entry& r : rows)
-            *set << m_cube.cell(r, c);
+    double top = 0;
+    for (const QVector<int>& cg : colGroups) {
+        auto* set = new QBarSet(caption(colEntries, cg));
+        for (const QVector<int>& rg : rowGroups) {
+            double v = 0;
+            for (int r : rg)
+                for (int c : cg)
+                    v += m_cube.cell(rowEntries[r], colEntries[c]);
+            *set << v;
+            top = std::max(top, v);
+        }
         series->append(set);
     }
     QStringList categories;
-    for (const PivotCube::Entry& r : rows)
-        categories << r.labels.join(QStringLiteral(" / "));
+    for (const QVector<int>& rg : rowGroups)
+        categories << caption(rowEntries, rg);
     auto* chart = new QChart;
     chart->addSeries(series);
     auto* axisX = new QBarCategoryAxis;
@@ -211,12 +246,61 @@ void Tf_statist::fillChart()
     auto* axisY = new QValueAxis;
     chart->addAxis(axisY, Qt::AlignLeft);
     series->attachAxis(axisY);
+    if (m_cube.summary == PivotCube::Count) {
+        // Counts step by whole numbers.
+        const double step = std::max(1.0, std::ceil(std::max(top, 1.0) / 8.0));
+        axisY->setTickType(QValueAxis::TicksDynamic);
+        axisY->setTickAnchor(0);
+        axisY->setTickInterval(step);
+        axisY->setRange(0, std::ceil(std::max(top, 1.0) / step) * step);
+        axisY->setLabelFormat(QStringLiteral("%d"));
+    }
     chart->setTitle(PivotCube::summaryCaption(m_cube.summary));
+    const int keptRows = int(rowGroups.size()), keptCols = int(colGroups.size());
+    if (keptRows < rowEntries.size() || keptCols < colEntries.size()) {
+        m_chartNote = QStringLiteral("يعرض المخطط %1 من %2 فئة و%3 من %4 سلسلة؛ الأصغر مجموعة في «%5».")
+                          .arg(keptRows)
+                          .arg(rowEntries.size())
+                          .arg(keptCols)
+                          .arg(colEntries.size())
+                          .arg(others);
+        auto* note = new QLabel(m_chartNote, m_chartPage);
+        note->setObjectName(QStringLiteral("chartNote"));
+        note->setWordWrap(true);
+        layout->addWidget(note);
+    }
     auto* view = new QChartView(chart, m_chartPage);
     layout->addWidget(view);
-    m_chartSets = int(cols.size());
-    m_chartCategories = int(rows.size());
+    m_chartSets = keptCols;
+    m_chartCategories = keptRows;
 #endif
+}
+
+QVector<QVector<int>> Tf_statist::chartGroups(const QVector<double>& weights, int most)
+{
+    QVector<QVector<int>> groups;
+    const int n = int(weights.size());
+    if (n <= most) {
+        for (int i = 0; i < n; ++i)
+            groups << QVector<int>{i};
+        return groups;
+    }
+    // The most - 1 largest keep their place in the axis' order; the others share the last bar.
+    QVector<int> order(n);
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&weights](int a, int b) { return weights[a] > weights[b]; });
+    QVector<bool> kept(n, false);
+    for (int i = 0; i < most - 1; ++i)
+        kept[order[i]] = true;
+    QVector<int> rest;
+    for (int i = 0; i < n; ++i) {
+        if (kept[i])
+            groups << QVector<int>{i};
+        else
+            rest << i;
+    }
+    groups << rest;
+    return groups;
 }
 
 void Tf_statist::toggleDimension(int dim)

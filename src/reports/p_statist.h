@@ -31,6 +31,12 @@ public:
     // Bars and categories of the chart as shown.
     int chartSetCount() const { return m_chartSets; }
     int chartCategoryCount() const { return m_chartCategories; }
+    // The note shown above a chart that groups its smallest entries under "others"; empty
+    // when every entry has a bar of its own.
+    QString chartNote() const { return m_chartNote; }
+    // Entry indexes grouped into at most `most` bars: each of the most - 1 largest weights
+    // alone, in their order, and the rest together last (only when there are more than `most`).
+    static QVector<QVector<int>> chartGroups(const QVector<double>& weights, int most);
 
 public slots:
     // Clicking a dimension button opens or closes the dimension.
@@ -50,6 +56,7 @@ private:
     QTableWidget* m_grid;
     QWidget* m_chartPage;
     int m_chartSets = 0, m_chartCategories = 0;
+    QString m_chartNote;
 };
 
 // "احصاء": creates the window, opens its source query and shows it modally; a failure in

@@ -1,11 +1,13 @@
 // The appointment book: new, edit and delete through the entry window, the days it
 // reloads, failures while posting, the hand-over of a patient and the message poll.
+#include "appointments/p_docch.h"
 #include "appointments/p_rendezv.h"
 #include "appointments_fixture.h"
 #include "core/services.h"
 #include "data/dataset_model.h"
 
 #include <QCalendarWidget>
+#include <QComboBox>
 #include <QPlainTextEdit>
 #include <QTableView>
 #include <QTimer>
@@ -59,6 +61,34 @@ TEST_F(Book, NewTakesTheCalendarsDateAndPostsOnlyOnSaveThenReloadsTheListsDay)
                                     "where RDATE = '2024-02-05'"))
                   .toString(),
               QStringLiteral("%1/Amal  Nasr/555-1/admin").arg(patient));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(Book, AnAppointmentMovedToTheDoctorsNextWorkingDayIsShownOnItsNewDay)
+{
+    addDoctor(QStringLiteral("Dr Saturday"), QStringLiteral("S"), {{0, QTime(8, 0)}}, 20, 10);
+    const QDate saturday(2024, 1, 6);
+    showDay(kToday);
+    TF_RENDEZV book;
+    book.calendar()->setSelectedDate(kToday);
+    onChooser = [](appointments::Tf_docch& c) {
+        c.doctors()->locate(QStringLiteral("ALLN"), QStringLiteral("Dr Saturday"));
+        c.dayList()->setEditText(QStringLiteral("SAT"));
+        c.OKClick();
+        return c.result();
+    };
+    onEntry = [&](Tf_newrend& e) {
+        e.PatientClick();
+        e.DoctorClick();
+        e.SaveClick();
+        return e.result();
+    };
+    book.NewClick();
+    const QVariant rid = scalar(QStringLiteral("select RID from RENDEZV where RDATE = '2024-01-06'"));
+    ASSERT_FALSE(rid.isNull());
+    EXPECT_EQ(book.calendar()->selectedDate(), saturday);
+    EXPECT_EQ(listedDay(), saturday.toJulianDay());
+    EXPECT_EQ(row("RID").value(), rid);
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
 }
 

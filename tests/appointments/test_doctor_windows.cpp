@@ -2,10 +2,12 @@
 // registry (apply, cancel, close rules, a refused apply that keeps the changes).
 #include "appointments/doctor_grid_model.h"
 #include "appointments/p_doctor.h"
+#include "core/filter_bar.h"
 #include "appointments_fixture.h"
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableView>
 
 namespace appointments {
@@ -98,6 +100,57 @@ TEST_F(Doctors, SearchMatchesNameAnywhereOrCodeExactlyAndTakesQuotesAsText)
         EXPECT_EQ(names(m->T_doctor), c.listed) << "registry: " << c.text.toStdString();
     }
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(Doctors, FilterBarsOfTheChooserAndTheRegistryFilter)
+{
+    addDoctor(QStringLiteral("Ali Omar"), QStringLiteral("A"), {}, 15);
+    addDoctor(QStringLiteral("Sami"), QStringLiteral("12"), {}, 20);
+    addDoctor(QStringLiteral("Tom"), QStringLiteral("123"), {}, 20);
+    Tf_docch chooser;
+    chooser.openDoctors();
+    m->T_doctor->open();
+    TF_doctor registry;
+    registry.show();
+    struct Case { QString column, text; QStringList listed; };
+    const Case cases[] = {
+        {QStringLiteral("ALLN"), QStringLiteral("Sami"), {QStringLiteral("Sami")}},
+        {QStringLiteral("MYMIN"), QStringLiteral("20"), {QStringLiteral("Sami"), QStringLiteral("Tom")}},
+        {QStringLiteral("FAX"), QStringLiteral("A;123"), {QStringLiteral("Ali Omar"), QStringLiteral("Tom")}},
+        {QStringLiteral("FAX"), QString(), {QStringLiteral("Ali Omar"), QStringLiteral("Sami"), QStringLiteral("Tom")}},
+    };
+    for (const Case& c : cases) {
+        chooser.filterBar()->clear();
+        chooser.filterBar()->setFilterText(c.column, c.text);
+        EXPECT_EQ(names(chooser.doctors()), c.listed) << "chooser: " << c.text.toStdString();
+        registry.filterBar()->clear();
+        registry.filterBar()->setFilterText(c.column, c.text);
+        EXPECT_EQ(names(m->T_doctor), c.listed) << "registry: " << c.text.toStdString();
+    }
+    EXPECT_EQ(registry.filterBar()->valueList(QStringLiteral("MYMIN")), (QStringList{QStringLiteral("15"), QStringLiteral("20")}));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(Doctors, RegistryAddButtonAddsARowAndABlankRowIsNeverSaved)
+{
+    addDoctor(QStringLiteral("Dr A"), QStringLiteral("A"), {}, 15);
+    m->T_doctor->open();
+    TF_doctor window;
+    window.show();
+    auto* add = window.findChild<QPushButton*>(QStringLiteral("AddButton"));
+    ASSERT_TRUE(add);
+    EXPECT_TRUE(add->isVisible());
+    add->click();  // left blank
+    add->click();  // typed into
+    DoctorGridModel* model = window.model();
+    const int typed = m->T_doctor->recNo();
+    ASSERT_TRUE(model->setData(model->index(typed, model->column(QStringLiteral("ALLN"))), QStringLiteral("Dr New")));
+    window.InsertRow();  // a stray Insert
+    EXPECT_EQ(m->T_doctor->fetchedRowCount(), 4);
+    window.OKClick();
+    EXPECT_EQ(window.result(), QDialog::Accepted);
+    EXPECT_EQ(count(QStringLiteral("DOCTORS")), 2);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from DOCTORS where ALLN = 'Dr New'"), {}).toInt(), 1);
 }
 
 TEST_F(Doctors, RegistryKeepsTheWindowAndTheChangesWhenTheDatabaseRefusesThem)

@@ -3,6 +3,7 @@
 #include "consultation_fixture.h"
 
 #include "consultations/p_ndetpati.h"
+#include "core/links.h"
 #include "core/window_registry.h"
 
 #include <QCheckBox>
@@ -98,6 +99,85 @@ TEST_F(RecordTest, ViewModeSaveWritesThroughAndCloseDiscardsTheTypedChanges)
     });
     EXPECT_EQ(consultations::viewConsultation(nullptr), QDialog::Accepted);
     EXPECT_EQ(scalar(QStringLiteral("select DIGNOSE from PATIENTSD where DID = 500")).toString(), QStringLiteral("saved"));
+}
+
+TEST_F(RecordTest, EmptyDatesAndTimesShowEmptyAndMakeTheRoundTripAsNull)
+{
+    storeConsultation(500, QStringLiteral("Asthma"));
+    reopenPatients();
+    ASSERT_TRUE(modul->PATIENTSD->locate(QStringLiteral("DID"), 500));
+    const QString nextVisit = QStringLiteral("select NEXTDATE from PATIENTSD where DID = 500");
+
+    // A stored row without next visit or times shows empty fields; a date typed in is saved.
+    expect<Tf_ndetpati>([](Tf_ndetpati& w) {
+        for (QLineEdit* e : std::initializer_list<QLineEdit*>{w.NEXTDATE, w.NEXTTIME, w.DTIME, w.ENDTIME})
+            EXPECT_EQ(e->text(), QString()) << e->objectName().toStdString();
+        EXPECT_EQ(w.NEXTDATE->layoutDirection(), Qt::LeftToRight);
+        w.NEXTDATE->setText(QStringLiteral("20/01/2027"));
+        w.NEXTTIME->setText(QStringLiteral("9:30"));
+        w.SaveClick();
+        return -1;
+    });
+    EXPECT_EQ(consultations::viewConsultation(nullptr), QDialog::Accepted);
+    EXPECT_EQ(scalar(nextVisit).toDateTime().date(), QDate(2027, 1, 20));
+
+    // Shown again as typed, then cleared: the column is null again.
+    expect<Tf_ndetpati>([](Tf_ndetpati& w) {
+        EXPECT_EQ(w.NEXTDATE->text(), QStringLiteral("20/01/2027"));
+        EXPECT_EQ(w.NEXTTIME->text(), QStringLiteral("09:30"));
+        w.NEXTDATE->clear();
+        w.NEXTTIME->clear();
+        w.SaveClick();
+        return -1;
+    });
+    EXPECT_EQ(consultations::viewConsultation(nullptr), QDialog::Accepted);
+    EXPECT_TRUE(scalar(nextVisit).isNull());
+    EXPECT_TRUE(scalar(QStringLiteral("select NEXTTIME from PATIENTSD where DID = 500")).isNull());
+
+    // A new consultation starts with no next visit.
+    expect<Tf_ndetpati>([](Tf_ndetpati& w) {
+        EXPECT_EQ(w.NEXTDATE->text(), QString());
+        EXPECT_FALSE(w.NEXTDATE->date().isValid());
+        w.SaveClick();
+        return -1;
+    });
+    EXPECT_EQ(consultations::newConsultation(nullptr), QDialog::Accepted);
+    EXPECT_EQ(scalarInt(QStringLiteral("select count(*) from PATIENTSD where NEXTDATE is null")), 2);
+}
+
+TEST_F(RecordTest, LinkOpensExactlyTheStoredText)
+{
+    QList<QUrl> opened;
+    const auto saved = core::linkOpener;
+    core::linkOpener = [&opened](const QUrl& url) {
+        opened << url;
+        return true;
+    };
+    const struct {
+        QString stored;
+        QString url;  // what is opened, as text
+    } cases[] = {
+        {QStringLiteral("https://example.org/a?b=1"), QStringLiteral("https://example.org/a?b=1")},
+        {QStringLiteral("mailto:amal@example.org"), QStringLiteral("mailto:amal@example.org")},
+        {QStringLiteral("example.org"), QUrl::fromLocalFile(QStringLiteral("example.org")).toString()},
+        {QStringLiteral("C:\\scans\\x-ray.pdf"), QUrl::fromLocalFile(QStringLiteral("C:\\scans\\x-ray.pdf")).toString()},
+    };
+    storeConsultation(500, QStringLiteral("Asthma"));
+    for (const auto& c : cases) {
+        db()->execute(QStringLiteral("update PATIENTS set EMAIL = ? where PID = 9001"), {c.stored});
+        reopenPatients();
+        ASSERT_TRUE(modul->PATIENTSD->locate(QStringLiteral("DID"), 500));
+        opened.clear();
+        expect<Tf_ndetpati>([](Tf_ndetpati& w) {
+            w.LinkClick();
+            w.CloseClick();
+            return -1;
+        });
+        consultations::viewConsultation(nullptr);
+        ASSERT_EQ(opened.size(), 1) << c.stored.toStdString();
+        EXPECT_EQ(opened.first().toString(), c.url) << c.stored.toStdString();
+    }
+    core::linkOpener = saved;
 }
 
 TEST_F(RecordTest, FeeMessageOnlyAfterSaveAndOnlyWhenClientIsNamed)

@@ -9,6 +9,7 @@
 #include "window_script.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QToolButton>
@@ -250,6 +251,39 @@ TEST_F(UsersWindow, DeleteAsksFirstAndDoctorListComesFromTheDoctors)
     EXPECT_FALSE(Db(path).value(QStringLiteral("select USERID from USERSID where USERID = 2")).isValid());
     w.close();
     EXPECT_FALSE(m->T_doctor->isActive());
+}
+
+TEST_F(UsersWindow, NavigatorEnablesOnlyTheMovesThatExist)
+{
+    addUser(2, "nurse", "other");
+    addUser(3, "desk", "other");
+    start();
+    m->USERID->open();
+    ModalScript script;
+    core::Tadd w;
+    w.show();
+    const auto enabled = [&w] {
+        QString s;
+        for (Nav b : {Nav::First, Nav::Prior, Nav::Next, Nav::Last})
+            s += w.DBNavigator1->button(b)->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+        return s;
+    };
+    QCoreApplication::processEvents();
+    EXPECT_EQ(enabled(), QStringLiteral("0011"));  // on the first row
+    w.DBNavigator1->click(Nav::Next);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(enabled(), QStringLiteral("1111"));
+    w.DBNavigator1->click(Nav::Next);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(enabled(), QStringLiteral("1100"));  // on the last row
+    w.DBNavigator1->click(Nav::Prior);
+    w.DBNavigator1->click(Nav::Last);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(enabled(), QStringLiteral("1100"));
+    w.DBNavigator1->click(Nav::First);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(enabled(), QStringLiteral("0011"));
+    w.close();
 }
 
 }  // namespace

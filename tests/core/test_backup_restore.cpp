@@ -94,9 +94,12 @@ TEST(BackupRestore, ADamagedBackupIsReportedAndChangesNothing)
     ASSERT_TRUE(good.open(QIODevice::ReadOnly));
     QByteArray bytes = good.readAll();
     struct Case { const char* name; QByteArray bytes; };
+    // Flipped in a few places: gbak keeps no checksums, so damage that falls inside a
+    // stored text alone restores; one of the places lands in the file's structure.
     QByteArray flipped = bytes;
-    for (qsizetype i = flipped.size() / 3; i < flipped.size() / 3 + 64; ++i)
-        flipped[i] = char(~flipped[i]);
+    for (const qsizetype at : {flipped.size() / 4, flipped.size() / 3, flipped.size() / 2})
+        for (qsizetype i = at; i < at + 64; ++i)
+            flipped[i] = char(~flipped[i]);
     const Case cases[] = {{"truncated", bytes.left(bytes.size() / 2)}, {"not a backup", QByteArray("hello\n")}, {"bit-flipped", flipped}};
     for (const Case& c : cases) {
         const QString damaged = testsupport::newPath(QStringLiteral("damaged")) + QStringLiteral(".fbk");

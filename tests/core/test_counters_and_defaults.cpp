@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <latch>
 #include <set>
 
 namespace {
@@ -218,6 +219,73 @@ TEST_F(Defaults, ConcurrentDrawsFromSeveralConnectionsNeverGiveANumberTwice)
     EXPECT_EQ(all.size(), size_t(threads * each));
     EXPECT_EQ(*all.begin(), 1);
     EXPECT_EQ(*all.rbegin(), threads * each);
+}
+
+// Eight stations draw their first numbers at the same moment from a counter that lost
+// its row: every number is given once and the table ends with one row.
+TEST_F(Defaults, ConcurrentFirstDrawsFromAnEmptyCounterNeverRepeat)
+{
+    m->master->execute(QStringLiteral("delete from NEXTGLA"));
+    m.reset();
+    constexpr int threads = 8, each = 5;
+    std::vector<std::vector<int>> got(threads);
+    std::vector<QString> failures(threads);
+    std::latch ready(threads);
+    std::vector<QThread*> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.push_back(QThread::create([&, t] {
+            data::Connection c;
+            c.setLocation(path);
+            c.setParam(QStringLiteral("USER NAME"), QStringLiteral("sysdba"));
+            c.setParam(QStringLiteral("PASSWORD"), QStringLiteral("masterkey"));
+            try {
+                c.open();
+                ready.arrive_and_wait();
+                for (int i = 0; i < each; ++i)
+                    got[size_t(t)].push_back(core::drawNumber(c, QStringLiteral("NEXTGLA")));
+            } catch (const data::DataError& e) {
+                failures[size_t(t)] = e.message();
+            }
+        }));
+        workers.back()->start();
+    }
+    for (QThread* w : workers) {
+        w->wait();
+        delete w;
+    }
+    std::multiset<int> all;
+    for (int t = 0; t < threads; ++t) {
+        EXPECT_TRUE(failures[size_t(t)].isEmpty()) << failures[size_t(t)].toStdString();
+        all.insert(got[size_t(t)].begin(), got[size_t(t)].end());
+    }
+    EXPECT_EQ(std::set<int>(all.begin(), all.end()).size(), all.size()) << "a number was given twice";
+    EXPECT_EQ(all.size(), size_t(threads * each));
+    EXPECT_EQ(*all.begin(), 0);
+    EXPECT_EQ(*all.rbegin(), threads * each - 1);
+
+    m = testsupport::startModul(path);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from NEXTGLA")).toInt(), 1);
+    EXPECT_EQ(counter("NEXTGLA"), threads * each);
+}
+
+// An older database whose counters lost their row or gained a second one is repaired by
+// the upgrade, keeping the largest number, and cannot gain a second row again.
+TEST_F(Defaults, UpgradeLeavesEveryCounterWithOneRowAndGuardsIt)
+{
+    for (const QString& t : {QStringLiteral("NEXTP"), QStringLiteral("NEXTGLA")})
+        m->master->execute(QStringLiteral("drop index UX_%1_ONE").arg(t));
+    m->master->execute(QStringLiteral("insert into NEXTP (NEXT_) values (9)"));
+    m->master->execute(QStringLiteral("insert into NEXTP (NEXT_) values (5)"));
+    m->master->execute(QStringLiteral("delete from NEXTGLA"));
+    m.reset();
+    m = testsupport::startModul(path);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) || '/' || max(NEXT_) from NEXTP")).toString(), QStringLiteral("1/9"));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) || '/' || max(NEXT_) from NEXTGLA")).toString(), QStringLiteral("1/0"));
+    for (const char* t : {"NEXTP", "NEXTGLA", "NEXTREND"})
+        EXPECT_THROW(m->master->execute(QStringLiteral("insert into %1 (NEXT_) values (1)").arg(QLatin1String(t))),
+                     data::DataError)
+            << t;
+    EXPECT_EQ(core::drawNumber(*m->master, QStringLiteral("NEXTP")), 9);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -109,6 +110,49 @@ TEST(PasswordDialog, CaptionsKeysAndMaskedEdit)
         return d.result();
     });
     EXPECT_EQ(core::askPassword(QString()), std::nullopt);
+    core::setModalRunner({});
+}
+
+// Three wrong passwords are free; each further attempt waits twice as long as the one
+// before, up to 30 s, and the dialog says so. A right password logs in and starts over.
+TEST_F(Login, WrongPasswordsInARowDelayTheNextAttempts)
+{
+    std::vector<int> waited;
+    m->loginThrottle.setWait([&](std::chrono::seconds s) { waited.push_back(int(s.count())); });
+    QStringList notices;
+    QStringList typed(8, QStringLiteral("wrong"));
+    typed << QStringLiteral("own");
+    const core::PasswordPrompt prompt = [&](const QString&) -> std::optional<QString> {
+        notices << m->loginThrottle.notice();
+        return typed.isEmpty() ? std::nullopt : std::optional<QString>(typed.takeFirst());
+    };
+    ASSERT_TRUE(m->login(prompt));
+    EXPECT_EQ(m->session.CurrentUserName, QStringLiteral("third"));
+    EXPECT_EQ(waited, (std::vector<int>{1, 2, 4, 8, 16, 30}));
+    ASSERT_EQ(notices.size(), 9);
+    EXPECT_TRUE(notices[2].isEmpty());
+    EXPECT_TRUE(notices[3].contains(QStringLiteral("1 ثانية"))) << notices[3].toStdString();
+    EXPECT_TRUE(notices[8].contains(QStringLiteral("30 ثانية"))) << notices[8].toStdString();
+
+    // After the right one the count starts again: two wrong ones cost nothing.
+    waited.clear();
+    typed = {QStringLiteral("wrong"), QStringLiteral("wrong"), QStringLiteral("same")};
+    ASSERT_TRUE(m->login(prompt));
+    EXPECT_TRUE(waited.empty());
+
+    // The dialog shows the notice it is given, and nothing without one.
+    core::setModalRunner([](QDialog& d) {
+        auto& p = static_cast<core::Tpassdlg&>(d);
+        EXPECT_FALSE(p.Notice->isHidden());
+        EXPECT_EQ(p.Notice->text(), QStringLiteral("wait"));
+        return int(QDialog::Rejected);
+    });
+    core::askPassword(QString(), QStringLiteral("wait"));
+    core::setModalRunner([](QDialog& d) {
+        EXPECT_TRUE(static_cast<core::Tpassdlg&>(d).Notice->isHidden());
+        return int(QDialog::Rejected);
+    });
+    core::askPassword(QString());
     core::setModalRunner({});
 }
 

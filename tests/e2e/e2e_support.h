@@ -66,13 +66,14 @@ public:
     ~FirebirdServer() { stop(); }
 
     // Starts the server with its files under dir; returns why it did not start (empty
-    // when it listens on 127.0.0.1).
-    QString start(const QString& dir, const QString& sysdbaPassword)
+    // when it listens on 127.0.0.1). A port given is used as it is (a server started
+    // again where it was stopped); otherwise a free one is found.
+    QString start(const QString& dir, const QString& sysdbaPassword, quint16 port = 0)
     {
         QString why;
         // A port found free may be taken before the server binds it: try a few.
         for (int attempt = 0; attempt < 3; ++attempt) {
-            m_port = freePort(QHostAddress::LocalHost);
+            m_port = port ? port : freePort(QHostAddress::LocalHost);
             m_process.setProgram(QStringLiteral(VANDOR_SOURCE_DIR "/tests/e2e/firebird_server.sh"));
             m_process.setArguments({dir, QString::number(m_port), sysdbaPassword});
             m_process.setProcessChannelMode(QProcess::MergedChannels);
@@ -102,6 +103,12 @@ public:
     }
 
     void stop() { endProcess(m_process); }
+    // Ends the server at once, as a crash or a power cut would.
+    void crash()
+    {
+        m_process.kill();
+        m_process.waitForFinished(30000);
+    }
 
     quint16 port() const { return m_port; }
     QString location(const QString& file) const { return QStringLiteral("127.0.0.1/%1:%2").arg(m_port).arg(file); }
@@ -177,6 +184,18 @@ public:
     {
         send({{QStringLiteral("do"), QStringLiteral("quit")}});
         m_process.closeWriteChannel();
+        if (!waitUntil([&] { return m_process.state() == QProcess::NotRunning; }, capMs)) {
+            endProcess(m_process);
+            return -1;
+        }
+        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+    }
+
+    // Sends the signal and waits for the end; returns the exit code, or -1 when the
+    // station crashed or was still running after capMs and had to be killed.
+    int endBySignal(int signal, int capMs)
+    {
+        ::kill(pid_t(m_process.processId()), signal);
         if (!waitUntil([&] { return m_process.state() == QProcess::NotRunning; }, capMs)) {
             endProcess(m_process);
             return -1;

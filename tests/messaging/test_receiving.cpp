@@ -83,6 +83,28 @@ TEST_F(Receiving, RaisesTheFlagOfTheMessagesKind)
     }
 }
 
+// A number no patient has is answered by one look-up by the key: the list is not read
+// on (its fetched rows stay as they were), whether or not it is being edited.
+TEST_F(Receiving, AHandOverForANumberNoPatientHasDoesNotReadTheList)
+{
+    for (int i = 0; i < 300; ++i)
+        m->master->execute(QStringLiteral("insert into PATIENTS (PID, FIRSTN, ALLN) values (?, 'Many', ?)"),
+                           {10000 + i, QStringLiteral("Many %1").arg(i, 3, 10, QLatin1Char('0'))});
+    m->qpatients->close();
+    m->qpatients->open();
+    for (const bool editing : {false, true}) {
+        SCOPED_TRACE(editing ? "while the list is edited" : "while the list is browsed");
+        if (editing)
+            m->qpatients->edit();
+        const int fetched = m->qpatients->fetchedRowCount();
+        ASSERT_LT(fetched, 300);
+        receiveStationMessage(*m, QStringLiteral("Computer"), QStringLiteral("987654"));
+        EXPECT_FALSE(session().IncomingPatientFlag);
+        EXPECT_EQ(m->qpatients->fetchedRowCount(), fetched);
+    }
+    m->qpatients->cancel();
+}
+
 TEST_F(Receiving, AHandOverAndAFeeWithinOnePollIntervalAreEachKeptAndTheLatestWins)
 {
     receiveStationMessage(*m, QStringLiteral("Computer"), QString::number(shown));

@@ -246,19 +246,66 @@ TEST_F(Server, ServesTwoHundredConnectionsAtOnce)
     expectGoodMessageArrives(QStringLiteral("after the crowd"));
 }
 
-TEST_F(Server, OutlastsMoreSilentPeersThanItServesAtOnce)
+TEST_F(Server, OutlastsMoreSilentPeersThanOneAddressMayHold)
 {
     server->setTimeout(300);
     std::vector<std::unique_ptr<RawPeer>> peers;
-    for (int i = 0; i < MessageServer::kMaxConnections + 8; ++i) {
+    for (int i = 0; i < MessageServer::kMaxPerPeer + 8; ++i) {
         peers.push_back(std::make_unique<RawPeer>());
         ASSERT_TRUE(peers.back()->connectTo(port));
+        if (i % 64 == 63)  // let the server take them off the listen queue
+            QCoreApplication::processEvents();
     }
     ASSERT_TRUE(waitUntil([&] { return received.ended == int(peers.size()); }));
     EXPECT_EQ(server->activeConnections(), 0);
     for (auto& p : peers)
         EXPECT_TRUE(p->untilClosed().isEmpty());
     expectGoodMessageArrives(QStringLiteral("after the silent ones"));
+}
+
+// Silent peers hold only their own sockets: with 200 of them connected and a long
+// deadline, a good message is answered while every one of them is still waiting.
+TEST_F(Server, AGoodMessageIsAnsweredWhileTwoHundredSilentPeersHoldConnections)
+{
+    server->setTimeout(120000);
+    std::vector<std::unique_ptr<RawPeer>> silent;
+    for (int i = 0; i < 200; ++i) {
+        silent.push_back(std::make_unique<RawPeer>());
+        ASSERT_TRUE(silent.back()->connectTo(port));
+    }
+    ASSERT_TRUE(waitUntil([&] { return server->activeConnections() == 200; }));
+    expectGoodMessageArrives(QStringLiteral("beside the silent ones"));
+    EXPECT_EQ(received.ended, 1);  // only the good one has ended
+    for (const auto& p : silent)
+        EXPECT_EQ(p->socket.state(), QAbstractSocket::ConnectedState);
+}
+
+// One address may hold only so many connections: the next is closed unread, and
+// another address is served as usual.
+TEST_F(Server, CapsTheConnectionsOfOnePeerAddress)
+{
+    server->setTimeout(120000);
+    const QHostAddress crowd(QStringLiteral("127.0.0.2"));
+    std::vector<std::unique_ptr<RawPeer>> held;
+    for (int i = 0; i < MessageServer::kMaxPerPeer; ++i) {
+        held.push_back(std::make_unique<RawPeer>());
+        ASSERT_TRUE(held.back()->socket.bind(crowd));
+        ASSERT_TRUE(held.back()->connectTo(port));
+        if (i % 64 == 63)  // let the server take them off the listen queue
+            ASSERT_TRUE(waitUntil([&] { return server->activeConnections() == i + 1; }));
+    }
+    ASSERT_TRUE(waitUntil([&] { return server->activeConnections() == MessageServer::kMaxPerPeer; }));
+    RawPeer oneTooMany;
+    ASSERT_TRUE(oneTooMany.socket.bind(crowd));
+    ASSERT_TRUE(oneTooMany.connectTo(port));
+    oneTooMany.send(messaging::frame(QStringLiteral("Fee"), QStringLiteral("1")));
+    EXPECT_TRUE(oneTooMany.untilClosed().isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return received.ended == 1; }));
+    EXPECT_EQ(server->activeConnections(), MessageServer::kMaxPerPeer);
+    for (const auto& p : held)
+        EXPECT_EQ(p->socket.state(), QAbstractSocket::ConnectedState);
+
+    expectGoodMessageArrives(QStringLiteral("from another address"));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "messaging_support.h"
 #include "support/test_database.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -115,6 +116,26 @@ TEST_F(Station, TheServerEndsWithTheDataModule)
     m.reset();
     QTcpServer again;
     EXPECT_TRUE(again.listen(QHostAddress::LocalHost, port));
+}
+
+// A port another program holds: the station says so at once, naming the port, and
+// goes on without receiving.
+TEST(StationStart, APortAlreadyInUseIsToldNamingIt)
+{
+    QTcpServer holder;
+    ASSERT_TRUE(holder.listen(QHostAddress::LocalHost, 0));
+    const QByteArray port = QByteArray::number(holder.serverPort());
+    qputenv("VANDOR_CONFIG", writeConfig("[messaging]\nlisten_address=127.0.0.1\nport=" + port + "\n").toLocal8Bit());
+    messaging::registerWindows();
+    auto m = testsupport::startModul(testsupport::freshPracticeDatabase());
+    EXPECT_FALSE(messaging::stationServer(*m)->isListening());
+    QMessageBox* notice = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("messagePortNotice") && w->isVisible())
+            notice = qobject_cast<QMessageBox*>(w);
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->text().contains(QString::fromLatin1(port))) << notice->text().toStdString();
+    notice->close();
 }
 
 TEST(MessageWindow, ShowsTheTextAsPlainTextAboveEveryWindowUntilOk)

@@ -1,6 +1,9 @@
 // The browser's flows: new and edited patients, new consultations, renumbering, the
 // hand-over poll, the appointment link, the pregnancy check, find and filter.
 #include "core/dataset_search.h"
+#include "core/db_navigator.h"
+#include "data/dataset_model.h"
+#include "patients/data_grid.h"
 #include "patients/filter_dialog.h"
 #include "patients/p_allsik.h"
 #include "patients/p_brow.h"
@@ -10,7 +13,12 @@
 #include "patients/search.h"
 #include "patients_fixture.h"
 
+#include <QAbstractItemDelegate>
 #include <QCheckBox>
+#include <QHeaderView>
+#include <QTableView>
+#include <QCoreApplication>
+#include <QToolButton>
 #include <QPushButton>
 #include <QTimer>
 #include <QLineEdit>
@@ -42,6 +50,56 @@ protected:
         searchPatients(qp(), QString());
     }
 };
+
+TEST_F(BrowserTest, GridNavigatorMovesAndReturnsToItsBookmark)
+{
+    using B = core::DbNavigator::Button;
+    Tf_brow browser;
+    browser.show();
+    core::DbNavigator* nav = browser.grid()->navigator();
+    ASSERT_TRUE(nav->isVisible());
+    for (B hidden : {B::Insert, B::Delete, B::Edit, B::Post, B::Cancel, B::Refresh})
+        EXPECT_FALSE(nav->button(hidden)->isVisible());
+    const auto name = [this] { return qp().field(QStringLiteral("ALLN")).asString(); };
+    nav->click(B::First);
+    EXPECT_FALSE(nav->button(B::Prior)->isEnabled());
+    EXPECT_FALSE(nav->button(B::GotoBookmark)->isEnabled());
+    nav->click(B::Next);
+    nav->click(B::SetBookmark);
+    const QString marked = name();
+    nav->click(B::Last);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(nav->button(B::Next)->isEnabled());
+    EXPECT_NE(name(), marked);
+    nav->click(B::GotoBookmark);
+    EXPECT_EQ(name(), marked);
+    EXPECT_TRUE(nav->button(B::Next)->isEnabled());
+}
+
+TEST_F(BrowserTest, ColumnsFitTheirContentWithTheNameWidest)
+{
+    Tf_brow browser;
+    browser.show();
+    QCoreApplication::processEvents();
+    QTableView* view = browser.grid()->view();
+    QHeaderView* h = view->horizontalHeader();
+    const int name = browser.grid()->model()->columnOf(QStringLiteral("ALLN"));
+    ASSERT_GE(name, 0);
+    // No name on screen is cut, whichever its row.
+    const int rows = browser.grid()->model()->rowCount();
+    ASSERT_GT(rows, 1);
+    for (int r = 0; r < rows; ++r) {
+        const QModelIndex cell = browser.grid()->model()->index(r, name);
+        QStyleOptionViewItem option;
+        option.font = view->font();
+        EXPECT_GE(h->sectionSize(name), view->itemDelegateForIndex(cell)->sizeHint(option, cell).width())
+            << cell.data().toString().toStdString();
+    }
+    for (int c = 0; c < h->count(); ++c)
+        if (c != name && !h->isSectionHidden(c))
+            EXPECT_LT(h->sectionSize(c), h->sectionSize(name)) << c;
+    EXPECT_FALSE(browser.findChild<QLineEdit*>(QStringLiteral("URLs"))->placeholderText().isEmpty());
+}
 
 TEST_F(BrowserTest, NewPatientSavedWithTheNumberAsFileNumber)
 {

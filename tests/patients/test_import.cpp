@@ -228,5 +228,46 @@ TEST_F(ImportTest, StoppedImportKeepsTheRowsSaved)
     EXPECT_TRUE(importSummaryText(outcome).contains(QLatin1String("4"))) << importSummaryText(outcome).toStdString();
 }
 
+TEST_F(ImportTest, BatchedRowsKeepEachRowsOutcome)
+{
+    // Rows written a batch at a time still have their own outcome: a duplicate file number
+    // in the middle is explained and skipped with the rows before it already saved, a bad
+    // birth date leaves the date empty, an empty first cell skips the row.
+    ImportGrid grid(9, 9);
+    const char* const files[] = {"B1", "B2", "B3", "F2", "B5", "", "B7", "B8"};
+    for (int r = 1; r < 9; ++r) {
+        grid.setCell(r, 0, QLatin1String(files[r - 1]));
+        grid.setCell(r, 1, QStringLiteral("Name%1").arg(r));
+        grid.setCell(r, 6, QStringLiteral("02/03/1990"));
+    }
+    grid.setCell(5, 6, QStringLiteral("31/02/1990"));
+    const int before = patients();
+    const int next = nextPatientNumber();
+    int savedWhenShown = -1;
+    answers.push_back([&](QDialog& d) {
+        savedWhenShown = patients();  // what the database holds while the message waits
+        return button(QMessageBox::Ok)(d);
+    });
+    const ImportOutcome outcome = importPatients(nullptr, grid);
+
+    EXPECT_EQ(outcome.imported, 6);
+    EXPECT_EQ(outcome.failedRows, QList<int>{5});
+    EXPECT_EQ(savedWhenShown, before + 3);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QLatin1String("F2"))) << messages[0].toStdString();
+    EXPECT_EQ(patients(), before + 6);
+    EXPECT_EQ(column("FIRSTN", QStringLiteral("F2")).toString(), QStringLiteral("Basel Khoury"));
+    EXPECT_EQ(column("BIRTHD", QStringLiteral("B1")).toDateTime().date(), QDate(1990, 3, 2));
+    EXPECT_TRUE(column("BIRTHD", QStringLiteral("B5")).isNull());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PATIENTS WHERE FIRSTN = 'Name6'")), 0);
+    // Numbers come from one draw for the seven rows to import, in row order.
+    EXPECT_EQ(nextPatientNumber(), next + 7);
+    EXPECT_EQ(column("PID", QStringLiteral("B1")).toInt(), next);
+    EXPECT_EQ(column("PID", QStringLiteral("B8")).toInt(), next + 6);
+    // The list and the search know the new patients.
+    searchPatients(qp(), QStringLiteral("name7"));
+    EXPECT_EQ(listed().size(), 1);
+}
+
 }  // namespace
 }  // namespace patients

@@ -1,5 +1,7 @@
 // Search as you type: the condition lines and what they list, quotes and injection.
+#include "data/connection.h"
 #include "data/dataset_model.h"
+#include "data/query.h"
 #include "patients/search.h"
 #include "patients/p_brow.h"
 #include "patients/p_patlist.h"
@@ -124,7 +126,7 @@ TEST_F(SearchTest, PickerKeysFeedTheSearchBox)
 {
     Tf_patlist picker;
     int searches = 0;
-    QObject::connect(&qp(), &data::Dataset::reset, [&searches] { ++searches; });
+    QObject::connect(&qp(), &data::Dataset::reset, &picker, [&searches] { ++searches; });
     // Keys arriving together are searched once, for the text they leave in the box.
     picker.DBGrid1KeyPress(QLatin1Char('a'));
     picker.DBGrid1KeyPress(QLatin1Char('m'));
@@ -148,6 +150,146 @@ TEST_F(SearchTest, FooterCountsTheListedPatients)
     qp().setFilter(QStringLiteral("FILENO = '12'"));
     qp().setFiltered(true);
     EXPECT_EQ(browser.listedCount(), 1);
+}
+
+// The index behind the shared list: every row the statement finds, in its order, and the
+// rows that differ from the text only in letter case or Arabic letter forms.
+class IndexedSearchTest : public RegistryTest {
+protected:
+    void SetUp() override
+    {
+        RegistryTest::SetUp();
+        const struct { int pid; const char* file; const char* name; } rows[] = {
+            {201, "F-17", "John Q Doe"},
+            {202, "55", "أحمد علي"},
+            {203, "56", "احمد سالم"},
+            {204, "57", "إحسان"},
+            {205, "58", "فاطمة"},
+            {206, "59", "فاطمه حسن"},
+            {207, "60", "مصطفى"},
+            {208, "61", "مصطفي"},
+            {209, "62", "مُحَمَّد"},
+            {210, "63", "محـــمد"},
+            {211, "64", "Sean O'Brien"},
+            {212, "65", "Room 17 Doe"},
+            {213, "doe", "Aaron"},
+        };
+        for (const auto& r : rows)
+            addPatient(r.pid, QString::fromUtf8(r.file), QString::fromUtf8(r.name));
+        ASSERT_TRUE(modul().patientIndex->waitUntilBuilt());
+    }
+    // The statement's own rows for the text, and the given patients in the statement's order.
+    QList<int> statementRows(const QString& typed)
+    {
+        return pidsOf(QStringLiteral("select pid from patients") + searchCondition(typed) + QStringLiteral(" order by alln"));
+    }
+    QList<int> inListOrder(const QList<int>& pids)
+    {
+        if (pids.isEmpty())
+            return {};
+        QStringList numbers;
+        for (int p : pids)
+            numbers << QString::number(p);
+        return pidsOf(QStringLiteral("select pid from patients where pid in (%1) order by alln").arg(numbers.join(',')));
+    }
+    QList<int> pidsOf(const QString& sql)
+    {
+        data::Query q(modul().master);
+        q.setSql({sql});
+        QList<int> out;
+        q.forEachRow([&](const data::RowView& row) {
+            out << int(row.integer(0));
+            return true;
+        });
+        return out;
+    }
+};
+
+TEST_F(IndexedSearchTest, TypedTextsAgainstStoredNames)
+{
+    struct Case { const char* typed; QList<int> found; };
+    const Case cases[] = {
+        {"Doe", {201, 212, 213}},        // names holding it, and file number "doe"
+        {"doe", {201, 212, 213}},        // case: the statement alone misses "John Q Doe"
+        {"DOE", {201, 212, 213}},
+        {"احمد", {202, 203}},            // أ written as ا
+        {"أحمد", {202, 203}},
+        {"احسان", {204}},                // إ
+        {"فاطمة", {205, 206}},           // ة against ه
+        {"فاطمه", {205, 206}},
+        {"مصطفى", {207, 208}},           // ى against ي
+        {"محمد", {209, 210}},            // diacritics and tatweel
+        {"مُحمّد", {209, 210}},
+        {"مـحمد", {209, 210}},
+        {"O'Brien", {211}},               // quotes
+        {"o'brien", {211}},
+        {"' or 1=1 --", {}},
+        {"f-17", {201}},                  // file numbers, also in another case
+        {"F-17", {201}},
+        {"17", {212}},                    // a name holding 17; "F-17" is not the file number 17
+        {"55", {202}},
+        {"nobody", {}},
+    };
+    for (const Case& c : cases) {
+        const QString typed = QString::fromUtf8(c.typed);
+        searchPatients(qp(), typed);
+        ASSERT_TRUE(qp().hasKeyRows()) << c.typed;
+        const QList<int> got = listed();
+        EXPECT_EQ(got, inListOrder(c.found)) << c.typed;
+        // Every row the statement finds is there, in the statement's order.
+        QList<int> statement = statementRows(typed);
+        QList<int> kept = got;
+        kept.removeIf([&](int p) { return !statement.contains(p); });
+        EXPECT_EQ(kept, statement) << c.typed;
+    }
+}
+
+TEST_F(IndexedSearchTest, ListedRowsAreWholeRowsForEveryReader)
+{
+    // More rows than one read by number takes, in list order; the footer, the editor and
+    // the reports read the same rows from the shared list.
+    for (int i = 0; i < 2 * data::Dataset::kKeyBatch + 5; ++i)
+        addPatient(300 + i, QStringLiteral("K%1").arg(i), QStringLiteral("Kamal %1").arg(i, 3, 10, QLatin1Char('0')));
+    Tf_brow browser;
+    browser.searchBox()->setText(QStringLiteral("kamal"));
+    browser.URLsChange();
+    const QList<int> got = listed();
+    ASSERT_EQ(got.size(), 2 * data::Dataset::kKeyBatch + 5);
+    EXPECT_EQ(got.first(), 300);
+    EXPECT_EQ(got.last(), 300 + 2 * data::Dataset::kKeyBatch + 4);
+    EXPECT_EQ(browser.listedCount(), got.size());
+    qp().moveTo(40);
+    EXPECT_EQ(qp().field(QStringLiteral("FILENO")).asString(), QStringLiteral("K40"));
+    EXPECT_EQ(qp().field(QStringLiteral("ALLN")).asString(), QStringLiteral("Kamal 040"));
+    // An edit through the list reaches the database and the next search.
+    qp().edit();
+    qp().field(QStringLiteral("FIRSTN")).setString(QStringLiteral("Kamil"));
+    qp().post();
+    EXPECT_EQ(text(QStringLiteral("SELECT ALLN FROM PATIENTS WHERE PID = 340")).trimmed(), QStringLiteral("Kamil"));
+    searchPatients(qp(), QStringLiteral("KAMIL"));
+    EXPECT_EQ(listed(), QList<int>{340});
+}
+
+TEST_F(IndexedSearchTest, AnotherStationsCommitIsFoundByTheNextSearch)
+{
+    data::Connection other;
+    other.setLocation(modul().master->location());
+    other.setParam(QStringLiteral("USER NAME"), modul().master->param(QStringLiteral("USER NAME")));
+    other.setParam(QStringLiteral("PASSWORD"), modul().master->param(QStringLiteral("PASSWORD")));
+    other.open();
+    searchPatients(qp(), QStringLiteral("Nadia"));
+    EXPECT_TRUE(listed().isEmpty());
+
+    other.execute(QStringLiteral("INSERT INTO PATIENTS (PID, FILENO, ALLN) VALUES (401, 'N1', 'Nadia Karam')"));
+    searchPatients(qp(), QStringLiteral("nadia"));
+    EXPECT_EQ(listed(), QList<int>{401});
+
+    // A rename elsewhere: found by the new name, no longer by the old one.
+    other.execute(QStringLiteral("UPDATE PATIENTS SET ALLN = 'Nour Karam' WHERE PID = 401"));
+    searchPatients(qp(), QStringLiteral("nadia"));
+    EXPECT_TRUE(listed().isEmpty());
+    searchPatients(qp(), QStringLiteral("nour"));
+    EXPECT_EQ(listed(), QList<int>{401});
 }
 
 }  // namespace

@@ -114,3 +114,23 @@ TEST_F(StatisticsTest, ChooserPrintsListsAndOpensStatistics)
                                   QStringLiteral("Tf_design")}));
     Trepmodul::setProgramFolder({});
 }
+
+TEST(StatisticsChart, SmallestEntriesShareTheLastBar)
+{
+    using G = QVector<QVector<int>>;
+    EXPECT_EQ(Tf_statist::chartGroups({1, 2}, 3), (G{{0}, {1}}));
+    EXPECT_EQ(Tf_statist::chartGroups({5, 1, 7}, 3), (G{{0}, {1}, {2}}));
+    // The largest keep their bars in the axis' order; the others share one.
+    EXPECT_EQ(Tf_statist::chartGroups({5, 1, 7, 2}, 3), (G{{0}, {2}, {1, 3}}));
+    EXPECT_EQ(Tf_statist::chartGroups({1, 1, 1, 1, 1}, 2), (G{{0}, {1, 2, 3, 4}}));
+}
+
+TEST_F(StatisticsTest, ChartOfManyDiagnosesKeepsEveryOneReachable)
+{
+    for (int i = 0; i < 65; ++i)
+        consult(i + 1, QStringLiteral("Amal Saad"), QDate(2024, 3, 1 + i % 28), QStringLiteral("D%1").arg(i, 2, 10, QLatin1Char('0')), 10, 10);
+    Tf_statist w;
+    w.openCube();
+    EXPECT_EQ(w.chartCategoryCount(), 60);
+    EXPECT_TRUE(w.chartNote().contains(QStringLiteral("65"))) << w.chartNote().toStdString();
+}

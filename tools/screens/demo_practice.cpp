@@ -65,6 +65,8 @@ void createDemoPractice(const QString& path)
         {1, "Maya", "Nasser", "Female", "0933 111 222"},
         {2, "Karim", "Saleh", "Male", "0944 333 444"},
         {3, "Layla", "Daher", "Female", "0955 555 666"},
+        {4, "دلال", "الحسيني", "Female", "+1 555 0101"},
+        {5, "محمد", "العلي", "Male", "+963 11 222 3344"},
     };
     for (const auto& p : patients) {
         const QString alln = QString::fromUtf8(p.first) + QLatin1Char(' ') + QString::fromUtf8(p.last);
@@ -74,12 +76,17 @@ void createDemoPractice(const QString& path)
                     QString::fromUtf8(p.sex), QString::fromUtf8(p.tel), QStringLiteral("Salim Haddad"),
                     day(QDate::currentDate().addDays(-30 * p.pid))});
     }
+    db.execute(QStringLiteral("update PATIENTS set ADDRESS = ? where PID = 4"), {QStringLiteral("12 Elm St")});
+    db.execute(QStringLiteral("update PATIENTS set ADDRESS = ? where PID = 5"), {QStringLiteral("شارع بغداد 7")});
     db.execute(QStringLiteral("insert into PATIENTSD (DID, PID, ALLN, DDATE, DTIME, MARAD, FEE, PAY) "
                               "values (1, 1, 'Maya Nasser', ?, ?, 'Otitis media', 25, 25)"),
                {day(QDate::currentDate().addDays(-3)), clock(QTime(10, 30))});
     db.execute(QStringLiteral("insert into RENDEZV (RID, PID, ALLN, RDATE, RTIME, DOCTOR) "
                               "values (1, 2, 'Karim Saleh', ?, ?, 'Salim Haddad')"),
                {day(QDate::currentDate()), clock(QTime(11, 0))});
+    db.execute(QStringLiteral("insert into RENDEZV (RID, PID, ALLN, RDATE, RTIME, DOCTOR) "
+                              "values (2, 4, ?, ?, ?, 'Salim Haddad')"),
+               {QStringLiteral("دلال الحسيني"), day(QDate::currentDate()), clock(QTime(9, 0))});
 }
 
 void setAdminLanguage(const QString& path, const QString& language)

@@ -1,6 +1,6 @@
 // screens: opens each window built so far on a demo practice and saves a PNG of it, once
 // for an Arabic and once for an English user, into the folder given on the command line.
-// Runs offscreen. Windows shown modally through the modal seam are pictured as they come
+// Runs offscreen unless QT_QPA_PLATFORM names a platform. Windows shown modally through the modal seam are pictured as they come
 // up and then closed; nested dialogs get pictures of their own.
 // Usage: screens OUTPUT_FOLDER [WINDOW...]   (only the named windows, e.g. Tf_main Tf_brow)
 #include "app/window_registration.h"
@@ -11,6 +11,8 @@
 #include "core/p_modul.h"
 #include "core/p_option.h"
 #include "core/services.h"
+#include "core/text_direction.h"
+#include "core/window_fitting.h"
 #include "core/window_registry.h"
 #include "data/data_error.h"
 #include "demo_practice.h"
@@ -42,6 +44,8 @@ public:
             w.show();
         for (int i = 0; i < 3; ++i)
             QApplication::processEvents();
+        if (w.width() > 1366 || w.height() > 768)
+            err() << name << ": " << w.width() << "x" << w.height() << " does not fit a 1366x768 screen" << Qt::endl;
         const QString file = QDir(m_folder).filePath(m_language + QLatin1Char('-') + name + QStringLiteral(".png"));
         if (w.grab().save(file))
             err() << "saved " << file << Qt::endl;
@@ -115,7 +119,7 @@ void picture(const QString& path, const QString& folder, const QString& language
 
     core::Tf_main main;
     main.setWindowState(Qt::WindowNoState);
-    main.resize(1280, 800);
+    main.resize(1366, 768);
     main.show();
     if (wanted(QStringLiteral("Tf_main")))
         camera.take(main, QStringLiteral("Tf_main"));
@@ -188,9 +192,14 @@ void picture(const QString& path, const QString& folder, const QString& language
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen unless told otherwise (QT_QPA_PLATFORM=xcb under a 1366x768 Xvfb shows the
+    // windows on a screen of that size).
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    core::installDirectionStyle();
+    core::installWindowFitting();
     if (argc < 2) {
         err() << "usage: screens OUTPUT_FOLDER [WINDOW...]\n";
         return 2;

@@ -10,8 +10,9 @@
 // Commands  {"do":"book","name":..,"pid":..,"doctor":..,"day":"SAT".."FRI"}   reception
 //           {"do":"handover","rid":..,"date":"yyyy-MM-dd"}                      reception
 //           {"do":"consult","diagnosis":..,"fee":..}                            doctor
+//           {"do":"type","name":..}  a new patient typed, not saved               either
 //           {"do":"quit"}  (or the end of standard input)
-// Events    ready, booked, handover-sent, handover-asked, narrowed, consulted, fee-sent,
+// Events    ready, typed, booked, handover-sent, handover-asked, narrowed, consulted, fee-sent,
 //           message-shown; "unexpected" for any window the script does not know, "failed"
 //           when a step cannot be done.
 #include "app/window_registration.h"
@@ -22,6 +23,7 @@
 #include "core/database_settings.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
+#include "core/termination.h"
 #include "data/field.h"
 #include "messaging/mesclient.h"
 #include "messaging/messerver.h"
@@ -136,10 +138,25 @@ public:
             handOver(c);
         else if (what == QLatin1String("consult") && m_browser)
             consult(c);
+        else if (what == QLatin1String("type"))
+            typePatient(c.value(QStringLiteral("name")).toString());
         else if (what == QLatin1String("quit"))
             QCoreApplication::quit();
         else
             fail(QStringLiteral("command"), QStringLiteral("not a command of this station: ") + what);
+    }
+
+    // A new patient's name typed into the patient list's dataset and left unsaved.
+    void typePatient(const QString& name)
+    {
+        try {
+            m.qpatients->open();
+            m.qpatients->append();
+            m.qpatients->field(QStringLiteral("FIRSTN")).setString(name);
+            report(QStringLiteral("typed"), {{QStringLiteral("editing"), m.qpatients->isEditing()}});
+        } catch (const data::DataError& e) {
+            fail(QStringLiteral("type"), e.message());
+        }
     }
 
     // Every modal window of the station comes here.
@@ -346,6 +363,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    core::installTerminationHandlers();
     const QStringList args = QCoreApplication::arguments();
     if (args.size() != 3 || (args[1] != QLatin1String("reception") && args[1] != QLatin1String("doctor"))) {
         std::fprintf(stderr, "usage: e2e_station reception|doctor LOGIN_PASSWORD\n");
@@ -378,6 +396,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    core::installTerminationHandlers();  // as the program does once it is logged in
     station.openWindow();
     CommandReader reader(station);
     const messaging::MessageServer* server = messaging::stationServer(modul);

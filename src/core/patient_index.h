@@ -1,0 +1,107 @@
+// PatientIndex: the name (ALLN) and file number of every patient, held in memory in the
+// order of the patient list, in the form searches compare (name_match.h). Built from one
+// read, in the background at start; kept current by reading the rows whose change stamp
+// moved since the last read (a trigger stamps every saved row and posts an event).
+#pragma once
+#include <QHash>
+#include <QMultiHash>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace data { class Connection; class Query; }
+
+namespace core {
+
+class PatientIndex {
+public:
+    PatientIndex();
+    ~PatientIndex();
+    PatientIndex(const PatientIndex&) = delete;
+    PatientIndex& operator=(const PatientIndex&) = delete;
+
+    // Reads every patient once, on an attachment of its own, in a background thread.
+    void buildInBackground(const QString& location, const QString& user, const QString& password);
+    // Reads every patient once on this connection, now.
+    void build(data::Connection& connection);
+    // Waits for a build started in the background; true when the index can answer.
+    bool waitUntilBuilt();
+    // True once a build has finished (taking in a background build that has).
+    bool isReady();
+
+    // Reads what changed since the last read, then gives the numbers of the patients that
+    // the list's search for typed finds (its name holds the text, or its file number is
+    // the text) compared in their match forms, in list order. Nothing when the index
+    // cannot answer: not built yet, an SQL wildcard (% _) in the text, or a text with
+    // nothing left to compare.
+    std::optional<std::vector<qint64>> find(const QString& typed, data::Connection& connection);
+    // Reads the rows saved since the last read, by their change stamp.
+    void catchUp(data::Connection& connection);
+
+    // The schema the index relies on: the change stamp column, its counter, its index and
+    // the trigger that stamps every saved row and posts kChangeEvent. Each statement may
+    // fail on a database that has it already.
+    static QStringList schemaStatements();
+    static constexpr const char* kChangeEvent = "PATIENTS_CHANGED";
+
+    // Patients held (rows not known to be gone or changed since).
+    int size() const;
+
+    // The statement that gives the stamp given last; the trigger stamps with its next value.
+    static QString changeCounterName() { return QStringLiteral("PATIENTS_CHANGE"); }
+    // A stamp not seen after this long belongs to a transaction that ended without it.
+    static constexpr std::chrono::seconds kHoleLife{60};
+
+private:
+    struct Key {
+        bool null = true;
+        QByteArray bytes;  // as the database orders them
+    };
+    struct Entry {
+        qint32 pid = 0;
+        Key key;
+        QString form, fileForm;
+    };
+    struct Snapshot;
+    void adopt(Snapshot&& s);
+    void upsert(Entry&& e);
+    void forget(qint32 pid);
+    void compact();
+    static bool before(const Key& a, qint32 pa, const Key& b, qint32 pb);
+    static Entry entryOf(qint32 pid, const QVariant& alln, const QString& fileno);
+
+    // Entries in list order: their forms one after the other, each ended by kEnd.
+    QString m_text;
+    std::vector<qsizetype> m_starts;  // where each entry's form starts; one more at the end
+    std::vector<qint32> m_pids;
+    std::vector<Key> m_keys;
+    std::vector<QString> m_fileForms;
+    std::vector<bool> m_dead;  // changed or gone since
+    // Entries read since the build, in list order; folded into the rest when it grows.
+    std::vector<Entry> m_recent;
+    QHash<qint32, qsizetype> m_where;  // pid -> entry, or -1 when among the recent ones
+    QMultiHash<QString, qint32> m_byFile;
+    int m_live = 0;
+    bool m_ready = false;
+
+    // Change stamps: the last one read, and the ones given out but not seen yet.
+    qint64 m_known = 0;
+    std::map<qint64, std::chrono::steady_clock::time_point> m_holes;
+    std::unique_ptr<data::Query> m_counter, m_changes;
+    data::Connection* m_changesOn = nullptr;
+
+    std::thread m_builder;
+    std::atomic<bool> m_built{false};
+    std::unique_ptr<Snapshot> m_pending;
+    QString m_buildError;
+};
+
+}  // namespace core
