@@ -67,6 +67,9 @@ QString triggerFor(const Audited& a, const QVector<ColumnInfo>& columns)
     // small as that keeps each concatenation cheap.
     int room = 16;
     for (const ColumnInfo& c : columns) {
+        // The search index's change stamp moves with every change: not a change of its own.
+        if (c.name == QLatin1String("CHSTAMP"))
+            continue;
         if (c.type != kBlobType)
             room += int(c.name.size()) + 8 + 2 * std::max(c.length, 40);
         else
