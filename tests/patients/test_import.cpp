@@ -113,6 +113,12 @@ TEST_F(ImportTest, OtherProgramsWorkbooksImportAsTheyShow)
         browser.RzBitBtn7Click();
         ASSERT_EQ(messages.size(), 1) << messages.join(QLatin1Char('\n')).toStdString();
         const QString summary = messages.last();
+        // Row 8 shares its telephone with 1001: the summary lists it as a look-alike.
+        QStringList lines = summary.split(QLatin1Char('\n'));
+        const int lookAlikes = int(lines.indexOf(QStringLiteral("مرضى يشبهون مريضاً مسجلاً من قبل:")));
+        ASSERT_GE(lookAlikes, 1) << summary.toStdString();
+        EXPECT_TRUE(lines.value(lookAlikes + 1).startsWith(QStringLiteral("السطر 8: 01007, "))) << summary.toStdString();
+        lines = lines.mid(0, lookAlikes);
 
         EXPECT_EQ(column("ALLN", QStringLiteral("1001")).toString(), QStringLiteral("محمد أحمد الخطيب"));
         EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PATIENTS WHERE FILENO = '42'")), 0);  // the other sheet
@@ -123,13 +129,12 @@ TEST_F(ImportTest, OtherProgramsWorkbooksImportAsTheyShow)
             // Row 5's file number is a formula without its result: the row is named.
             EXPECT_TRUE(column("FIRSTN", QStringLiteral("1004")).isNull());
             EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PATIENTS WHERE FIRSTN = 'Formula'")), 0);
-            const QStringList lines = summary.split(QLatin1Char('\n'));
             ASSERT_EQ(lines.size(), 2) << summary.toStdString();
             EXPECT_TRUE(lines[1].endsWith(QLatin1String(c.missingLine))) << summary.toStdString();
         } else {
             EXPECT_EQ(column("FIRSTN", QStringLiteral("1004")).toString(), QStringLiteral("Formula"));
             EXPECT_EQ(column("TEL", QStringLiteral("1004")).toString(), QStringLiteral("0795551234"));
-            EXPECT_FALSE(summary.contains(QLatin1Char('\n'))) << summary.toStdString();
+            EXPECT_EQ(lines.size(), 1) << summary.toStdString();
         }
     }
 }
