@@ -44,20 +44,16 @@ int drawNumbers(data::Connection& db, const QString& counterTable, int count)
 {
     const QString table = checkedName(counterTable);
     count = qMax(1, count);
+    // NEW.NEXT_ is never null for a row the statement updated, so it tells an updated row
+    // (whose OLD.NEXT_ may be null: 0 was given) from no row at all (both null), in the
+    // same statement: a second look could see a row another station made meanwhile.
     const QString draw =
-        QStringLiteral("UPDATE %1 SET NEXT_ = COALESCE(NEXT_, 0) + %2 RETURNING OLD.NEXT_").arg(table).arg(count);
+        QStringLiteral("UPDATE %1 SET NEXT_ = COALESCE(NEXT_, 0) + %2 RETURNING OLD.NEXT_, NEW.NEXT_").arg(table).arg(count);
     for (int attempt = 0;; ++attempt) {
         try {
             const auto row = db.execute(draw, {});
-            if (row && !row->isEmpty() && !row->isEmpty()) {
-                // No row updated gives an empty RETURNING row (all NULL).
-                const QVariant got = row->at(0);
-                if (!got.isNull())
-                    return got.toInt();
-                // NEXT_ was NULL: it now holds 1 and 0 was given.
-                if (db.execute(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table), {})->at(0).toInt() > 0)
-                    return 0;
-            }
+            if (row && row->size() == 2 && !row->at(1).isNull())
+                return row->at(0).isNull() ? 0 : row->at(0).toInt();
             // No row: create it as the first draw. When two stations meet here, the
             // table's one-row index refuses the second, which then draws again.
             db.execute(QStringLiteral("INSERT INTO %1 (NEXT_) VALUES (%2)").arg(table).arg(count));

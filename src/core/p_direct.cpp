@@ -2,6 +2,8 @@
 #include "core/p_direct.h"
 
 #include "core/addp.h"
+#include "core/audit_window.h"
+#include "core/duplicates_window.h"
 #include "core/language.h"
 #include "core/modal.h"
 #include "core/p_backup.h"
@@ -69,15 +71,20 @@ Tf_direct::Tf_direct(QWidget* parent) : QDialog(parent)
     connect(VrShadowButton3, &QPushButton::clicked, this, &Tf_direct::VrShadowButton3Click);
     connect(VrShadowButton4, &QPushButton::clicked, this, &Tf_direct::VrShadowButton4Click);
     connect(VrShadowButton5, &QPushButton::clicked, this, &Tf_direct::VrShadowButton5Click);
+    BtnAudit = hubButton(QStringLiteral("سجل التغييرات"), "BtnAudit", this);
+    BtnDuplicates = hubButton(QStringLiteral("المرضى المكررون"), "BtnDuplicates", this);
+    connect(BtnAudit, &QPushButton::clicked, this, &Tf_direct::BtnAuditClick);
+    connect(BtnDuplicates, &QPushButton::clicked, this, &Tf_direct::BtnDuplicatesClick);
     BackupButton = hubButton(QStringLiteral("النسخ الاحتياطي"), "BackupButton", this);
     connect(BackupButton, &QPushButton::clicked, this, &Tf_direct::BackupButtonClick);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(60, 28, 60, 28);
     layout->setSpacing(12);
-    for (QPushButton* b : {VrShadowButton1, VrShadowButton2, VrShadowButton3, VrShadowButton5, BackupButton, VrShadowButton4})
+    for (QPushButton* b : {VrShadowButton1, VrShadowButton2, VrShadowButton3, VrShadowButton5, BackupButton, BtnAudit,
+                           BtnDuplicates, VrShadowButton4})
         layout->addWidget(b);
-    resize(320, 380);
+    resize(320, 480);
 }
 
 void Tf_direct::resizeEvent(QResizeEvent* event)
@@ -102,6 +109,8 @@ void Tf_direct::FormShow()
     VrShadowButton2->setText(QStringLiteral("Users"));
     VrShadowButton3->setText(QStringLiteral("Information"));
     VrShadowButton4->setText(QStringLiteral("Close"));
+    BtnAudit->setText(QStringLiteral("Audit"));
+    BtnDuplicates->setText(QStringLiteral("Duplicates"));
     BackupButton->setText(QStringLiteral("Backup and restore"));
 }
 
@@ -166,6 +175,25 @@ void Tf_direct::VrShadowButton5Click()
     ignoringErrors([] { modul->T_doctor->open(); });
     ignoringErrors([this] { openWindow(QStringLiteral("Tf_doctor"), this); });
     ignoringErrors([] { modul->T_doctor->close(); });
+}
+
+void Tf_direct::BtnAuditClick()
+{
+    Tf_audit audit(this);
+    ignoringErrors([&audit] { showModal(audit); });
+}
+
+void Tf_direct::BtnDuplicatesClick()
+{
+    Tf_duplicates duplicates(this);
+    ignoringErrors([&duplicates] { showModal(duplicates); });
+    // Merges change the lists: show them as they now are.
+    ignoringErrors([] {
+        if (modul->qpatients->isActive()) {
+            modul->qpatients->close();
+            modul->qpatients->open();
+        }
+    });
 }
 
 void Tf_direct::BackupButtonClick()

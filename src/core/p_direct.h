@@ -1,5 +1,5 @@
 // Tf_direct: the administration hub, a small dialog over a star field that leads to
-// accounting, users, program options and doctors. It checks no rights itself: the main
+// accounting, users, program options, doctors, the audit trail and duplicate patients. It checks no rights itself: the main
 // window's "Administrative" button is its only way in.
 #pragma once
 #include <QDialog>
@@ -21,6 +21,8 @@ public:
     QPushButton* VrShadowButton3;  // program options
     QPushButton* VrShadowButton4;  // finish
     QPushButton* VrShadowButton5;  // doctors
+    QPushButton* BtnAudit;         // the audit trail
+    QPushButton* BtnDuplicates;    // duplicate patients
     QPushButton* BackupButton;     // backup and restore
 
 public slots:
@@ -30,6 +32,8 @@ public slots:
     void VrShadowButton3Click();
     void VrShadowButton4Click();
     void VrShadowButton5Click();
+    void BtnAuditClick();
+    void BtnDuplicatesClick();
     void BackupButtonClick();
 
 protected:

@@ -1,12 +1,14 @@
 // Tmodul: construction of the shared datasets and the start-up steps.
 #include "core/p_modul.h"
 
+#include "core/audit_trail.h"
 #include "core/counters.h"
 #include "core/error_text.h"
 #include "core/password_hash.h"
 #include "data/field.h"
 
 #include <QDate>
+#include <QSysInfo>
 #include <vector>
 
 namespace core {
@@ -34,11 +36,12 @@ Tmodul::Tmodul(const DatabaseSettings& s, QObject* parent)
     master->setLocation(settings.location);
     master->setParam(QStringLiteral("USER NAME"), settings.user);
     master->setParam(QStringLiteral("PASSWORD"), settings.password);
+    setAuditStation(*master, QSysInfo::machineHostName());
 
     using data::Query;
     using data::Table;
     qpatients = make(new Query(master, this), QStringLiteral("qpatients"));
-    qpatients->setSql({QStringLiteral("select * from patients"), QStringLiteral("where (pid<>0)"),
+    qpatients->setSql({QStringLiteral("select * from patients"), QStringLiteral("where (pid<>0) and (merged_into is null)"),
                        QStringLiteral("order by alln"), QStringLiteral("  ")});
     qpatients->setRequestLive(true);
     dqpatients = source(qpatients, QStringLiteral("dqpatients"));
@@ -224,6 +227,7 @@ bool Tmodul::login(const PasswordPrompt& prompt)
                 session.CurrentUserDoctor = USERSID->field(QStringLiteral("DOCTOR")).asString();
                 session.CurrentUserName = USERSID->field(QStringLiteral("USERNAME")).asString();
                 loginThrottle.succeeded();
+                setAuditUser(*master, session.CurrentUserName);
                 return true;
             }
             USERSID->next();

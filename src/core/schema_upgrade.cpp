@@ -4,7 +4,9 @@
 #include "core/p_modul.h"
 
 #include "core/account_totals.h"
+#include "core/audit_trail.h"
 #include "core/password_hash.h"
+#include "core/patient_merge.h"
 #include "core/patient_index.h"
 #include "core/schema_create.h"
 
@@ -30,6 +32,9 @@ void Tmodul::upgradeSchema()
         return [this, sql] { master->execute(QLatin1String(sql)); };
     };
 
+    // The patient list leaves out merged patients, so the column comes before the first
+    // step that opens the list.
+    group({[this] { master->execute(mergedMarkerStatement()); }});
     group({exec("alter table patients add autono integer"), [this] { renumberAutono(); }});
     group({[this] { GARANTER->open(); }});
     group({[this] { trig1->execSql(); }});
@@ -68,6 +73,12 @@ void Tmodul::upgradeSchema()
     // Change stamps on patients, for the search index of every station.
     for (const QString& sql : PatientIndex::schemaStatements())
         group({[this, sql] { master->execute(sql); }});
+    // Merged patients stay, marked and out of the lists; merges and "not duplicates" pairs.
+    group({[this] { for (const QString& sql : patientMergeStatements()) master->execute(sql); }});
+    // The audit trail: its table, then a trigger on each audited table written from the
+    // columns the steps above leave.
+    group({[this] { for (const QString& sql : auditTableStatements()) master->execute(sql); }});
+    group({[this] { for (const QString& sql : auditTriggerStatements(*master)) master->execute(sql); }});
 }
 
 // Numbers the listed patients 1 to n in the list's order (by name). Runs once, in the

@@ -87,6 +87,26 @@ void Connection::open()
         return;
     d->losses = fb::connectionLosses();
     d->att = attachOrCreate(m_location, param(QStringLiteral("USER NAME")), param(QStringLiteral("PASSWORD")), false);
+    for (auto it = m_context.cbegin(); it != m_context.cend(); ++it)
+        applyContext(it.key());
+}
+
+void Connection::setContextVariable(const QString& name, const QString& value)
+{
+    if (value.isEmpty())
+        m_context.remove(name);
+    else
+        m_context.insert(name, value);
+    if (d->att)
+        applyContext(name);
+}
+
+void Connection::applyContext(const QString& name)
+{
+    const QString value = m_context.value(name);
+    execute(QStringLiteral("SELECT RDB$SET_CONTEXT('USER_SESSION', CAST(? AS VARCHAR(80)), CAST(? AS VARCHAR(255))) "
+                           "FROM RDB$DATABASE"),
+            {name, value.isEmpty() ? QVariant() : QVariant(value)});
 }
 
 void Connection::createDatabase()

@@ -51,6 +51,11 @@ public:
     // prepared once, committing every commitEvery rows. Returns the number of rows run.
     int executeBatch(const QString& sql, const std::function<bool(QVector<QVariant>& row)>& next, int commitEvery = 5000);
 
+    // A context variable of the attachment (namespace USER_SESSION), which triggers read
+    // with RDB$GET_CONTEXT. Set now when open, and again on every later attachment; an
+    // empty value removes it.
+    void setContextVariable(const QString& name, const QString& value);
+    QString contextVariable(const QString& name) const { return m_context.value(name); }
     // A write batch: until it is committed or rolled back, the rows datasets post over
     // this connection are written in one transaction instead of one each. A row that
     // fails is undone alone (every statement is atomic) and the batch goes on.
@@ -77,6 +82,7 @@ signals:
     void aboutToClose();
 
 private:
+    void applyContext(const QString& name);
     void dropLostAttachment();
 
     QString m_databaseName = QStringLiteral("master");
@@ -84,6 +90,7 @@ private:
     QMap<QString, QString> m_params;
     QVector<Dataset*> m_datasets;
     QMap<QString, QStringList> m_keys;
+    QMap<QString, QString> m_context;
     std::unique_ptr<ConnectionPrivate> d;
 };
 

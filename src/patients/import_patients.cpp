@@ -3,11 +3,13 @@
 
 #include "core/language.h"
 #include "core/modal.h"
+#include "core/duplicate_index.h"
 #include "core/p_modul.h"
 #include "data/connection.h"
 #include "data/data_error.h"
 #include "data/field.h"
 #include "data/win1256.h"
+#include "patients/duplicate_question.h"
 #include "patients/import_grid.h"
 #include "patients/patient_flows.h"
 
@@ -86,6 +88,14 @@ ImportOutcome importPatients(QWidget* parent, const ImportGrid& grid, const Impo
     data::Connection* db = qp->connection();
     ImportOutcome outcome;
     const int total = grid.rowCount() - 1;
+    // The register read once, then each imported patient checked against it and added.
+    core::DuplicateIndex index;
+    bool checking = true;
+    try {
+        index.load(*core::modul->master);
+    } catch (const data::DataError&) {
+        checking = false;  // the check is a help; the import goes on without it
+    }
     // The patient numbers of the whole workbook come in one draw.
     int toNumber = 0;
     for (int r = 1; r < grid.rowCount(); ++r)
@@ -128,6 +138,13 @@ ImportOutcome importPatients(QWidget* parent, const ImportGrid& grid, const Impo
             ++outcome.imported;
             if (!dated)
                 outcome.undatedRows.append(r + 1);
+            if (checking) {
+                const core::PatientKey added = patientKeyOf(*qp);
+                const QVector<core::PatientKey> like = index.find(added);
+                if (!like.isEmpty())
+                    outcome.duplicates.append({r + 1, added, like.first()});
+                index.add(added);
+            }
             if (++inBatch >= kImportBatchRows) {
                 db->commitWriteBatch();
                 inBatch = 0;
@@ -189,6 +206,20 @@ QString importSummaryText(const ImportOutcome& outcome)
         text += QLatin1Char('\n') + (english ? QStringLiteral("The import was stopped before row %1.")
                                              : QStringLiteral("تم إيقاف الاستيراد قبل السطر %1."))
                                         .arg(outcome.stoppedBeforeRow);
+    if (!outcome.duplicates.isEmpty()) {
+        text += QLatin1Char('\n') + (english ? QStringLiteral("Patients that look like one registered already:")
+                                             : QStringLiteral("مرضى يشبهون مريضاً مسجلاً من قبل:"));
+        // A message box holds a screenful; the Duplicates window lists them all.
+        constexpr int kShown = 40;
+        for (const ImportOutcome::Duplicate& d : outcome.duplicates.mid(0, kShown))
+            text += QLatin1Char('\n') + (english ? QStringLiteral("Row %1: %2 - like %3")
+                                                 : QStringLiteral("السطر %1: %2 - يشبه %3"))
+                                            .arg(d.row)
+                                            .arg(core::describePatient(d.imported), core::describePatient(d.registered));
+        if (outcome.duplicates.size() > kShown)
+            text += QLatin1Char('\n') + (english ? QStringLiteral("... and %1 more.") : QStringLiteral("... و %1 غيرهم."))
+                                            .arg(outcome.duplicates.size() - kShown);
+    }
     return text;
 }
 

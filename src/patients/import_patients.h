@@ -3,6 +3,8 @@
 // written in batches of rows per transaction; a row that cannot be saved is explained,
 // dropped (the rows before it are saved), and the import goes on.
 #pragma once
+#include "core/duplicate_patients.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -21,6 +23,14 @@ struct ImportOutcome {
     QList<int> undatedRows;  // imported rows whose birth date could not be read (left empty)
     QList<int> missingResultRows;  // rows with a formula saved without its result
     int stoppedBeforeRow = 0;  // the row the user stopped at (0: went through)
+    // Imported rows that look like a patient registered before them (in the register or
+    // earlier in the import): the grid row, then the two patients.
+    struct Duplicate {
+        int row = 0;
+        core::PatientKey imported;
+        core::PatientKey registered;
+    };
+    QList<Duplicate> duplicates;
 };
 
 // Called before each row with the rows done and the rows in all; false stops the import.
@@ -31,8 +41,8 @@ using ImportProgress = std::function<bool(int done, int total)>;
 ImportOutcome importPatients(QWidget* parent, const ImportGrid& grid, const ImportProgress& progress = {});
 
 // The closing summary: how many patients were imported, which rows were skipped or
-// failed, which rows' birth dates could not be read, and which held formulas without
-// their results.
+// failed, which rows' birth dates could not be read, which held formulas without their
+// results, and which imported patients look like one registered already.
 QString importSummaryText(const ImportOutcome& outcome);
 
 // A birth date cell in the system's date format (with or without a time) or in the ISO

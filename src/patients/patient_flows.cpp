@@ -8,7 +8,9 @@
 #include "core/window_registry.h"
 #include "data/data_error.h"
 #include "data/field.h"
+#include "patients/duplicate_question.h"
 #include "patients/p_newp.h"
+#include "patients/search.h"
 
 #include <QDialog>
 
@@ -40,6 +42,26 @@ void reopenAt(int pid)
 }
 
 }  // namespace
+
+int openRegisteredPatient(QWidget* parent, int pid)
+{
+    data::Query* qp = core::modul->qpatients;
+    try {
+        reopenAt(pid);
+        if (qp->field(QStringLiteral("PID")).asInteger() != pid) {
+            // Not in the list as it is searched now: list that patient alone.
+            qp->close();
+            qp->setSqlLine(kConditionLine, handOverCondition(QString::number(pid)));
+            qp->open();
+        }
+    } catch (const data::DataError& e) {
+        showError(parent, e.message());
+        return 0;
+    }
+    if (qp->isEmpty())
+        return 0;
+    return runPatientEdit(parent, PatientEdit::Edit);
+}
 
 void showError(QWidget* parent, const QString& message)
 {
@@ -95,6 +117,30 @@ int runPatientEdit(QWidget* parent, PatientEdit kind)
             result = core::showModal(editor);
         } catch (...) {
             result = QDialog::Rejected;
+        }
+        if (result == QDialog::Accepted && drew) {
+            // A new patient: ask first when someone like them is registered already.
+            DuplicateAnswer answer;
+            try {
+                if (qp->isEditing())
+                    qp->post();  // into the cache: the full name is made on post
+                answer = askAboutDuplicates(parent, patientKeyOf(*qp));
+            } catch (const data::DataError&) {
+                // The look-up is a help; a failure of it does not stop the save.
+            }
+            if (answer.choice == DuplicateAnswer::Back) {
+                swallow([&] {
+                    if (!qp->isEditing() && qp->updatesPending())
+                        qp->edit();
+                });
+                continue;
+            }
+            if (answer.choice == DuplicateAnswer::Open) {
+                swallow([&] { qp->cancelUpdates(); });
+                if (kind == PatientEdit::NewGivingBack)
+                    swallow([&] { core::giveBackNumber(*core::modul->master, QStringLiteral("NEXTP"), pid); });
+                return openRegisteredPatient(parent, answer.pid);
+            }
         }
         if (result == QDialog::Accepted) {
             try {

@@ -21,6 +21,10 @@ enum class PatientEdit {
 // pressing OK; Cancel drops the change.
 int runPatientEdit(QWidget* parent, PatientEdit kind);
 
+// Lists the registered patient pid (alone when the list as searched lacks them) and runs
+// the editor on them; returns pid, or 0 when they cannot be listed.
+int openRegisteredPatient(QWidget* parent, int pid);
+
 // The message that says, in the user's language, why a patient could not be saved.
 QString saveFailureText(const data::DataError& error);
 

@@ -7,7 +7,8 @@
 
 namespace patients {
 
-QString allPatientsCondition() { return QStringLiteral(" where (Pid<>-1) "); }
+// Merged patients are kept but never listed.
+QString allPatientsCondition() { return QStringLiteral(" where (Pid<>-1) and (merged_into is null) "); }
 
 QString literalText(const QString& text)
 {

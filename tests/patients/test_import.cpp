@@ -113,6 +113,12 @@ TEST_F(ImportTest, OtherProgramsWorkbooksImportAsTheyShow)
         browser.RzBitBtn7Click();
         ASSERT_EQ(messages.size(), 1) << messages.join(QLatin1Char('\n')).toStdString();
         const QString summary = messages.last();
+        // Row 8 shares its telephone with 1001: the summary lists it as a look-alike.
+        QStringList lines = summary.split(QLatin1Char('\n'));
+        const int lookAlikes = int(lines.indexOf(QStringLiteral("مرضى يشبهون مريضاً مسجلاً من قبل:")));
+        ASSERT_GE(lookAlikes, 1) << summary.toStdString();
+        EXPECT_TRUE(lines.value(lookAlikes + 1).startsWith(QStringLiteral("السطر 8: 01007, "))) << summary.toStdString();
+        lines = lines.mid(0, lookAlikes);
 
         EXPECT_EQ(column("ALLN", QStringLiteral("1001")).toString(), QStringLiteral("محمد أحمد الخطيب"));
         EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PATIENTS WHERE FILENO = '42'")), 0);  // the other sheet
@@ -120,7 +126,6 @@ TEST_F(ImportTest, OtherProgramsWorkbooksImportAsTheyShow)
         EXPECT_EQ(column("BIRTHD", QStringLiteral("1010")).toDateTime().date(), QDate());  // "1 June 1925": no date form
         EXPECT_EQ(column("BIRTHD", QStringLiteral("01007")).toDateTime().date(), QDate(1990, 7, 15));
         // The birth dates that could not be read are named by row.
-        const QStringList lines = summary.split(QLatin1Char('\n'));
         EXPECT_TRUE(lines.contains(QStringLiteral("سطور استوردت بدون تاريخ ميلاد (تعذرت قراءته): 11, 12.")))
             << summary.toStdString();
         const QStringList formulaLines = lines.filter(QStringLiteral("صيغة"));

@@ -19,15 +19,15 @@ TEST(SearchCondition, LinesAsTheStatementHasThem)
 {
     struct Case { QString typed, condition, nameOnly; };
     const Case cases[] = {
-        {QStringLiteral(""), QStringLiteral(" where (Pid<>-1) "), QStringLiteral(" where (Pid<>-1) ")},
-        {QStringLiteral("   "), QStringLiteral(" where (Pid<>-1) "), QStringLiteral(" where (Pid<>-1) ")},
-        {QStringLiteral(" 12 "), QStringLiteral(" where (Pid<>-1)  and ((alln like '%12%') or (fileno ='12'))"),
-         QStringLiteral(" where (Pid<>-1)  and ((alln like '%12%'))")},
-        {QStringLiteral("O'Brien"), QStringLiteral(" where (Pid<>-1)  and ((alln like '%O''Brien%') or (fileno ='O''Brien'))"),
-         QStringLiteral(" where (Pid<>-1)  and ((alln like '%O''Brien%'))")},
+        {QStringLiteral(""), QStringLiteral(" where (Pid<>-1) and (merged_into is null) "), QStringLiteral(" where (Pid<>-1) and (merged_into is null) ")},
+        {QStringLiteral("   "), QStringLiteral(" where (Pid<>-1) and (merged_into is null) "), QStringLiteral(" where (Pid<>-1) and (merged_into is null) ")},
+        {QStringLiteral(" 12 "), QStringLiteral(" where (Pid<>-1) and (merged_into is null)  and ((alln like '%12%') or (fileno ='12'))"),
+         QStringLiteral(" where (Pid<>-1) and (merged_into is null)  and ((alln like '%12%'))")},
+        {QStringLiteral("O'Brien"), QStringLiteral(" where (Pid<>-1) and (merged_into is null)  and ((alln like '%O''Brien%') or (fileno ='O''Brien'))"),
+         QStringLiteral(" where (Pid<>-1) and (merged_into is null)  and ((alln like '%O''Brien%'))")},
         {QStringLiteral("x' or '1'='1"),
-         QStringLiteral(" where (Pid<>-1)  and ((alln like '%x'' or ''1''=''1%') or (fileno ='x'' or ''1''=''1'))"),
-         QStringLiteral(" where (Pid<>-1)  and ((alln like '%x'' or ''1''=''1%'))")},
+         QStringLiteral(" where (Pid<>-1) and (merged_into is null)  and ((alln like '%x'' or ''1''=''1%') or (fileno ='x'' or ''1''=''1'))"),
+         QStringLiteral(" where (Pid<>-1) and (merged_into is null)  and ((alln like '%x'' or ''1''=''1%'))")},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(searchCondition(c.typed), c.condition) << c.typed.toStdString();

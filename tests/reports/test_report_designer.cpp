@@ -284,7 +284,7 @@ TEST_F(DesignerTest, EveryPropertyTheDesignerSetsSurvivesSaveAndLoad)
 TEST_F(DesignerTest, EveryShippedTemplateOpensChangesAndSavesWithoutLosingAnything)
 {
     const QStringList shipped = QDir(templatesFolder()).entryList(QDir::Files);
-    ASSERT_EQ(shipped.size(), 21);
+    ASSERT_EQ(shipped.size(), 22);
     for (const QString& name : shipped) {
         SCOPED_TRACE(name.toStdString());
         const QString path = copyOfTemplate(name);

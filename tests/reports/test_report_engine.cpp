@@ -2,6 +2,7 @@
 // display formats, the shared report datasets, the shipped templates, missing files,
 // right-to-left text, the designer's save, the consultation documents, Ctrl+D.
 
+#include "core/audit_window.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
 #include "core/services.h"
@@ -13,6 +14,7 @@
 #include "support/test_database.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -184,6 +186,26 @@ TEST_F(ReportsTest, DataBandRepeatsForEachRowOfTheSearchedPatientList)
     EXPECT_TRUE(m_messages.isEmpty());
 }
 
+TEST_F(ReportsTest, TheAuditWindowPrintsTheRowsItsFilterSelects)
+{
+    addPatient(1, QStringLiteral("Adam"), QStringLiteral("Khoury"));
+    exec(QStringLiteral("INSERT INTO UPDTRANS (ID, MID, ACCNO, ACCNAME, DEBIT, DESCR) VALUES (7, 1, 'B1', 'Bank One', 300, 'Rent')"));
+    core::Tf_audit audit;
+    audit.TableBox->setCurrentText(QStringLiteral("UPDTRANS"));
+    audit.BtnPrintClick();
+    ASSERT_TRUE(m_dialogs.contains(QStringLiteral("Tf_preview")));
+    QStringList texts = allTexts(m_shown);
+    EXPECT_TRUE(anyContains(texts, QStringLiteral("DESCR:  -> Rent")));
+    EXPECT_FALSE(texts.contains(QStringLiteral("PATIENTS")));
+
+    audit.TableBox->setCurrentText(QString());
+    audit.UserBox->setCurrentText(QStringLiteral("nobody"));
+    audit.BtnPrintClick();
+    texts = allTexts(m_shown);
+    EXPECT_FALSE(anyContains(texts, QStringLiteral("Rent")));
+    EXPECT_TRUE(m_messages.isEmpty());
+}
+
 TEST_F(ReportsTest, LongListsBreakIntoPagesWithHeadersAndPageNumbers)
 {
     for (int i = 1; i <= 120; ++i)
@@ -276,6 +298,7 @@ TEST_F(ReportsTest, EveryShippedTemplateRendersItsValuesToPdf)
         {"alldetail.fr3", {"Flu", "1,250.00", "Consultations: 1"}},
         {"GLASSES.RTM", {"Name: Adam Khoury", "-1.25", "100.00"}},
         {"LENSE.RTM", {"-2.00", "170.50"}},
+        {"audit.fr3", {"Audit trail", "UPDTRANS", "DESCR:  -> Rent"}},
     };
     QStringList shipped = QDir(templatesFolder()).entryList(QDir::Files);
     ASSERT_EQ(shipped.size(), int(std::size(cases)));

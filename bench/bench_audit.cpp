@@ -1,0 +1,144 @@
+// bench_audit: what the audit trail and the duplicate search cost.
+//   bench_audit [--database PATH] [--saves N] [--rows N]
+// Times new patients saved through the program's path (append and post on qpatients, one
+// commit each) and an import of generated rows (importPatients), each with the audit
+// triggers active and then inactive, in the same run, and prints the ratios. Then times
+// the Duplicates window's search over the whole register (read, pair, group). Without
+// --database a demo practice is made in a temporary folder; a given database is changed
+// (patients are added).
+#include "core/audit_trail.h"
+#include "core/database_settings.h"
+#include "core/duplicate_index.h"
+#include "core/patient_merge.h"
+#include "core/p_modul.h"
+#include "data/field.h"
+#include "patients/import_grid.h"
+#include "patients/import_patients.h"
+#include "practice_generator.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+namespace {
+
+void setAuditTriggers(data::Connection& db, bool active)
+{
+    for (const QString& table : core::auditedTables())
+        db.execute(QStringLiteral("ALTER TRIGGER AUDIT_%1 %2").arg(table, active ? QStringLiteral("ACTIVE") : QStringLiteral("INACTIVE")));
+}
+
+// Milliseconds to save n new patients as the editor's OK does (without the question).
+double savePatients(core::Tmodul& m, int n, int round)
+{
+    data::Query& qp = *m.qpatients;
+    if (!qp.isActive())
+        qp.open();
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < n; ++i) {
+        qp.append();
+        qp.field(QStringLiteral("FIRSTN")).setString(QStringLiteral("Bench%1").arg(round));
+        qp.field(QStringLiteral("LASTN")).setString(QStringLiteral("Patient %1").arg(i));
+        qp.field(QStringLiteral("BIRTHD")).setDate(QDate(1960, 1, 1).addDays(i));
+        qp.field(QStringLiteral("TEL")).setString(QStringLiteral("09%1").arg(round * 100000 + i, 8, 10, QLatin1Char('0')));
+        qp.field(QStringLiteral("ADDRESS")).setString(QStringLiteral("Street %1").arg(i));
+        qp.post();
+    }
+    return t.nsecsElapsed() / 1e6;
+}
+
+double importRows(int n, int round)
+{
+    patients::ImportGrid grid(n + 1, 9);
+    for (int r = 1; r <= n; ++r) {
+        grid.setCell(r, 0, QStringLiteral("I%1-%2").arg(round).arg(r));
+        grid.setCell(r, 1, QStringLiteral("Imported%1").arg(round));
+        grid.setCell(r, 3, QStringLiteral("Row %1").arg(r));
+        grid.setCell(r, 5, r % 2 ? QStringLiteral("FEMALE") : QStringLiteral("MALE"));
+        grid.setCell(r, 6, QDate(1950, 1, 1).addDays(r).toString(QStringLiteral("dd/MM/yyyy")));
+        grid.setCell(r, 7, QStringLiteral("07%1").arg(round * 1000000 + r, 9, 10, QLatin1Char('0')));
+    }
+    QElapsedTimer t;
+    t.start();
+    const patients::ImportOutcome outcome = patients::importPatients(nullptr, grid);
+    const double ms = t.nsecsElapsed() / 1e6;
+    if (outcome.imported != n)
+        throw std::runtime_error("the import lost rows");
+    return ms;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTextStream out(stdout), err(stderr);
+    QString database;
+    int saves = 300, rows = 2000;
+    const QStringList args = app.arguments().mid(1);
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--database") && i + 1 < args.size()) database = args[++i];
+        else if (args[i] == QLatin1String("--saves") && i + 1 < args.size()) saves = args[++i].toInt();
+        else if (args[i] == QLatin1String("--rows") && i + 1 < args.size()) rows = args[++i].toInt();
+        else {
+            err << "usage: bench_audit [--database PATH] [--saves N] [--rows N]\n";
+            return 2;
+        }
+    }
+    QTemporaryDir temp;
+    try {
+        if (database.isEmpty()) {
+            database = QDir(temp.path()).filePath(QStringLiteral("audit_bench.fdb"));
+            bench::generatePractice(database, QStringLiteral("admin"), bench::PracticeSize::demo());
+        }
+        core::DatabaseSettings settings = core::DatabaseSettings::load();
+        settings.location = database;
+        core::Tmodul m(settings);
+        m.connectDatabase();
+        m.openOptions();
+        m.upgradeSchema();
+        m.openSharedDatasets();
+        core::setAuditUser(*m.master, QStringLiteral("admin"));  // as the login does
+
+        // Two rounds of each, alternating, keeping the faster of each kind.
+        double saveOn = 1e300, saveOff = 1e300, importOn = 1e300, importOff = 1e300;
+        for (int round = 0; round < 4; ++round) {
+            const bool active = round % 2 == 0;
+            m.qpatients->close();
+            setAuditTriggers(*m.master, active);
+            const double s = savePatients(m, saves, round);
+            const double i = importRows(rows, round);
+            (active ? saveOn : saveOff) = std::min(active ? saveOn : saveOff, s);
+            (active ? importOn : importOff) = std::min(active ? importOn : importOff, i);
+        }
+        m.qpatients->close();
+        setAuditTriggers(*m.master, true);
+        out << "patient save, " << saves << " patients: with audit " << saveOn << " ms, without " << saveOff
+            << " ms, ratio " << saveOn / saveOff << " (goal <= 1.2)\n";
+        out << "import, " << rows << " rows: with audit " << importOn << " ms, without " << importOff << " ms, ratio "
+            << importOn / importOff << " (goal <= 1.2)\n";
+
+        QElapsedTimer t;
+        t.start();
+        core::DuplicateIndex index;
+        index.load(*m.master);
+        const double readMs = t.nsecsElapsed() / 1e6;
+        const QVector<core::DuplicatePair> pairs = index.pairs(core::notDuplicatePairs(*m.master));
+        const QVector<core::DuplicateGroup> groups = core::groupPairs(index, pairs);
+        const double allMs = t.nsecsElapsed() / 1e6;
+        out << "duplicate search over " << index.size() << " patients: read " << readMs << " ms, pairs and groups "
+            << allMs - readMs << " ms, in all " << allMs << " ms; " << groups.size() << " groups\n";
+    } catch (const data::DataError& e) {
+        err << "bench_audit: " << e.message() << "\n";
+        return 1;
+    } catch (const std::exception& e) {
+        err << "bench_audit: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,188 @@
+// Tf_audit: filter, list and print the audit trail.
+#include "core/audit_window.h"
+
+#include "core/audit_trail.h"
+#include "core/language.h"
+#include "core/modal.h"
+#include "core/p_modul.h"
+#include "core/services.h"
+#include "data/field.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace core {
+
+namespace {
+
+QString tr2(const char* english, const QString& arabic)
+{
+    return isEnglishUser() ? QString::fromUtf8(english) : arabic;
+}
+
+QString actionText(const QString& a)
+{
+    if (a == QLatin1String("I"))
+        return tr2("added", QStringLiteral("إضافة"));
+    if (a == QLatin1String("D"))
+        return tr2("deleted", QStringLiteral("حذف"));
+    return tr2("changed", QStringLiteral("تعديل"));
+}
+
+}  // namespace
+
+Tf_audit::Tf_audit(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("f_audit"));
+    setWindowTitle(tr2("Audit", QStringLiteral("سجل التغييرات")));
+    if (!isEnglishUser())
+        setLayoutDirection(Qt::RightToLeft);
+
+    DateFrom = new QDateEdit(QDate::currentDate().addDays(-7), this);
+    DateTo = new QDateEdit(QDate::currentDate(), this);
+    for (QDateEdit* d : {DateFrom, DateTo}) {
+        d->setCalendarPopup(true);
+        d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    }
+    UserBox = new QComboBox(this);
+    UserBox->setEditable(true);
+    UserBox->addItem(QString());
+    TableBox = new QComboBox(this);
+    TableBox->addItem(QString());
+    TableBox->addItems(auditedTables());
+    PatientEdit = new QLineEdit(this);
+    PatientEdit->setPlaceholderText(tr2("file number", QStringLiteral("رقم الملف")));
+    BtnShow = new QPushButton(tr2("Show", QStringLiteral("عرض")), this);
+    BtnPrint = new QPushButton(tr2("Print", QStringLiteral("طباعة")), this);
+    BtnClose = new QPushButton(tr2("Close", QStringLiteral("اغلاق")), this);
+    connect(BtnShow, &QPushButton::clicked, this, &Tf_audit::BtnShowClick);
+    connect(BtnPrint, &QPushButton::clicked, this, &Tf_audit::BtnPrintClick);
+    connect(BtnClose, &QPushButton::clicked, this, &QDialog::accept);
+
+    try {
+        data::Query users(modul->master);
+        users.setSql({QStringLiteral("SELECT DISTINCT APP_USER FROM AUDIT_LOG WHERE APP_USER IS NOT NULL")});
+        users.open();
+        for (users.first(); !users.eof(); users.next())
+            UserBox->addItem(users.field(0).asString());
+        users.close();
+    } catch (const data::DataError&) {
+        // An empty list still lets a name be typed.
+    }
+
+    Grid = new QTableWidget(0, 9, this);
+    Grid->setHorizontalHeaderLabels(
+        isEnglishUser()
+            ? QStringList{"When", "User", "Station", "Table", "Row", "Action", "Column", "Before", "After"}
+            : QStringList{QStringLiteral("الوقت"), QStringLiteral("المستخدم"), QStringLiteral("المحطة"), QStringLiteral("الجدول"),
+                          QStringLiteral("السجل"), QStringLiteral("العملية"), QStringLiteral("الحقل"), QStringLiteral("قبل"),
+                          QStringLiteral("بعد")});
+    Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    Grid->horizontalHeader()->setStretchLastSection(true);
+    Status = new QLabel(this);
+
+    auto* filters = new QHBoxLayout;
+    filters->addWidget(new QLabel(tr2("From", QStringLiteral("من")), this));
+    filters->addWidget(DateFrom);
+    filters->addWidget(new QLabel(tr2("To", QStringLiteral("إلى")), this));
+    filters->addWidget(DateTo);
+    filters->addWidget(new QLabel(tr2("User", QStringLiteral("المستخدم")), this));
+    filters->addWidget(UserBox);
+    filters->addWidget(new QLabel(tr2("Table", QStringLiteral("الجدول")), this));
+    filters->addWidget(TableBox);
+    filters->addWidget(new QLabel(tr2("Patient", QStringLiteral("المريض")), this));
+    filters->addWidget(PatientEdit);
+    filters->addWidget(BtnShow);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(Status, 1);
+    bottom->addWidget(BtnPrint);
+    bottom->addWidget(BtnClose);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(filters);
+    layout->addWidget(Grid, 1);
+    layout->addLayout(bottom);
+    resize(1000, 560);
+}
+
+bool Tf_audit::applyFilter()
+{
+    AuditFilter f;
+    f.from = DateFrom->date();
+    f.to = DateTo->date();
+    f.user = UserBox->currentText().trimmed();
+    f.table = TableBox->currentText();
+    const QString fileNo = PatientEdit->text().trimmed();
+    try {
+        if (!fileNo.isEmpty()) {
+            const auto row = modul->master->execute(QStringLiteral("SELECT PID FROM PATIENTS WHERE FILENO = ?"), {fileNo});
+            if (!row) {
+                message(this, QMessageBox::Information, windowTitle(),
+                        tr2("No patient has this file number.", QStringLiteral("لا يوجد مريض بهذا الرقم.")));
+                return false;
+            }
+            f.patient = row->at(0).toInt();
+        }
+        applyAuditFilter(*modul->master, f);
+    } catch (const data::DataError& e) {
+        message(this, QMessageBox::Warning, windowTitle(), e.message());
+        return false;
+    }
+    return true;
+}
+
+void Tf_audit::BtnShowClick()
+{
+    Grid->setRowCount(0);
+    if (!applyFilter())
+        return;
+    int changes = 0;
+    bool cut = false;
+    try {
+        data::Query q(modul->master);
+        q.setSql(auditQueryLines());
+        q.open();
+        QVector<QStringList> rows;
+        for (q.first(); !q.eof() && !cut; q.next()) {
+            const QStringList head{q.field(QStringLiteral("CHANGED_AT")).asDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")),
+                                   q.field(QStringLiteral("APP_USER")).asString(), q.field(QStringLiteral("STATION")).asString(),
+                                   q.field(QStringLiteral("TABLE_NAME")).asString(), q.field(QStringLiteral("ROW_KEY")).asString(),
+                                   actionText(q.field(QStringLiteral("ACTION")).asString())};
+            ++changes;
+            for (const AuditChange& c : parseAuditChanges(q.field(QStringLiteral("CHANGES")).asString())) {
+                rows.push_back(head + QStringList{c.column, c.before, c.after});
+                if (rows.size() >= kMaxRows) {
+                    cut = true;
+                    break;
+                }
+            }
+        }
+        q.close();
+        Grid->setUpdatesEnabled(false);
+        Grid->setRowCount(int(rows.size()));
+        for (int r = 0; r < rows.size(); ++r)
+            for (int c = 0; c < rows[r].size(); ++c)
+                Grid->setItem(r, c, new QTableWidgetItem(rows[r][c]));
+        Grid->setUpdatesEnabled(true);
+    } catch (const data::DataError& e) {
+        message(this, QMessageBox::Warning, windowTitle(), e.message());
+        return;
+    }
+    Status->setText(cut ? tr2("The first %1 changed columns are shown.", QStringLiteral("تعرض أول %1 تغييرات.")).arg(kMaxRows)
+                        : tr2("%1 changes.", QStringLiteral("%1 تغيير.")).arg(changes));
+}
+
+void Tf_audit::BtnPrintClick()
+{
+    if (applyFilter())
+        runReport(QStringLiteral("audit.fr3"), ReportAction::Preview, this);
+}
+
+}  // namespace core

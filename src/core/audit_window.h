@@ -1,0 +1,44 @@
+// Tf_audit: the audit trail in the administration hub. Filters by date range, user, table
+// and patient (file number); lists each changed column as before -> after; prints the
+// rows through the shipped "audit.fr3" template.
+#pragma once
+#include <QDialog>
+
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+
+namespace core {
+
+class Tf_audit : public QDialog {
+    Q_OBJECT
+public:
+    explicit Tf_audit(QWidget* parent = nullptr);
+
+    QDateEdit* DateFrom;
+    QDateEdit* DateTo;
+    QComboBox* UserBox;
+    QComboBox* TableBox;
+    QLineEdit* PatientEdit;  // file number
+    QPushButton* BtnShow;
+    QPushButton* BtnPrint;
+    QPushButton* BtnClose;
+    QTableWidget* Grid;
+    QLabel* Status;
+
+    // Rows the grid shows at most; the print holds every row.
+    static constexpr int kMaxRows = 20000;
+
+public slots:
+    void BtnShowClick();
+    void BtnPrintClick();
+
+private:
+    // Hands the filter to the database; false (after a message) when the patient is unknown.
+    bool applyFilter();
+};
+
+}  // namespace core

@@ -1,0 +1,210 @@
+// The duplicate index: one read of the register, look-ups by name and telephone.
+#include "core/duplicate_index.h"
+
+#include "core/name_normal.h"
+#include "data/connection.h"
+#include "data/field.h"
+#include "data/query.h"
+
+#include <algorithm>
+
+namespace core {
+
+namespace {
+
+// A telephone shared by more patients than this is a placeholder, not a person.
+constexpr int kLargestTelephoneGroup = 20;
+
+}  // namespace
+
+qint64 pairKey(int a, int b)
+{
+    if (a > b)
+        std::swap(a, b);
+    return (qint64(a) << 32) | quint32(b);
+}
+
+bool DuplicateIndex::load(data::Connection& db, const Progress& progress)
+{
+    data::Query q(&db);
+    int total = 0;
+    if (progress) {
+        const auto row = db.execute(QStringLiteral("SELECT COUNT(*) FROM PATIENTS WHERE PID <> 0 AND MERGED_INTO IS NULL"), {});
+        total = row ? row->at(0).toInt() : 0;
+    }
+    q.setSql({QStringLiteral("SELECT PID, FILENO, ALLN, BIRTHD, TEL FROM PATIENTS WHERE PID <> 0 AND MERGED_INTO IS NULL")});
+    q.open();
+    int done = 0;
+    for (q.first(); !q.eof(); q.next()) {
+        if (progress && done % 2000 == 0 && !progress(done, total)) {
+            q.close();
+            return false;
+        }
+        add({q.field(0).asInteger(), q.field(1).asString(), q.field(2).asString(), q.field(3).asDate(),
+             q.field(4).asString()});
+        ++done;
+    }
+    q.close();
+    if (progress)
+        progress(total, total);
+    return true;
+}
+
+void DuplicateIndex::add(const PatientKey& p)
+{
+    const int i = int(m_all.size());
+    m_all.push_back(p);
+    m_byPid.insert(p.pid, i);
+    const QString name = normalisedName(p.name);
+    if (!name.isEmpty())
+        m_byName.insert(name, i);
+    const QString tel = telephoneDigits(p.tel);
+    if (tel.size() >= kMinTelephoneDigits)
+        m_byTel.insert(tel, i);
+    m_names.push_back(name);
+    m_tels.push_back(tel);
+}
+
+int DuplicateIndex::score(int i, int j) const
+{
+    // The same rules as duplicateReason(), on the forms computed once.
+    const PatientKey& x = m_all[i];
+    const PatientKey& y = m_all[j];
+    const bool sameName = !m_names[i].isEmpty() && m_names[i] == m_names[j];
+    DuplicateReason r = DuplicateReason::None;
+    if (sameName && x.birth.isValid() && x.birth == y.birth)
+        r = DuplicateReason::NameAndBirth;
+    else if (m_tels[i].size() >= kMinTelephoneDigits && m_tels[i] == m_tels[j])
+        r = DuplicateReason::Telephone;
+    else if (sameName && oneDigitApart(x.birth, y.birth))
+        r = DuplicateReason::NameAndNearBirth;
+    return duplicateScore(r);
+}
+
+const PatientKey* DuplicateIndex::patient(int pid) const
+{
+    const auto it = m_byPid.constFind(pid);
+    return it == m_byPid.cend() ? nullptr : &m_all[*it];
+}
+
+QVector<PatientKey> DuplicateIndex::find(const PatientKey& p) const
+{
+    QVector<std::pair<int, int>> found;  // score, index
+    QSet<int> seen;
+    const auto consider = [&](int i) {
+        const PatientKey& k = m_all[i];
+        if (k.pid == p.pid || seen.contains(i))
+            return;
+        seen.insert(i);
+        const int score = duplicateScore(duplicateReason(p, k));
+        if (score > 0)
+            found.push_back({score, i});
+    };
+    const QString name = normalisedName(p.name);
+    if (!name.isEmpty())
+        for (auto it = m_byName.constFind(name); it != m_byName.cend() && it.key() == name; ++it)
+            consider(*it);
+    const QString tel = telephoneDigits(p.tel);
+    if (tel.size() >= kMinTelephoneDigits && m_byTel.count(tel) <= kLargestTelephoneGroup)
+        for (auto it = m_byTel.constFind(tel); it != m_byTel.cend() && it.key() == tel; ++it)
+            consider(*it);
+    std::stable_sort(found.begin(), found.end(), [](const auto& x, const auto& y) {
+        return x.first != y.first ? x.first > y.first : x.second < y.second;
+    });
+    QVector<PatientKey> out;
+    for (const auto& f : found)
+        out << m_all[f.second];
+    return out;
+}
+
+QVector<DuplicatePair> DuplicateIndex::pairs(const QSet<qint64>& apart) const
+{
+    QHash<qint64, int> best;
+    const auto consider = [&](int i, int j) {
+        const PatientKey& x = m_all[i];
+        const PatientKey& y = m_all[j];
+        if (x.pid == y.pid)
+            return;
+        const qint64 key = pairKey(x.pid, y.pid);
+        if (apart.contains(key))
+            return;
+        const int pairScore = score(i, j);
+        if (pairScore > best.value(key, 0))
+            best.insert(key, pairScore);
+    };
+    const auto eachBucket = [&](const QMultiHash<QString, int>& hash, int largest) {
+        // Each bucket once: the hash keeps equal keys together.
+        for (auto it = hash.cbegin(); it != hash.cend();) {
+            QList<int> members;
+            const QString& key = it.key();
+            for (; it != hash.cend() && it.key() == key; ++it)
+                members << *it;
+            if (members.size() < 2 || (largest > 0 && members.size() > largest))
+                continue;
+            for (int i = 0; i < members.size(); ++i)
+                for (int j = i + 1; j < members.size(); ++j)
+                    consider(members[i], members[j]);
+        }
+    };
+    eachBucket(m_byName, 0);
+    eachBucket(m_byTel, kLargestTelephoneGroup);
+    QVector<DuplicatePair> out;
+    out.reserve(best.size());
+    for (auto it = best.cbegin(); it != best.cend(); ++it)
+        out.push_back({int(it.key() >> 32), int(it.key() & 0xffffffff), it.value()});
+    return out;
+}
+
+QVector<DuplicateGroup> groupPairs(const DuplicateIndex& index, const QVector<DuplicatePair>& pairs)
+{
+    // Union-find over the PIDs of the pairs.
+    QHash<int, int> parent;
+    const std::function<int(int)> root = [&](int x) {
+        int r = x;
+        while (parent.value(r, r) != r)
+            r = parent.value(r, r);
+        while (parent.value(x, x) != r) {
+            const int next = parent.value(x, x);
+            parent.insert(x, r);
+            x = next;
+        }
+        return r;
+    };
+    for (const DuplicatePair& p : pairs) {
+        const int ra = root(p.a), rb = root(p.b);
+        if (ra != rb)
+            parent.insert(std::max(ra, rb), std::min(ra, rb));
+    }
+    QHash<int, int> groupOf;
+    QVector<DuplicateGroup> groups;
+    for (const DuplicatePair& p : pairs) {
+        const int r = root(p.a);
+        if (!groupOf.contains(r)) {
+            groupOf.insert(r, int(groups.size()));
+            groups.push_back({});
+        }
+        DuplicateGroup& g = groups[groupOf.value(r)];
+        g.pairs << p;
+        g.score = std::max(g.score, p.score);
+    }
+    for (DuplicateGroup& g : groups) {
+        QSet<int> pids;
+        for (const DuplicatePair& p : g.pairs)
+            pids << p.a << p.b;
+        QList<int> sorted(pids.begin(), pids.end());
+        std::sort(sorted.begin(), sorted.end());
+        for (int pid : sorted)
+            if (const PatientKey* k = index.patient(pid))
+                g.patients << *k;
+        std::sort(g.pairs.begin(), g.pairs.end(),
+                  [](const DuplicatePair& x, const DuplicatePair& y) { return x.score > y.score; });
+    }
+    std::sort(groups.begin(), groups.end(), [](const DuplicateGroup& x, const DuplicateGroup& y) {
+        if (x.score != y.score)
+            return x.score > y.score;
+        return x.patients.value(0).fileNo < y.patients.value(0).fileNo;
+    });
+    return groups;
+}
+
+}  // namespace core

@@ -1,0 +1,63 @@
+// DuplicateIndex: the register read once (number, file number, name, birth date,
+// telephone) and kept by normalised name and by telephone digits, so that many patients
+// can be checked against it quickly: the rows of an import, or the whole register.
+#pragma once
+#include "core/duplicate_patients.h"
+
+#include <QHash>
+#include <QSet>
+#include <functional>
+
+namespace core {
+
+// Two patients that look alike, with the score of the strongest reason.
+struct DuplicatePair {
+    int a = 0;  // PIDs, a < b
+    int b = 0;
+    int score = 0;
+};
+
+// Patients linked by likely-duplicate pairs; the score is that of the strongest pair.
+struct DuplicateGroup {
+    QVector<PatientKey> patients;
+    QVector<DuplicatePair> pairs;
+    int score = 0;
+};
+
+class DuplicateIndex {
+public:
+    // Called with the rows read so far and the rows in all; false stops the reading.
+    using Progress = std::function<bool(int done, int total)>;
+
+    // Reads every listed patient (merged ones excluded); returns false when stopped.
+    bool load(data::Connection& db, const Progress& progress = {});
+    void add(const PatientKey& p);
+
+    // Registered patients that look like p (p's own number excluded), strongest first.
+    QVector<PatientKey> find(const PatientKey& p) const;
+
+    // Every likely pair of the register, without the pairs in `apart` (keys a*2^32+b).
+    QVector<DuplicatePair> pairs(const QSet<qint64>& apart = {}) const;
+
+    int size() const { return int(m_all.size()); }
+    const PatientKey* patient(int pid) const;
+
+private:
+    // The rules over two indexed patients, from their normalised forms kept at add().
+    int score(int i, int j) const;
+
+    QVector<PatientKey> m_all;
+    QVector<QString> m_names;  // normalised
+    QVector<QString> m_tels;   // digits
+    QHash<int, int> m_byPid;
+    QMultiHash<QString, int> m_byName;
+    QMultiHash<QString, int> m_byTel;
+};
+
+// Key of a pair for DuplicateIndex::pairs' set: the smaller PID first.
+qint64 pairKey(int a, int b);
+
+// Joins pairs into groups (strongest group first, then by the first file number).
+QVector<DuplicateGroup> groupPairs(const DuplicateIndex& index, const QVector<DuplicatePair>& pairs);
+
+}  // namespace core

@@ -1,0 +1,212 @@
+// The audit trail: each change to an audited table leaves one row naming the program
+// user (or, for a change from outside the program, the database user), the values before
+// and after, never a password; the rows themselves cannot be changed or deleted.
+#include "core/audit_trail.h"
+#include "core/audit_window.h"
+#include "core/p_modul.h"
+#include "data/connection.h"
+#include "data/data_error.h"
+#include "data/field.h"
+#include "support/test_database.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct AuditRow {
+    QString user, station, table, key, action, changes;
+    int pid = 0;
+};
+
+class Audit : public ::testing::Test {
+protected:
+    void SetUp() override { m = testsupport::startModul(path); }
+
+    // Audit rows after the given id, oldest first.
+    QVector<AuditRow> rowsAfter(int id)
+    {
+        data::Query q(m->master);
+        q.setSql({QStringLiteral("SELECT APP_USER, STATION, TABLE_NAME, ROW_KEY, ACTION, CHANGES, PID FROM AUDIT_LOG"),
+                  QStringLiteral("WHERE ID > :id ORDER BY ID")});
+        q.setParamInteger(QStringLiteral("id"), id);
+        q.open();
+        QVector<AuditRow> out;
+        for (q.first(); !q.eof(); q.next())
+            out.push_back({q.field(0).asString(), q.field(1).asString(), q.field(2).asString(), q.field(3).asString(),
+                           q.field(4).asString(), q.field(5).asString(), q.field(6).asInteger()});
+        q.close();
+        return out;
+    }
+    int lastId()
+    {
+        return m->master->execute(QStringLiteral("SELECT COALESCE(MAX(ID), 0) FROM AUDIT_LOG"), {})->at(0).toInt();
+    }
+
+    QString path = testsupport::freshPracticeDatabase();
+    std::unique_ptr<core::Tmodul> m;
+};
+
+TEST_F(Audit, ProgramChangesNameTheLoggedInUserAndEachChangedColumn)
+{
+    const int start = lastId();
+    data::Query& qp = *m->qpatients;
+    qp.append();
+    qp.field(QStringLiteral("PID")).setInteger(501);
+    qp.field(QStringLiteral("FILENO")).setString(QStringLiteral("F501"));
+    qp.field(QStringLiteral("FIRSTN")).setString(QStringLiteral("أحمد"));
+    qp.field(QStringLiteral("BIRTHD")).setDate(QDate(1980, 5, 17));
+    qp.post();
+    ASSERT_TRUE(qp.locate(QStringLiteral("PID"), 501));
+    qp.edit();
+    qp.field(QStringLiteral("TEL")).setString(QStringLiteral("0991 234"));
+    qp.field(QStringLiteral("HIST")).setString(QStringLiteral("line one\r\nline two"));
+    qp.post();
+    m->master->execute(QStringLiteral("DELETE FROM PATIENTS WHERE PID = 501"));
+
+    const QVector<AuditRow> rows = rowsAfter(start);
+    ASSERT_EQ(rows.size(), 3);
+    for (const AuditRow& r : rows) {
+        EXPECT_EQ(r.user, QStringLiteral("admin"));
+        EXPECT_EQ(r.table, QStringLiteral("PATIENTS"));
+        EXPECT_EQ(r.key, QStringLiteral("501"));
+        EXPECT_EQ(r.pid, 501);
+        EXPECT_FALSE(r.station.isEmpty());
+    }
+    EXPECT_EQ(rows[0].action, QStringLiteral("I"));
+    EXPECT_TRUE(rows[0].changes.contains(QStringLiteral("FIRSTN:  -> أحمد\n"))) << rows[0].changes.toStdString();
+    EXPECT_TRUE(rows[0].changes.contains(QStringLiteral("BIRTHD:  -> 17-MAY-1980\n"))) << rows[0].changes.toStdString();
+
+    EXPECT_EQ(rows[1].action, QStringLiteral("U"));
+    const QVector<core::AuditChange> changed = core::parseAuditChanges(rows[1].changes);
+    ASSERT_EQ(changed.size(), 2) << rows[1].changes.toStdString();
+    EXPECT_EQ(changed[0].column, QStringLiteral("TEL"));
+    EXPECT_EQ(changed[0].before, QString());
+    EXPECT_EQ(changed[0].after, QStringLiteral("0991 234"));
+    EXPECT_EQ(changed[1].column, QStringLiteral("HIST"));
+    EXPECT_EQ(changed[1].after, QStringLiteral("line one line two"));
+
+    EXPECT_EQ(rows[2].action, QStringLiteral("D"));
+    EXPECT_TRUE(rows[2].changes.contains(QStringLiteral("TEL: 0991 234 -> \n")));
+}
+
+TEST_F(Audit, AChangeFromOutsideTheProgramIsRecordedUnderTheDatabaseUser)
+{
+    m->master->execute(QStringLiteral("INSERT INTO UPDTRANS (ID, ACCNO, DEBIT) VALUES (7, 'A1', 10)"));
+    const int start = lastId();
+    // A second attachment with no program user, as isql would be.
+    data::Connection other;
+    other.setLocation(path);
+    other.setParam(QStringLiteral("USER NAME"), QStringLiteral("sysdba"));
+    other.setParam(QStringLiteral("PASSWORD"), QStringLiteral("masterkey"));
+    other.open();
+    other.execute(QStringLiteral("UPDATE UPDTRANS SET DEBIT = 25, DESCR = 'fee' WHERE ID = 7"));
+    other.close();
+
+    const QVector<AuditRow> rows = rowsAfter(start);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].user.toUpper(), QStringLiteral("SYSDBA"));
+    EXPECT_EQ(rows[0].table, QStringLiteral("UPDTRANS"));
+    EXPECT_EQ(rows[0].key, QStringLiteral("7"));
+    const QVector<core::AuditChange> changed = core::parseAuditChanges(rows[0].changes);
+    ASSERT_EQ(changed.size(), 2) << rows[0].changes.toStdString();
+    EXPECT_EQ(changed[0].column, QStringLiteral("DEBIT"));
+    EXPECT_EQ(changed[0].before.toDouble(), 10.0);
+    EXPECT_EQ(changed[0].after.toDouble(), 25.0);
+    EXPECT_EQ(changed[1].column, QStringLiteral("DESCR"));
+    EXPECT_EQ(changed[1].after, QStringLiteral("fee"));
+}
+
+TEST_F(Audit, PasswordsAreNeverRecordedNotEvenAsHashes)
+{
+    const int start = lastId();
+    const QString typed = QStringLiteral("Sesame123");
+    m->master->execute(QStringLiteral("INSERT INTO USERSID (USERID, USERNAME, PASS) VALUES (9, 'nurse', ?)"), {typed});
+    m->master->execute(QStringLiteral("UPDATE USERSID SET PASS = ? WHERE USERID = 9"), {QStringLiteral("Other456")});
+    m->master->execute(QStringLiteral("DELETE FROM USERSID WHERE USERID = 9"));
+
+    const QVector<AuditRow> rows = rowsAfter(start);
+    ASSERT_EQ(rows.size(), 3);
+    for (const AuditRow& r : rows) {
+        EXPECT_FALSE(r.changes.contains(QStringLiteral("Sesame"))) << r.changes.toStdString();
+        EXPECT_FALSE(r.changes.contains(QStringLiteral("Other456"))) << r.changes.toStdString();
+        EXPECT_TRUE(r.changes.contains(QStringLiteral("PASS: password changed\n")));
+    }
+    // The hash of the first user, made at creation, is nowhere in the trail either.
+    const QString hash = m->master->execute(QStringLiteral("SELECT PASS FROM USERSID WHERE USERNAME = 'admin'"), {})->at(0).toString();
+    ASSERT_FALSE(hash.isEmpty());
+    EXPECT_EQ(m->master->execute(QStringLiteral("SELECT COUNT(*) FROM AUDIT_LOG WHERE CHANGES CONTAINING ?"), {hash.right(20)})->at(0).toInt(), 0);
+}
+
+TEST_F(Audit, AuditRowsCannotBeChangedOrDeleted)
+{
+    m->master->execute(QStringLiteral("UPDATE MYOPTIONS SET DOCTORNAME = 'Dr Nour' WHERE ID = 1"));
+    const int id = lastId();
+    ASSERT_GT(id, 0);
+    EXPECT_THROW(m->master->execute(QStringLiteral("UPDATE AUDIT_LOG SET APP_USER = 'x' WHERE ID = ?"), {id}), data::DataError);
+    EXPECT_THROW(m->master->execute(QStringLiteral("DELETE FROM AUDIT_LOG WHERE ID = ?"), {id}), data::DataError);
+    EXPECT_EQ(rowsAfter(id - 1).value(0).user, QStringLiteral("admin"));
+}
+
+TEST_F(Audit, TheWindowListsEachChangedColumnOfThePatientAsked)
+{
+    m->master->execute(QStringLiteral("INSERT INTO PATIENTS (PID, FILENO, ALLN) VALUES (601, 'K601', 'Kamal')"));
+    m->master->execute(QStringLiteral("INSERT INTO PATIENTS (PID, FILENO, ALLN) VALUES (602, 'K602', 'Other')"));
+    m->master->execute(QStringLiteral("INSERT INTO PATIENTSD (DID, PID, FEE) VALUES (70, 601, 100)"));
+    m->master->execute(QStringLiteral("UPDATE PATIENTSD SET FEE = 150 WHERE DID = 70"));
+    m->master->execute(QStringLiteral("UPDATE PATIENTS SET TEL = '555' WHERE PID = 602"));
+
+    core::Tf_audit window;
+    window.PatientEdit->setText(QStringLiteral("K601"));
+    window.TableBox->setCurrentText(QStringLiteral("PATIENTSD"));
+    window.BtnShowClick();
+    QStringList rows;
+    for (int r = 0; r < window.Grid->rowCount(); ++r) {
+        QStringList cells;
+        for (int c : {1, 3, 4, 6, 7, 8})
+            cells << window.Grid->item(r, c)->text();
+        rows << cells.join(QLatin1Char('|'));
+    }
+    // Newest first; the insert lists each column it filled.
+    ASSERT_GE(rows.size(), 4) << rows.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(rows[0].section(QLatin1Char('|'), 0, 3), QStringLiteral("admin|PATIENTSD|70|FEE"));
+    EXPECT_EQ(rows[0].section(QLatin1Char('|'), 4, 4).toDouble(), 100.0);
+    EXPECT_EQ(rows[0].section(QLatin1Char('|'), 5, 5).toDouble(), 150.0);
+    for (const QString& r : rows)
+        EXPECT_TRUE(r.startsWith(QStringLiteral("admin|PATIENTSD|70|"))) << r.toStdString();
+    EXPECT_TRUE(rows.contains(QStringLiteral("admin|PATIENTSD|70|PID||601")));
+
+    window.TableBox->setCurrentText(QString());
+    window.PatientEdit->setText(QStringLiteral("K602"));
+    window.BtnShowClick();
+    ASSERT_GE(window.Grid->rowCount(), 1);
+    EXPECT_EQ(window.Grid->item(0, 6)->text(), QStringLiteral("TEL"));
+    EXPECT_EQ(window.Grid->item(0, 8)->text(), QStringLiteral("555"));
+}
+
+TEST(AuditChanges, LinesSplitIntoColumnBeforeAndAfter)
+{
+    struct Case {
+        const char* text;
+        QVector<core::AuditChange> want;
+    };
+    const Case cases[] = {
+        {"ALLN: a -> b\n", {{"ALLN", "a", "b"}}},
+        {"TEL:  -> 12\nFEE: 5 -> \n", {{"TEL", "", "12"}, {"FEE", "5", ""}}},
+        {"PASS: password changed\n", {{"PASS", "", "password changed"}}},
+        {"NOTE: x: y -> z\n", {{"NOTE", "x: y", "z"}}},
+    };
+    for (const Case& c : cases) {
+        const QVector<core::AuditChange> got = core::parseAuditChanges(QString::fromUtf8(c.text));
+        ASSERT_EQ(got.size(), c.want.size()) << c.text;
+        for (int i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].column, c.want[i].column) << c.text;
+            EXPECT_EQ(got[i].before, c.want[i].before) << c.text;
+            EXPECT_EQ(got[i].after, c.want[i].after) << c.text;
+        }
+    }
+}
+
+}  // namespace
