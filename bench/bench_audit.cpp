@@ -7,6 +7,7 @@
 // --database a demo practice is made in a temporary folder; a given database is changed
 // (patients are added).
 #include "core/audit_trail.h"
+#include "tool_options.h"
 #include "core/database_settings.h"
 #include "core/duplicate_index.h"
 #include "core/patient_merge.h"
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <utility>
 #include <QTextStream>
 
 namespace {
@@ -78,18 +80,19 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTextStream out(stdout), err(stderr);
-    QString database;
+    const QString tool = QStringLiteral("bench_audit");
+    QCommandLineParser parser;
+    const QCommandLineOption databaseOption(QStringLiteral("database"), QStringLiteral("A practice to measure on (default: a new one)."), QStringLiteral("PATH"));
+    const QCommandLineOption savesOption(QStringLiteral("saves"), QStringLiteral("Patient saves to time (default 300)."), QStringLiteral("N"));
+    const QCommandLineOption rowsOption(QStringLiteral("rows"), QStringLiteral("Workbook rows to import (default 2000)."), QStringLiteral("N"));
+    if (const auto end = bench::parseToolOptions(parser, tool, QStringLiteral("Times saves and the import with and without the audit triggers."),
+                                                 {databaseOption, savesOption, rowsOption}, app.arguments()))
+        return *end;
     int saves = 300, rows = 2000;
-    const QStringList args = app.arguments().mid(1);
-    for (int i = 0; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--database") && i + 1 < args.size()) database = args[++i];
-        else if (args[i] == QLatin1String("--saves") && i + 1 < args.size()) saves = args[++i].toInt();
-        else if (args[i] == QLatin1String("--rows") && i + 1 < args.size()) rows = args[++i].toInt();
-        else {
-            err << "usage: bench_audit [--database PATH] [--saves N] [--rows N]\n";
-            return 2;
-        }
-    }
+    for (const auto& [option, into] : {std::pair{&savesOption, &saves}, std::pair{&rowsOption, &rows}})
+        if (const auto end = bench::wholeNumberOption(parser, *option, tool, *into))
+            return *end;
+    QString database = parser.value(databaseOption);
     QTemporaryDir temp;
     try {
         if (database.isEmpty()) {

@@ -4,6 +4,7 @@
 // characters typed at once running one search.
 //   bench_browser_search --database PATH [--password TEXT] [--repeat N] [--text SEARCH]
 #include "bare_cursor.h"
+#include "tool_options.h"
 #include "core/p_modul.h"
 #include "data/connection.h"
 #include "data/dataset_model.h"
@@ -54,21 +55,27 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTextStream out(stdout), err(stderr);
-    QString database, password = QStringLiteral("admin");
+    const QString tool = QStringLiteral("bench_browser_search");
+    QCommandLineParser parser;
+    const QCommandLineOption databaseOption(QStringLiteral("database"), QStringLiteral("The practice to search."), QStringLiteral("PATH"));
+    const QCommandLineOption passwordOption(QStringLiteral("password"), QStringLiteral("The password of a user of the practice (default: admin)."), QStringLiteral("TEXT"), QStringLiteral("admin"));
+    const QCommandLineOption repeatOption(QStringLiteral("repeat"), QStringLiteral("Runs of each search (default 3)."), QStringLiteral("N"));
+    const QCommandLineOption textOption(QStringLiteral("text"), QStringLiteral("Search for this text only."), QStringLiteral("SEARCH"));
+    if (const auto end = bench::parseToolOptions(parser, tool, QStringLiteral("Times the first screen of the patient list after a keystroke against the bare engine."),
+                                                 {databaseOption, passwordOption, repeatOption, textOption}, app.arguments()))
+        return *end;
     int repeat = 3;
-    const QStringList args = app.arguments().mid(1);
+    if (const auto end = bench::wholeNumberOption(parser, repeatOption, tool, repeat))
+        return *end;
+    const QString database = parser.value(databaseOption), password = parser.value(passwordOption);
     // Common Latin, rare Latin, Arabic, Arabic written with another letter form (stored as
     // أحمد), lowercase Latin, a file number, no match.
     QStringList texts = {QStringLiteral("Kar"), QStringLiteral("Joanna George Rizk"), QStringLiteral("حداد"),
                          QStringLiteral("احمد"), QStringLiteral("nasr"), QStringLiteral("123"), QStringLiteral("Zqxw")};
-    for (int i = 0; i + 1 < args.size(); i += 2) {
-        if (args[i] == QLatin1String("--database")) database = args[i + 1];
-        else if (args[i] == QLatin1String("--text")) texts = {args[i + 1]};
-        else if (args[i] == QLatin1String("--password")) password = args[i + 1];
-        else if (args[i] == QLatin1String("--repeat")) repeat = args[i + 1].toInt();
-    }
+    if (parser.isSet(textOption))
+        texts = {parser.value(textOption)};
     if (database.isEmpty()) {
-        err << "usage: bench_browser_search --database PATH [--password TEXT] [--repeat N] [--text SEARCH]\n";
+        err << tool << ": --database PATH is required\n";
         return 2;
     }
     try {

@@ -6,6 +6,7 @@
 // Makes a small practice database and the workbook in the folder (a temporary one by
 // default), and prints the rows per second of each path and their ratio.
 #include "bare_cursor.h"
+#include "tool_options.h"
 #include "core/database_settings.h"
 #include "core/p_modul.h"
 #include "data/win1256.h"
@@ -164,17 +165,17 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTextStream out(stdout), err(stderr);
+    const QString tool = QStringLiteral("bench_import");
+    QCommandLineParser parser;
+    const QCommandLineOption rowsOption(QStringLiteral("rows"), QStringLiteral("Workbook rows to import (default 10000)."), QStringLiteral("N"));
+    const QCommandLineOption folderOption(QStringLiteral("folder"), QStringLiteral("Where the database and workbook are made (default: a temporary folder)."), QStringLiteral("DIR"));
+    if (const auto end = bench::parseToolOptions(parser, tool, QStringLiteral("Times the spreadsheet import against the bare engine."),
+                                                 {rowsOption, folderOption}, app.arguments()))
+        return *end;
     int rows = 10000;
-    QString folder;
-    const QStringList args = app.arguments().mid(1);
-    for (int i = 0; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--rows") && i + 1 < args.size()) rows = args[++i].toInt();
-        else if (args[i] == QLatin1String("--folder") && i + 1 < args.size()) folder = args[++i];
-        else {
-            err << "usage: bench_import [--rows N] [--folder DIR]\n";
-            return 2;
-        }
-    }
+    if (const auto end = bench::wholeNumberOption(parser, rowsOption, tool, rows))
+        return *end;
+    QString folder = parser.value(folderOption);
     QTemporaryDir temp;
     if (folder.isEmpty())
         folder = temp.path();

@@ -5,6 +5,7 @@
 // between the ticks of a 10 ms timer on the user-interface thread. A last line times one
 // good message, from the send to the reply, while 200 silent peers hold connections.
 #include "messaging/mesclient.h"
+#include "tool_options.h"
 #include "messaging/messerver.h"
 
 #include <QCoreApplication>
@@ -108,10 +109,15 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
+    const QString tool = QStringLiteral("bench_station_messages");
+    QCommandLineParser parser;
+    const QCommandLineOption messagesOption(QStringLiteral("messages"), QStringLiteral("Messages of each run (default 5000)."), QStringLiteral("N"));
+    if (const auto end = bench::parseToolOptions(parser, tool, QStringLiteral("Times station messages through the message server."),
+                                                 {messagesOption}, app.arguments()))
+        return *end;
     int messages = 5000;
-    for (int i = 1; i + 1 < argc; ++i)
-        if (QByteArray(argv[i]) == "--messages")
-            messages = QByteArray(argv[i + 1]).toInt();
+    if (const auto end = bench::wholeNumberOption(parser, messagesOption, tool, messages))
+        return *end;
 
     for (const auto& [name, window, silent] : {std::tuple{"station_messages_one_at_a_time", 1, 0},
                                                std::tuple{"station_messages_16_in_flight", 16, 0},
