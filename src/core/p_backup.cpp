@@ -7,6 +7,7 @@
 #include "core/modal.h"
 #include "core/p_modul.h"
 #include "core/practice_backup.h"
+#include "core/text_direction.h"
 #include "data/data_error.h"
 
 #include <QApplication>
@@ -30,6 +31,9 @@ QString say(const char* english, const char* arabic)
 {
     return isEnglishUser() ? QString::fromUtf8(english) : QString::fromUtf8(arabic);
 }
+
+// A file path or location keeps its own order inside an Arabic sentence.
+QString path(const QString& p) { return isolated(p); }
 
 QString stamp() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")); }
 
@@ -138,7 +142,7 @@ void Tf_backup::BackupButtonClick()
     try {
         const TableRows rows = backupPractice(modul->settings, file, [this](const QString& l) { showLine(l); });
         finish(say("The backup was written to %1 and verified: %2 tables.", "كتبت النسخة الاحتياطية في %1 وتم التحقق منها: %2 جدولا.")
-                   .arg(file)
+                   .arg(path(file))
                    .arg(rows.size()),
                false);
     } catch (const data::DataError& e) {
@@ -164,7 +168,7 @@ void Tf_backup::RestoreButtonClick()
     try {
         const TableRows rows = restorePractice(settings, file, [this](const QString& l) { showLine(l); });
         finish(say("The backup was restored into %1: %2 tables.", "استرجعت النسخة الاحتياطية الى %1: %2 جدولا.")
-                   .arg(settings.location)
+                   .arg(path(settings.location))
                    .arg(rows.size()),
                false);
     } catch (const data::DataError& e) {
@@ -176,7 +180,7 @@ void Tf_backup::RestoreButtonClick()
                     "The database in use now stays as it is.",
                     "العمل على قاعدة البيانات المسترجعة %1 في هذه المحطة من التشغيل القادم؟\n"
                     "تبقى قاعدة البيانات الحالية كما هي.")
-                    .arg(settings.location),
+                    .arg(path(settings.location)),
                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
         != QMessageBox::Yes)
         return;
@@ -185,10 +189,10 @@ void Tf_backup::RestoreButtonClick()
     station.sync();
     if (station.status() != QSettings::NoError) {
         message(this, QMessageBox::Warning, windowTitle(),
-                say("The settings file %1 could not be written.", "تعذرت كتابة ملف الاعدادات %1.").arg(DatabaseSettings::stationFile()));
+                say("The settings file %1 could not be written.", "تعذرت كتابة ملف الاعدادات %1.").arg(path(DatabaseSettings::stationFile())));
         return;
     }
-    Result->setText(say("Restart the program to work on %1.", "اعد تشغيل البرنامج للعمل على %1.").arg(settings.location));
+    Result->setText(say("Restart the program to work on %1.", "اعد تشغيل البرنامج للعمل على %1.").arg(path(settings.location)));
 }
 
 }  // namespace core

@@ -3,6 +3,7 @@
 
 #include "core/language.h"
 #include "core/p_modul.h"
+#include "core/text_direction.h"
 #include "data/connection.h"
 #include "data/data_error.h"
 
@@ -18,12 +19,17 @@ namespace core {
 
 namespace {
 
+bool english() { return !modul || isEnglishUser(); }
+
 // The user's language in the program; English on the command line, where nobody is
 // logged in.
-QString say(const char* english, const char* arabic)
+QString say(const char* englishText, const char* arabic)
 {
-    return !modul || isEnglishUser() ? QString::fromUtf8(english) : QString::fromUtf8(arabic);
+    return english() ? QString::fromUtf8(englishText) : QString::fromUtf8(arabic);
 }
+
+// A file or database location keeps its own order inside an Arabic sentence.
+QString place(const QString& location) { return english() ? location : isolated(location); }
 
 void collecting(QStringList& lines, const data::ProgressLine& progress, const QString& line)
 {
@@ -140,7 +146,7 @@ TableRows tableRowsOf(const QStringList& serviceLines)
 TableRows backupPractice(const DatabaseSettings& settings, const QString& file, const data::ProgressLine& progress)
 {
     if (DatabaseSettings::isLocalFile(settings.location) && !QFileInfo::exists(settings.location))
-        throw data::DataError(say("The database %1 does not exist.", "قاعدة البيانات %1 غير موجودة.").arg(settings.location));
+        throw data::DataError(say("The database %1 does not exist.", "قاعدة البيانات %1 غير موجودة.").arg(place(settings.location)));
     QStringList lines;
     try {
         data::backupDatabase(loginFor(settings, settings.location), file,
@@ -159,9 +165,9 @@ TableRows restorePractice(const DatabaseSettings& settings, const QString& file,
     if (DatabaseSettings::isLocalFile(settings.location) && QFileInfo::exists(settings.location))
         throw data::DataError(say("The database %1 already exists: a backup is restored only into a new database.",
                                   "قاعدة البيانات %1 موجودة: تسترجع النسخة الاحتياطية الى قاعدة جديدة فقط.")
-                                  .arg(settings.location));
+                                  .arg(place(settings.location)));
     if (!QFileInfo::exists(file) && DatabaseSettings::isLocalFile(settings.location))
-        throw data::DataError(say("The backup file %1 does not exist.", "ملف النسخة الاحتياطية %1 غير موجود.").arg(file));
+        throw data::DataError(say("The backup file %1 does not exist.", "ملف النسخة الاحتياطية %1 غير موجود.").arg(place(file)));
     QStringList lines;
     try {
         data::restoreDatabase(loginFor(settings, settings.location), file,
@@ -181,7 +187,7 @@ QString backupOnClose(const DatabaseSettings& settings, const data::ProgressLine
     QDir folder(settings.backupFolder);
     if (!folder.mkpath(QStringLiteral(".")))
         throw data::DataError(say("The backup folder %1 cannot be made.", "تعذر انشاء مجلد النسخ الاحتياطية %1.")
-                                  .arg(settings.backupFolder));
+                                  .arg(place(settings.backupFolder)));
     const QString file = folder.filePath(
         QStringLiteral("vandor-%1.fbk").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
     backupPractice(settings, file, progress);

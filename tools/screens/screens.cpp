@@ -6,6 +6,7 @@
 #include "app/window_registration.h"
 #include "core/addp.h"
 #include "core/modal.h"
+#include "core/p_backup.h"
 #include "core/p_direct.h"
 #include "core/p_main.h"
 #include "core/p_modul.h"
@@ -20,6 +21,7 @@
 #include <QApplication>
 #include <QDate>
 #include <QDir>
+#include <QFileDialog>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
@@ -128,6 +130,21 @@ void picture(const QString& path, const QString& folder, const QString& language
         core::Tf_direct hub(&main);
         camera.take(hub, QStringLiteral("Tf_direct"));
         hub.hide();
+    }
+    if (wanted(QStringLiteral("Tf_backup"))) {
+        // After a real backup of the demo practice, so the log and the result show.
+        QTemporaryDir backups;
+        const QString file = backups.filePath(QStringLiteral("demo.fbk"));
+        core::setModalRunner([&file](QDialog& d) {
+            if (auto* files = qobject_cast<QFileDialog*>(&d))
+                files->selectFile(file);
+            return int(QDialog::Accepted);
+        });
+        core::Tf_backup backup(&main);
+        backup.BackupButtonClick();
+        core::setModalRunner({});
+        camera.take(backup, QStringLiteral("Tf_backup"));
+        backup.hide();
     }
     if (wanted(QStringLiteral("Tadd"))) {
         modul.USERID->open();
