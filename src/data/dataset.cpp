@@ -402,6 +402,15 @@ void Dataset::readKeyBatch()
 
 bool Dataset::fetchOne()
 {
+    // A fetched row is kept when it passes the filter, from the key batches or the cursor.
+    const auto keep = [this](QByteArray raw) {
+        if (!passesFilter(raw))
+            return false;
+        Row r;
+        r.raw = std::move(raw);
+        m_rows.push_back(std::move(r));
+        return true;
+    };
     if (m_allFetched)
         return false;
     if (m_keyRows) {
@@ -409,12 +418,8 @@ bool Dataset::fetchOne()
             while (!m_keyRows->ready.empty()) {
                 QByteArray raw = std::move(m_keyRows->ready.front());
                 m_keyRows->ready.pop_front();
-                if (!passesFilter(raw))
-                    continue;
-                Row r;
-                r.raw = std::move(raw);
-                m_rows.push_back(std::move(r));
-                return true;
+                if (keep(std::move(raw)))
+                    return true;
             }
             if (m_keyRows->next >= m_keyRows->keys.size())
                 break;
@@ -425,13 +430,8 @@ bool Dataset::fetchOne()
     }
     fb::Statement& s = *m_engine->stmt;
     while (s.fetch()) {
-        QByteArray raw = s.packRow();
-        if (!passesFilter(raw))
-            continue;
-        Row r;
-        r.raw = std::move(raw);
-        m_rows.push_back(std::move(r));
-        return true;
+        if (keep(s.packRow()))
+            return true;
     }
     m_allFetched = true;
     m_engine->cursorOpen = false;
