@@ -1,4 +1,5 @@
 // The administrator options of the program, run as a separate process.
+#include "build_paths.h"
 #include "core/admin_commands.h"
 #include "core/password_hash.h"
 #include "data/connection.h"

@@ -1,5 +1,6 @@
 // Backup and restore of a practice: through the program's command line and through the
 // administration hub's window, on real database files.
+#include "build_paths.h"
 #include "core/modal.h"
 #include "core/p_backup.h"
 #include "core/practice_backup.h"

@@ -2,6 +2,7 @@
 // tests/e2e/firebird_server.sh, and station processes (e2e_station) driven by JSON lines.
 // Every process started here ends with the test program, even when it crashes.
 #pragma once
+#include "build_paths.h"
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QElapsedTimer>

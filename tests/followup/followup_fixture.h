@@ -1,6 +1,7 @@
 // Fixture of the followup tests: a started practice with three patients (two women and
 // a man), the followup windows registered, and a script of answers for modal windows.
 #pragma once
+#include "build_paths.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
 #include "core/window_registry.h"

@@ -1,6 +1,7 @@
 // Workbooks for the import tests: small ".xlsx" files written with libzip, the committed
 // ".xls" fixture, and files that are no workbook at all.
 #pragma once
+#include "build_paths.h"
 #include "support/test_database.h"
 
 #include <QFile>

@@ -1,6 +1,7 @@
 // The note's rich text: reading what word processors write (Arabic through the code page
 // and Unicode escapes, formatting of both scripts, lists, tables, pictures, alignment) and
 // writing what reads back the same.
+#include "build_paths.h"
 #include "patients/rtf.h"
 
 #include <QColor>

@@ -3,6 +3,7 @@
 // groups, page setup, the template's own queries, the preview, and the editing tools
 // (multi-select, align, clipboard, keys, grid, zoom, undo and redo).
 
+#include "build_paths.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
 #include "data/field.h"

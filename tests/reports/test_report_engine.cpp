@@ -2,6 +2,7 @@
 // display formats, the shared report datasets, the shipped templates, missing files,
 // right-to-left text, the designer's save, the consultation documents, Ctrl+D.
 
+#include "build_paths.h"
 #include "core/audit_window.h"
 #include "core/modal.h"
 #include "core/p_modul.h"

@@ -1,6 +1,7 @@
 // The statistics window and the report chooser over a practice database: counts per
 // day, payments rather than fees, months as the date dimension, rearranging.
 
+#include "build_paths.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
 #include "core/services.h"
