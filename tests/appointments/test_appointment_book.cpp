@@ -134,25 +134,101 @@ TEST_F(Book, EditReloadsTheCalendarsDayAndReturnsToTheEditedRow)
               QStringLiteral("bring the x-ray"));
 }
 
-TEST_F(Book, AFailedPostIsShownAndTheNewRowCancelled)
+// New and Edit against a database that refuses the first save: the refusal is told in the
+// user's language, the entry comes back with what was typed while the book holds what it
+// held, and the second save stores the typing. Closed after a refusal, nothing is written.
+TEST_F(Book, ARefusedSaveIsToldAndTheEntryComesBackWithTheTyping)
 {
     const QDate day(2024, 4, 2);
-    const int taken = addAppointment(patient, QStringLiteral("A"), day, QTime(9, 0), 30);
+    const int existing = addAppointment(patient, QStringLiteral("A"), day, QTime(9, 0), 30);
+    m->master->execute(QStringLiteral("create exception NO_SAVE 'refused by the test'"));
+    struct Case {
+        const char* name;
+        void (TF_RENDEZV::*press)();
+        bool saveAgain;
+    };
+    const Case cases[] = {
+        {"new", &TF_RENDEZV::NewClick, true},
+        {"edit", &TF_RENDEZV::EditClick, true},
+        {"new, closed after the refusal", &TF_RENDEZV::NewClick, false},
+        {"edit, closed after the refusal", &TF_RENDEZV::EditClick, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m->master->execute(QStringLiteral("create trigger REFUSE for RENDEZV before insert or update as begin exception NO_SAVE; end"));
+        const QString note = QStringLiteral("typed for %1").arg(QLatin1String(c.name));
+        const QString before = scalar(QStringLiteral("select list(RID || ':' || coalesce(RNOTE, '')) from RENDEZV")).toString();
+        showDay(day);
+        TF_RENDEZV book;
+        book.calendar()->setSelectedDate(day);
+        book.MYDATEClick();
+        m->rendezv->locate(QStringLiteral("RID"), existing);
+        messages.clear();
+        int shows = 0;
+        QString shownAgain, storedWhileRefused;
+        onEntry = [&](Tf_newrend& e) {
+            if (++shows == 1) {
+                e.PatientClick();
+                e.noteEdit()->setPlainText(note);
+                e.SaveClick();
+                return e.result();
+            }
+            shownAgain = e.noteEdit()->toPlainText();
+            storedWhileRefused = scalar(QStringLiteral("select list(RID || ':' || coalesce(RNOTE, '')) from RENDEZV")).toString();
+            m->master->execute(QStringLiteral("drop trigger REFUSE"));
+            if (c.saveAgain)
+                e.SaveClick();
+            else
+                e.CancelClick();
+            return e.result();
+        };
+        (book.*c.press)();
+        EXPECT_EQ(shows, 2);
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].startsWith(QStringLiteral("لم يتم حفظ الموعد."))) << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].contains(QStringLiteral("refused by the test"))) << messages[0].toStdString();
+        EXPECT_EQ(shownAgain, note);
+        EXPECT_EQ(storedWhileRefused, before);
+        EXPECT_EQ(count(QStringLiteral("RENDEZV"), QStringLiteral("RNOTE = '%1'").arg(note)), c.saveAgain ? 1 : 0);
+        if (!c.saveAgain)
+            EXPECT_EQ(scalar(QStringLiteral("select list(RID || ':' || coalesce(RNOTE, '')) from RENDEZV")).toString(), before);
+        EXPECT_EQ(m->rendezv->state(), data::Dataset::State::Browse);
+    }
+}
+
+// Another station changed the appointment while this one edited it: the save is refused
+// with the offer to reload; on yes the entry shows the appointment as stored, and what is
+// saved then keeps the other station's change.
+TEST_F(Book, AnEditAnotherStationOvertookOffersToReloadTheAppointment)
+{
+    const QDate day(2024, 4, 3);
+    const int rid = addAppointment(patient, QStringLiteral("A"), day, QTime(9, 0), 30);
     showDay(day);
     TF_RENDEZV book;
     book.calendar()->setSelectedDate(day);
+    book.MYDATEClick();
+    ASSERT_TRUE(m->rendezv->locate(QStringLiteral("RID"), rid));
+    int shows = 0;
+    QString noteShownAfterReload;
     onEntry = [&](Tf_newrend& e) {
-        e.PatientClick();
-        row("RID").setInteger(taken);  // the key is already stored: the database refuses the row
+        if (++shows == 1) {
+            e.noteEdit()->setPlainText(QStringLiteral("mine"));
+            m->master->execute(QStringLiteral("update RENDEZV set RNOTE = 'theirs', RPLAN = 45 where RID = ?"), {rid});
+        } else {
+            noteShownAfterReload = e.noteEdit()->toPlainText();
+        }
         e.SaveClick();
         return e.result();
     };
-    book.NewClick();
+    messageAnswer = QMessageBox::Yes;
+    book.EditClick();
+    EXPECT_EQ(shows, 2);
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_FALSE(messages.first().isEmpty());
-    EXPECT_EQ(count(QStringLiteral("RENDEZV")), 1);
-    EXPECT_EQ(m->rendezv->state(), data::Dataset::State::Browse);
-    EXPECT_EQ(m->rendezv->recordCount(), 1);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("محطة أخرى"))) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("إعادة تحميل"))) << messages[0].toStdString();
+    EXPECT_EQ(noteShownAfterReload, QStringLiteral("theirs"));
+    EXPECT_EQ(scalar(QStringLiteral("select RNOTE || '/' || RPLAN from RENDEZV where RID = ?"), {rid}).toString(),
+              QStringLiteral("theirs/45"));
 }
 
 TEST_F(Book, DeleteRemovesTheRowOnlyAfterConfirmation)
