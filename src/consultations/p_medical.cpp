@@ -3,6 +3,7 @@
 
 #include "core/language.h"
 #include "core/modal.h"
+#include "core/save_failure.h"
 #include "data/data_error.h"
 #include "data/data_source.h"
 #include "data/dataset.h"
@@ -172,6 +173,24 @@ void Tf_medic::OkClick() { accept(); }
 
 void Tf_medic::CloseClick() { reject(); }
 
+QString Tf_medic::notSavedHeading()
+{
+    return core::notSavedText(QStringLiteral("لم يتم حفظ عنصر القائمة."), QStringLiteral("The list entry was not saved."));
+}
+
+// An entry still being typed is stored before the window closes, by either button: the
+// catalogue is closed after the window. A refused one keeps the window open with it.
+void Tf_medic::done(int result)
+{
+    data::Dataset* ds = catalogue();
+    if (ds && ds->isActive() && ds->isEditing() &&
+        !core::saveOrTell(this, notSavedHeading(), [ds] { ds->post(); }, core::reloadEditedRow(ds))) {
+        syncGrid();
+        return;
+    }
+    QDialog::done(result);
+}
+
 void Tf_medic::guarded(const std::function<void()>& action)
 {
     try {
@@ -198,7 +217,12 @@ void Tf_medic::NavNext() { guarded([this] { catalogue()->next(); }); }
 void Tf_medic::NavLast() { guarded([this] { catalogue()->last(); }); }
 void Tf_medic::NavInsert() { guarded([this] { catalogue()->insert(); }); }
 void Tf_medic::NavEdit() { guarded([this] { catalogue()->edit(); }); }
-void Tf_medic::NavPost() { guarded([this] { catalogue()->post(); }); }
+void Tf_medic::NavPost()
+{
+    if (data::Dataset* ds = catalogue())
+        core::saveOrTell(this, notSavedHeading(), [ds] { ds->post(); }, core::reloadEditedRow(ds));
+    syncGrid();
+}
 void Tf_medic::NavCancel() { guarded([this] { catalogue()->cancel(); }); }
 void Tf_medic::NavRefresh() { guarded([this] { catalogue()->refresh(); }); }
 

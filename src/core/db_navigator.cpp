@@ -2,6 +2,7 @@
 #include "core/db_navigator.h"
 
 #include "core/modal.h"
+#include "core/save_failure.h"
 #include "data/data_error.h"
 #include "data/dataset.h"
 
@@ -164,7 +165,13 @@ bool DbNavigator::run(Button b)
             break;
         }
     } catch (const data::DataError& e) {
-        message(window(), QMessageBox::Critical, window()->windowTitle(), e.message());
+        // A refused post keeps the typing and, after another station's change, offers
+        // to read the record again.
+        if (b == Button::Post)
+            reportRefusedSave(window(), notSavedText(QStringLiteral("لم يتم حفظ السجل."), QStringLiteral("The record was not saved.")),
+                              reloadEditedRow(m_ds));
+        else
+            message(window(), QMessageBox::Critical, window()->windowTitle(), e.message());
         updateButtons();
         return false;
     }
