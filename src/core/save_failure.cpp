@@ -52,8 +52,13 @@ bool changedElsewhere(const data::DataError& error) { return error.engineCode() 
 AfterRefusal reportRefusedSave(QWidget* parent, const QString& heading, const std::function<void()>& reload)
 {
     const Refusal refusal = currentRefusal();
-    const QString text = heading.isEmpty() ? refusal.text : heading + QLatin1Char('\n') + refusal.text;
-    if (!refusal.conflict || !reload) {
+    return tellRefusal(parent, heading.isEmpty() ? refusal.text : heading + QLatin1Char('\n') + refusal.text,
+                       refusal.conflict, reload);
+}
+
+AfterRefusal tellRefusal(QWidget* parent, const QString& text, bool changedElsewhere, const std::function<void()>& reload)
+{
+    if (!changedElsewhere || !reload) {
         message(parent, QMessageBox::Warning, messageTitle(), text);
         return AfterRefusal::KeepTyping;
     }

@@ -29,6 +29,11 @@ enum class AfterRefusal {
 // told as well and the window keeps the typing it had.
 AfterRefusal reportRefusedSave(QWidget* parent, const QString& heading, const std::function<void()>& reload = {});
 
+// The same with the whole text given (a window with wording of its own for the refusal)
+// and whether the refusal is a change by another station.
+AfterRefusal tellRefusal(QWidget* parent, const QString& text, bool changedElsewhere,
+                         const std::function<void()>& reload = {});
+
 // Runs `save`; true when it stored, else the refusal is told as above and false returned,
 // so that the window stays open with the typing.
 bool saveOrTell(QWidget* parent, const QString& heading, const std::function<void()>& save,
