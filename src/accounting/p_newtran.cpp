@@ -3,6 +3,7 @@
 #include "accounting/p_newtran.h"
 
 #include "accounting/accounting_support.h"
+#include "core/date_time_fields.h"
 #include "core/language.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
@@ -13,7 +14,6 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -47,9 +47,8 @@ Tf_newtran::Tf_newtran(QWidget* parent) : QDialog(parent), m_row(core::modul->tr
     m_descr->setEditable(true);
     m_descr->setInsertPolicy(QComboBox::NoInsert);
     m_descr->lineEdit()->setMaxLength(100);
-    m_date = new QDateEdit(this);
-    m_date->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    m_date->setCalendarPopup(true);
+    m_date = new core::DateField(this);
+    m_date->setRequired(true);  // a transaction without a date falls out of every period
     m_patient = new QLineEdit(this);
     m_patient->setMaxLength(50);
     m_garanter = new QLineEdit(this);
@@ -167,7 +166,7 @@ bool Tf_newtran::handOverAmount()
 
 void Tf_newtran::OkClick()
 {
-    if (handOverAmount())
+    if (core::checkValueFields(this) && handOverAmount())
         done(QDialog::Accepted);
 }
 
@@ -175,7 +174,7 @@ void Tf_newtran::CloseClick() { done(QDialog::Rejected); }
 
 void Tf_newtran::PrintClick()
 {
-    if (!handOverAmount())
+    if (!core::checkValueFields(this) || !handOverAmount())
         return;
     try {
         core::runReport(QStringLiteral("transaction.fr3"), core::ReportAction::Preview, this);

@@ -1,5 +1,6 @@
 // Tf_audit: filter, list and print the audit trail.
 #include "core/audit_window.h"
+#include "core/date_time_fields.h"
 
 #include "core/audit_trail.h"
 #include "core/language.h"
@@ -9,7 +10,6 @@
 #include "data/field.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -45,12 +45,13 @@ Tf_audit::Tf_audit(QWidget* parent) : QDialog(parent)
     if (!isEnglishUser())
         setLayoutDirection(Qt::RightToLeft);
 
-    DateFrom = new QDateEdit(QDate::currentDate().addDays(-7), this);
-    DateTo = new QDateEdit(QDate::currentDate(), this);
-    for (QDateEdit* d : {DateFrom, DateTo}) {
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    }
+    // An empty bound leaves that side of the period open.
+    DateFrom = new DateField(this);
+    DateFrom->setDate(QDate::currentDate().addDays(-7));
+    DateFrom->setCaption(tr2("From", QStringLiteral("من")));
+    DateTo = new DateField(this);
+    DateTo->setDate(QDate::currentDate());
+    DateTo->setCaption(tr2("To", QStringLiteral("إلى")));
     UserBox = new QComboBox(this);
     UserBox->setEditable(true);
     UserBox->addItem(QString());
@@ -114,6 +115,8 @@ Tf_audit::Tf_audit(QWidget* parent) : QDialog(parent)
 
 bool Tf_audit::applyFilter()
 {
+    if (!checkValueFields(this))
+        return false;
     AuditFilter f;
     f.from = DateFrom->date();
     f.to = DateTo->date();

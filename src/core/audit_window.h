@@ -5,7 +5,6 @@
 #include <QDialog>
 
 class QComboBox;
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -13,13 +12,15 @@ class QTableWidget;
 
 namespace core {
 
+class DateField;
+
 class Tf_audit : public QDialog {
     Q_OBJECT
 public:
     explicit Tf_audit(QWidget* parent = nullptr);
 
-    QDateEdit* DateFrom;
-    QDateEdit* DateTo;
+    DateField* DateFrom;
+    DateField* DateTo;
     QComboBox* UserBox;
     QComboBox* TableBox;
     QLineEdit* PatientEdit;  // file number

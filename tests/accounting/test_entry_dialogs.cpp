@@ -2,11 +2,11 @@
 // new transaction, amounts that cannot be read, printing, and the captions of both
 // languages in all three windows.
 #include "accounting_fixture.h"
+#include "core/date_time_fields.h"
 
 #include "data/dataset_model.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>

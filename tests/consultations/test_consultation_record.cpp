@@ -1,6 +1,7 @@
 // Consultation record: the new and view modes with Save and Close, the fee message,
 // the print actions, the diagnosis list, the captions and the focus pictures.
 #include "consultation_fixture.h"
+#include "core/date_time_fields.h"
 
 #include "consultations/p_ndetpati.h"
 #include "core/links.h"
@@ -9,7 +10,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QDateEdit>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>

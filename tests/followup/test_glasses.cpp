@@ -1,5 +1,6 @@
 // The glasses window: prices, numbers, the cache, stepping patients, printing.
 #include "followup/p_glass.h"
+#include "core/date_time_fields.h"
 #include "core/dataset_search.h"
 #include "followup_fixture.h"
 
@@ -7,7 +8,6 @@
 #include "data/table.h"
 #include "reports/report_engine.h"
 
-#include <QDateEdit>
 #include <QDir>
 #include <QLineEdit>
 #include <QTemporaryDir>
