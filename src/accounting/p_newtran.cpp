@@ -56,8 +56,10 @@ Tf_newtran::Tf_newtran(QWidget* parent) : QDialog(parent), m_row(core::modul->tr
 
     auto* form = new QFormLayout;
     QWidget* controls[6] = {m_accname, m_amount, m_descr, m_date, m_patient, m_garanter};
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 6; ++i) {
         form->addRow(m_labels[i], controls[i]);
+        m_labels[i]->setBuddy(controls[i]);  // a field's messages go by its label
+    }
 
     m_ok = new QPushButton(QStringLiteral("موافـــــق"), this);
     m_ok->setDefault(true);

@@ -46,7 +46,7 @@ QString ValueField::caption() const
                 return QString(label->text()).remove(QLatin1Char('&')).remove(QLatin1Char(':')).trimmed();
     if (!accessibleName().isEmpty())
         return accessibleName();
-    return objectName();
+    return kind();
 }
 
 QString ValueField::problem() const
@@ -121,6 +121,8 @@ QVariant DateField::read(const QString& text, bool* ok) const
 
 QString DateField::written(const QVariant& value) const { return value.toDate().toString(QStringLiteral("dd/MM/yyyy")); }
 
+QString DateField::kind() const { return isEnglishUser() ? QStringLiteral("the date") : QStringLiteral("التاريخ"); }
+
 QString DateField::unreadable(const QString& text, const QString& caption) const
 {
     return isEnglishUser()
@@ -172,6 +174,8 @@ QVariant TimeField::read(const QString& text, bool* ok) const
 }
 
 QString TimeField::written(const QVariant& value) const { return value.toTime().toString(m_format); }
+
+QString TimeField::kind() const { return isEnglishUser() ? QStringLiteral("the time") : QStringLiteral("الوقت"); }
 
 QString TimeField::unreadable(const QString& text, const QString& caption) const
 {

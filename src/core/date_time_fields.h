@@ -22,7 +22,7 @@ public:
     bool isBlank() const { return text().trimmed().isEmpty(); }
 
     // The name the field goes by in messages: the caption given, else the text of the
-    // label whose buddy it is, else its accessible name, else its object name.
+    // label whose buddy it is, else its accessible name, else "the date" or "the time".
     void setCaption(const QString& caption) { m_caption = caption; }
     QString caption() const;
     // A required field takes no empty value: its window refuses to store one.
@@ -47,6 +47,8 @@ protected:
     virtual QString unreadable(const QString& text, const QString& caption) const = 0;
     // Emits the editor's own change signal.
     virtual void announce() = 0;
+    // What the field is called when nothing names it.
+    virtual QString kind() const = 0;
 
 private:
     void onEdited(const QString& text);
@@ -78,6 +80,7 @@ protected:
     QString written(const QVariant& value) const override;
     QString unreadable(const QString& text, const QString& caption) const override;
     void announce() override { emit dateChanged(date()); }
+    QString kind() const override;
 };
 
 class TimeField : public ValueField {
@@ -101,6 +104,7 @@ protected:
     QString written(const QVariant& value) const override;
     QString unreadable(const QString& text, const QString& caption) const override;
     void announce() override { emit timeChanged(time()); }
+    QString kind() const override;
 
 private:
     QString m_format;
