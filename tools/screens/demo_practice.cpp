@@ -82,6 +82,14 @@ void createDemoPractice(const QString& path)
     db.execute(QStringLiteral("insert into PATIENTSD (DID, PID, ALLN, DDATE, DTIME, MARAD, FEE, PAY) "
                               "values (1, 1, 'Maya Nasser', ?, ?, 'Otitis media', 25, 25)"),
                {day(QDate::currentDate().addDays(-3)), clock(QTime(10, 30))});
+    // Karim, the first patient in the lists, has a few visits to chart and list.
+    const struct { int did; int daysAgo; int weight; int height; const char* diagnosis; } visits[] = {
+        {2, 200, 18, 105, "Bronchitis"}, {3, 120, 19, 108, "التهاب اللوزتين"}, {4, 30, 21, 112, "Check-up 6/12"}};
+    for (const auto& v : visits)
+        db.execute(QStringLiteral("insert into PATIENTSD (DID, PID, ALLN, DDATE, DTIME, MARAD, DWEIGTH, DHEIGTH, FEE, PAY, DIGNOSE) "
+                                  "values (?, 2, 'Karim Saleh', ?, ?, ?, ?, ?, 30, 30, ?)"),
+                   {v.did, day(QDate::currentDate().addDays(-v.daysAgo)), clock(QTime(9, 15)), QString::fromUtf8(v.diagnosis),
+                    v.weight, v.height, QStringLiteral("حرارة 38.5، سعال منذ 3 أيام\nTemp 38.5 C, cough for 3 days")});
     db.execute(QStringLiteral("update PATIENTS set BIRTHD = ? where PID in (1, 4, 6)"), {day(QDate(1984, 3, 7))});
     db.execute(QStringLiteral("insert into ACCOUNTS (ACCNO, MID, ACCNAME, TEL, DEBIT, CREDIT, BALANCE) "
                               "values ('1', 1, ?, '+1 555 0199', 0, 0, 0)"), {QStringLiteral("إيجار العيادة")});

@@ -51,6 +51,8 @@ public:
         // asks for it: give it the screen's free area, as a desktop would.
         if (w.isWindow() && (w.windowState() & Qt::WindowMaximized) && w.screen())
             w.setGeometry(w.screen()->availableGeometry());
+        // Nor does anything activate it: windows that set their captions on activation need it.
+        w.activateWindow();
         for (int i = 0; i < 3; ++i)
             QApplication::processEvents();
         if (w.width() > 1366 || w.height() > 768)
