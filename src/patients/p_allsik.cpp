@@ -7,6 +7,7 @@
 #include "core/p_modul.h"
 #include "core/window_registry.h"
 #include "data/data_error.h"
+#include "data/dataset_model.h"
 #include "data/field.h"
 #include "patients/data_grid.h"
 #include "core/dataset_search.h"
@@ -48,6 +49,7 @@ TF_allsik::TF_allsik(QWidget* parent, core::DatasetSearch* search) : QDialog(par
     cxGrid1DBTableView1->navigator()->setBookmarkColumn(QStringLiteral("DID"));
     cxGrid1DBTableView1->setMainColumn(QStringLiteral("DIGNOSE"));
     // The status memo shows three lines.
+    cxGrid1DBTableView1->model()->setMemoLines(3);
     cxGrid1DBTableView1->view()->setWordWrap(true);
     cxGrid1DBTableView1->view()->verticalHeader()->setDefaultSectionSize(fontMetrics().lineSpacing() * 3 + 6);
 
