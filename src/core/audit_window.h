@@ -2,6 +2,8 @@
 // and patient (file number); lists each changed column as before -> after; prints the
 // rows through the shipped "audit.fr3" template.
 #pragma once
+#include "core/audit_values.h"
+
 #include <QDialog>
 
 class QComboBox;
@@ -40,6 +42,8 @@ public slots:
 private:
     // Hands the filter to the database; false (after a message) when the patient is unknown.
     bool applyFilter();
+
+    QHash<QString, AuditValueKind> m_valueKinds;
 };
 
 }  // namespace core

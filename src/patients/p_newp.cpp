@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <algorithm>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -95,7 +96,8 @@ Tf_newp::Tf_newp(QWidget* parent, bool readOnly) : QDialog(parent), m_readOnly(r
         }
         wwDBRichEditMSWord1->setNoteReadOnly(true);
     }
-    resize(820, 620);
+    // Tall enough to show every field without scrolling; the screen caps it where it must.
+    resize(820, std::max(620, gridHost->sizeHint().height() + 70));
 }
 
 Tf_newp::~Tf_newp()
