@@ -1,9 +1,9 @@
 // Tf_audit: filter, list and print the audit trail.
 #include "core/audit_window.h"
-#include "core/date_time_fields.h"
 
 #include "core/audit_trail.h"
 #include "core/audit_values.h"
+#include "core/date_time_fields.h"
 #include "core/language.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
