@@ -3,6 +3,7 @@
 #include "followup/p_glass.h"
 
 #include "core/dataset_search.h"
+#include "core/date_time_fields.h"
 #include "core/db_navigator.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
@@ -17,7 +18,6 @@
 #include "reports/p_repmodul.h"
 #include "reports/report_template.h"
 
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -34,7 +34,6 @@ namespace followup {
 namespace {
 
 const QString kCaption = QStringLiteral("Glasse & Lenses");
-const QDate kNoDate(1900, 1, 1);  // what the date editor shows, blank, for an empty date
 
 const QStringList kPrices = {QStringLiteral("PRFRAME"), QStringLiteral("PRLENSE"), QStringLiteral("PRLENS")};
 
@@ -139,13 +138,11 @@ Tf_glass::Tf_glass(QWidget* parent) : QDialog(parent)
     header->addWidget(new QLabel(QStringLiteral("Tel"), this), 1, 4);
     QLineEdit* tel = makeEdit(QStringLiteral("TEL"), this);
     header->addWidget(tel, 1, 5);
-    header->addWidget(new QLabel(QStringLiteral("DATE"), this), 1, 6);
-    m_idate = new QDateEdit(this);
+    auto* dateLabel = new QLabel(QStringLiteral("DATE"), this);
+    header->addWidget(dateLabel, 1, 6);
+    m_idate = new core::DateField(this);
     m_idate->setObjectName(QStringLiteral("IDATE"));
-    m_idate->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    m_idate->setCalendarPopup(true);
-    m_idate->setMinimumDate(kNoDate);
-    m_idate->setSpecialValueText(QStringLiteral(" "));
+    dateLabel->setBuddy(m_idate);
     header->addWidget(m_idate, 1, 7);
     for (QLineEdit* e : {alln, birthd, address, tel}) {
         e->setReadOnly(true);
@@ -304,7 +301,7 @@ void Tf_glass::showDate()
 {
     if (!glasses->isActive() || glasses->recNo() < 0 || glasses->field(QStringLiteral("IDATE")).isNull()) {
         const QSignalBlocker quiet(m_idate);
-        m_idate->setDate(kNoDate);
+        m_idate->setDate(QDate());
     }
 }
 
@@ -361,6 +358,8 @@ QString Tf_glass::notSavedHeading()
 
 void Tf_glass::SpeedButton2Click()
 {
+    if (!core::checkValueFields(this))
+        return;
     // A refused apply keeps every change; after another station's change the user may
     // read the prescriptions again instead.
     if (!core::saveOrTell(this, notSavedHeading(), [this] { glasses->applyUpdates(); },
@@ -397,7 +396,8 @@ bool Tf_glass::leavePatient()
                        "Apply them before moving to another patient?"),
         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
     if (answer == QMessageBox::Yes)
-        return core::saveOrTell(this, notSavedHeading(), [this] { glasses->applyUpdates(); },
+        return core::checkValueFields(this) &&
+               core::saveOrTell(this, notSavedHeading(), [this] { glasses->applyUpdates(); },
                                 [this] { glasses->cancelUpdates(); });
     try {
         if (answer == QMessageBox::No) {
