@@ -2,7 +2,7 @@
 //   bench_audit [--database PATH] [--saves N] [--rows N]
 // Times new patients saved through the program's path (append and post on qpatients, one
 // commit each) and an import of generated rows (importPatients), each with the audit
-// triggers active and then inactive, in the same run, and prints the ratios. Then times
+// triggers active and inactive by turns, in the same run, and prints the ratios. Then times
 // the Duplicates window's search over the whole register (read, pair, group). Without
 // --database a demo practice is made in a temporary folder; a given database is changed
 // (patients are added).
@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <iterator>
 #include <utility>
 #include <QTextStream>
 
@@ -108,14 +109,20 @@ int main(int argc, char** argv)
         m.openSharedDatasets();
         core::setAuditUser(*m.master, QStringLiteral("admin"));  // as the login does
 
-        // Two rounds of each, alternating, keeping the faster of each kind.
+        // Three rounds of each, in the order on off off on on off so that neither kind
+        // always runs first or on the larger database; the fastest round of each kind
+        // counts, and every round is shown, for the machine may be busy.
         double saveOn = 1e300, saveOff = 1e300, importOn = 1e300, importOff = 1e300;
-        for (int round = 0; round < 4; ++round) {
-            const bool active = round % 2 == 0;
+        constexpr bool kOrder[] = {true, false, false, true, true, false};
+        for (int round = 0; round < int(std::size(kOrder)); ++round) {
+            const bool active = kOrder[round];
             m.qpatients->close();
             setAuditTriggers(*m.master, active);
             const double s = savePatients(m, saves, round);
             const double i = importRows(rows, round);
+            out << "  round " << round + 1 << (active ? ", with audit" : ", without") << ": save " << s << " ms, import " << i
+                << " ms\n";
+            out.flush();
             (active ? saveOn : saveOff) = std::min(active ? saveOn : saveOff, s);
             (active ? importOn : importOff) = std::min(active ? importOn : importOff, i);
         }

@@ -79,6 +79,9 @@ void Tmodul::upgradeSchema()
     // columns the steps above leave.
     group({[this] { for (const QString& sql : auditTableStatements()) master->execute(sql); }});
     group({[this] { for (const QString& sql : auditTriggerStatements(*master)) master->execute(sql); }});
+    // The audit triggers in their current form, and the audit table without its key.
+    group({[this] { master->execute(auditKeyDropStatement()); }});
+    group({[this] { for (const QString& sql : auditTriggerRewrites(*master)) master->execute(sql); }});
 }
 
 // Numbers the listed patients 1 to n in the list's order (by name). Runs once, in the

@@ -186,6 +186,30 @@ TEST_F(Audit, TheWindowListsEachChangedColumnOfThePatientAsked)
     EXPECT_EQ(window.Grid->item(0, 8)->text(), QStringLiteral("555"));
 }
 
+TEST_F(Audit, AnOlderDatabaseGetsTheCurrentTriggersAndLosesTheKeyAtTheNextStart)
+{
+    // As an older database holds them: a trigger in another form, the key on the table.
+    m->master->execute(QStringLiteral("CREATE OR ALTER TRIGGER AUDIT_PATIENTS FOR PATIENTS ACTIVE AFTER INSERT OR UPDATE OR DELETE "
+                                      "POSITION 32000 AS BEGIN INSERT INTO AUDIT_LOG (TABLE_NAME, CHANGES) VALUES ('PATIENTS', 'old'); END"));
+    m->master->execute(QStringLiteral("ALTER TABLE AUDIT_LOG ADD CONSTRAINT PK_AUDIT_LOG PRIMARY KEY (ID)"));
+    ASSERT_EQ(core::auditTriggerRewrites(*m->master).size(), 1);
+
+    m->upgradeSchema();
+
+    EXPECT_TRUE(core::auditTriggerRewrites(*m->master).isEmpty());
+    EXPECT_EQ(m->master->execute(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_CONSTRAINTS WHERE RDB$RELATION_NAME = 'AUDIT_LOG' "
+                                                "AND RDB$CONSTRAINT_TYPE = 'PRIMARY KEY'"), {})->at(0).toInt(),
+              0);
+    const int start = lastId();
+    m->master->execute(QStringLiteral("INSERT INTO PATIENTS (PID, FILENO, ALLN) VALUES (701, 'K701', 'Rima')"));
+    m->master->execute(QStringLiteral("UPDATE PATIENTS SET ALLN = 'Rima Saad', TEL = '12' WHERE PID = 701"));
+    const QVector<AuditRow> rows = rowsAfter(start);
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_TRUE(rows[0].changes.contains(QStringLiteral("ALLN:  -> Rima\n"))) << rows[0].changes.toStdString();
+    EXPECT_EQ(rows[1].changes, QStringLiteral("ALLN: Rima -> Rima Saad\nTEL:  -> 12\n"))
+        << rows[1].changes.toStdString();
+}
+
 TEST(AuditChanges, LinesSplitIntoColumnBeforeAndAfter)
 {
     struct Case {
