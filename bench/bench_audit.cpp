@@ -1,5 +1,5 @@
 // bench_audit: what the audit trail and the duplicate search cost.
-//   bench_audit [--database PATH] [--saves N] [--rows N]
+//   bench_audit [--database PATH] [--saves N] [--rows N] [--search-only]
 // Times new patients saved through the program's path (append and post on qpatients, one
 // commit each) and an import of generated rows (importPatients), each with the audit
 // triggers active and inactive by turns, in the same run, and prints the ratios. Then times
@@ -10,6 +10,7 @@
 #include "tool_options.h"
 #include "core/database_settings.h"
 #include "core/duplicate_index.h"
+#include "core/duplicates_window.h"
 #include "core/patient_merge.h"
 #include "core/p_modul.h"
 #include "data/field.h"
@@ -20,12 +21,23 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QProgressBar>
 #include <QTemporaryDir>
 #include <iterator>
 #include <utility>
 #include <QTextStream>
+#include <ctime>
 
 namespace {
+
+// Processor time of this thread, in milliseconds: on a busy machine it tells the work
+// apart from the waiting.
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
 
 void setAuditTriggers(data::Connection& db, bool active)
 {
@@ -86,8 +98,10 @@ int main(int argc, char** argv)
     const QCommandLineOption databaseOption(QStringLiteral("database"), QStringLiteral("A practice to measure on (default: a new one)."), QStringLiteral("PATH"));
     const QCommandLineOption savesOption(QStringLiteral("saves"), QStringLiteral("Patient saves to time (default 300)."), QStringLiteral("N"));
     const QCommandLineOption rowsOption(QStringLiteral("rows"), QStringLiteral("Workbook rows to import (default 2000)."), QStringLiteral("N"));
+    const QCommandLineOption searchOnlyOption(QStringLiteral("search-only"),
+                                              QStringLiteral("Only the duplicate search: no patients are added."));
     if (const auto end = bench::parseToolOptions(parser, tool, QStringLiteral("Times saves and the import with and without the audit triggers."),
-                                                 {databaseOption, savesOption, rowsOption}, app.arguments()))
+                                                 {databaseOption, savesOption, rowsOption, searchOnlyOption}, app.arguments()))
         return *end;
     int saves = 300, rows = 2000;
     for (const auto& [option, into] : {std::pair{&savesOption, &saves}, std::pair{&rowsOption, &rows}})
@@ -114,7 +128,8 @@ int main(int argc, char** argv)
         // counts, and every round is shown, for the machine may be busy.
         double saveOn = 1e300, saveOff = 1e300, importOn = 1e300, importOff = 1e300;
         constexpr bool kOrder[] = {true, false, false, true, true, false};
-        for (int round = 0; round < int(std::size(kOrder)); ++round) {
+        const bool writes = !parser.isSet(searchOnlyOption);
+        for (int round = 0; writes && round < int(std::size(kOrder)); ++round) {
             const bool active = kOrder[round];
             m.qpatients->close();
             setAuditTriggers(*m.master, active);
@@ -126,23 +141,36 @@ int main(int argc, char** argv)
             (active ? saveOn : saveOff) = std::min(active ? saveOn : saveOff, s);
             (active ? importOn : importOff) = std::min(active ? importOn : importOff, i);
         }
-        m.qpatients->close();
-        setAuditTriggers(*m.master, true);
-        out << "patient save, " << saves << " patients: with audit " << saveOn << " ms, without " << saveOff
-            << " ms, ratio " << saveOn / saveOff << " (goal <= 1.2)\n";
-        out << "import, " << rows << " rows: with audit " << importOn << " ms, without " << importOff << " ms, ratio "
-            << importOn / importOff << " (goal <= 1.2)\n";
+        if (writes) {
+            m.qpatients->close();
+            setAuditTriggers(*m.master, true);
+            out << "patient save, " << saves << " patients: with audit " << saveOn << " ms, without " << saveOff
+                << " ms, ratio " << saveOn / saveOff << " (goal <= 1.2)\n";
+            out << "import, " << rows << " rows: with audit " << importOn << " ms, without " << importOff << " ms, ratio "
+                << importOn / importOff << " (goal <= 1.2)\n";
+        }
 
         QElapsedTimer t;
         t.start();
+        const double cpuStart = threadCpuMs();
         core::DuplicateIndex index;
         index.load(*m.master);
-        const double readMs = t.nsecsElapsed() / 1e6;
+        const double readMs = t.nsecsElapsed() / 1e6, readCpu = threadCpuMs() - cpuStart;
         const QVector<core::DuplicatePair> pairs = index.pairs(core::notDuplicatePairs(*m.master));
         const QVector<core::DuplicateGroup> groups = core::groupPairs(index, pairs);
-        const double allMs = t.nsecsElapsed() / 1e6;
-        out << "duplicate search over " << index.size() << " patients: read " << readMs << " ms, pairs and groups "
-            << allMs - readMs << " ms, in all " << allMs << " ms; " << groups.size() << " groups\n";
+        const double allMs = t.nsecsElapsed() / 1e6, allCpu = threadCpuMs() - cpuStart;
+        out << "duplicate search over " << index.size() << " patients: read " << readMs << " ms (processor " << readCpu
+            << " ms), pairs and groups " << allMs - readMs << " ms (processor " << allCpu - readCpu << " ms), in all " << allMs
+            << " ms; " << groups.size() << " groups\n";
+        // The same through the window's Find button, with its progress bar and its list.
+        core::Tf_duplicates window;
+        int progressSteps = 0;
+        QObject::connect(window.Progress, &QProgressBar::valueChanged, [&progressSteps] { ++progressSteps; });
+        t.start();
+        const double findCpu = threadCpuMs();
+        window.BtnFindClick();
+        out << "Duplicates window, Find: " << t.nsecsElapsed() / 1e6 << " ms (processor " << threadCpuMs() - findCpu << " ms), " << window.groups().size() << " groups, "
+            << progressSteps << " progress steps\n";
     } catch (const data::DataError& e) {
         err << "bench_audit: " << e.message() << "\n";
         return 1;

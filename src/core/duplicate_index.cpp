@@ -34,6 +34,14 @@ bool DuplicateIndex::load(data::Connection& db, const Progress& progress)
     }
     q.setSql({QStringLiteral("SELECT PID, FILENO, ALLN, BIRTHD, TEL FROM PATIENTS WHERE PID <> 0 AND MERGED_INTO IS NULL")});
     q.open();
+    if (total > 0) {
+        m_all.reserve(total);
+        m_names.reserve(total);
+        m_tels.reserve(total);
+        m_byPid.reserve(total);
+        m_byName.reserve(total);
+        m_byTel.reserve(total);
+    }
     int done = 0;
     for (q.first(); !q.eof(); q.next()) {
         if (progress && done % 2000 == 0 && !progress(done, total)) {
@@ -50,6 +58,31 @@ bool DuplicateIndex::load(data::Connection& db, const Progress& progress)
     return true;
 }
 
+void DuplicateIndex::Buckets::reserve(int n)
+{
+    m_buckets.reserve(n);
+    m_next.reserve(n);
+}
+
+void DuplicateIndex::Buckets::add(const QString& key, int i)
+{
+    if (m_next.size() <= i)
+        m_next.resize(i + 1, -1);
+    Bucket& b = m_buckets[key];
+    if (b.size == 0)
+        b.first = i;
+    else
+        m_next[b.last] = i;
+    b.last = i;
+    ++b.size;
+}
+
+const DuplicateIndex::Buckets::Bucket* DuplicateIndex::Buckets::find(const QString& key) const
+{
+    const auto it = m_buckets.constFind(key);
+    return it == m_buckets.cend() ? nullptr : &*it;
+}
+
 void DuplicateIndex::add(const PatientKey& p)
 {
     const int i = int(m_all.size());
@@ -57,10 +90,10 @@ void DuplicateIndex::add(const PatientKey& p)
     m_byPid.insert(p.pid, i);
     const QString name = normalisedName(p.name);
     if (!name.isEmpty())
-        m_byName.insert(name, i);
+        m_byName.add(name, i);
     const QString tel = telephoneDigits(p.tel);
     if (tel.size() >= kMinTelephoneDigits)
-        m_byTel.insert(tel, i);
+        m_byTel.add(tel, i);
     m_names.push_back(name);
     m_tels.push_back(tel);
 }
@@ -101,13 +134,12 @@ QVector<PatientKey> DuplicateIndex::find(const PatientKey& p) const
             found.push_back({score, i});
     };
     const QString name = normalisedName(p.name);
-    if (!name.isEmpty())
-        for (auto it = m_byName.constFind(name); it != m_byName.cend() && it.key() == name; ++it)
-            consider(*it);
+    if (const Buckets::Bucket* b = name.isEmpty() ? nullptr : m_byName.find(name))
+        m_byName.forEach(*b, consider);
     const QString tel = telephoneDigits(p.tel);
-    if (tel.size() >= kMinTelephoneDigits && m_byTel.count(tel) <= kLargestTelephoneGroup)
-        for (auto it = m_byTel.constFind(tel); it != m_byTel.cend() && it.key() == tel; ++it)
-            consider(*it);
+    const Buckets::Bucket* t = tel.size() >= kMinTelephoneDigits ? m_byTel.find(tel) : nullptr;
+    if (t && t->size <= kLargestTelephoneGroup)
+        m_byTel.forEach(*t, consider);
     std::stable_sort(found.begin(), found.end(), [](const auto& x, const auto& y) {
         return x.first != y.first ? x.first > y.first : x.second < y.second;
     });
@@ -132,15 +164,13 @@ QVector<DuplicatePair> DuplicateIndex::pairs(const QSet<qint64>& apart) const
         if (pairScore > best.value(key, 0))
             best.insert(key, pairScore);
     };
-    const auto eachBucket = [&](const QMultiHash<QString, int>& hash, int largest) {
-        // Each bucket once: the hash keeps equal keys together.
-        for (auto it = hash.cbegin(); it != hash.cend();) {
-            QList<int> members;
-            const QString& key = it.key();
-            for (; it != hash.cend() && it.key() == key; ++it)
-                members << *it;
-            if (members.size() < 2 || (largest > 0 && members.size() > largest))
+    const auto eachBucket = [&](const Buckets& buckets, int largest) {
+        QVector<int> members;
+        for (const Buckets::Bucket& b : buckets.all()) {
+            if (b.size < 2 || (largest > 0 && b.size > largest))
                 continue;
+            members.clear();
+            buckets.forEach(b, [&members](int i) { members << i; });
             for (int i = 0; i < members.size(); ++i)
                 for (int j = i + 1; j < members.size(); ++j)
                     consider(members[i], members[j]);

@@ -38,6 +38,8 @@ TEST(DuplicateRules, PairsFoundOrNot)
         {"same name, other birth", {1, "F1", "Ahmad Salem", born, ""}, {2, "F2", "Ahmad Salem", QDate(1981, 6, 17), ""}, DuplicateReason::None},
         {"same name, no birth dates", {1, "F1", "Ahmad Salem", {}, ""}, {2, "F2", "Ahmad Salem", {}, ""}, DuplicateReason::None},
         {"birth one digit apart", {1, "F1", "Ahmad Salem", born, ""}, {2, "F2", "Ahmad Salem", QDate(1980, 5, 11), ""}, DuplicateReason::NameAndNearBirth},
+        {"month one digit apart", {1, "F1", "Ahmad Salem", born, ""}, {2, "F2", "Ahmad Salem", QDate(1980, 3, 17), ""}, DuplicateReason::NameAndNearBirth},
+        {"tens of the day apart", {1, "F1", "Ahmad Salem", born, ""}, {2, "F2", "Ahmad Salem", QDate(1980, 5, 27), ""}, DuplicateReason::NameAndNearBirth},
         {"year one digit apart", {1, "F1", "Ahmad Salem", born, ""}, {2, "F2", "Ahmad Salem", QDate(1986, 5, 17), ""}, DuplicateReason::NameAndNearBirth},
         {"two digits apart", {1, "F1", "Ahmad Salem", born, ""}, {2, "F2", "Ahmad Salem", QDate(1980, 6, 18), ""}, DuplicateReason::None},
         {"near birth, other name", {1, "F1", "Ahmad Salem", born, ""}, {2, "F2", "Ahmad Salim", QDate(1980, 5, 11), ""}, DuplicateReason::None},
