@@ -1,7 +1,7 @@
 // The duplicate index: one read of the register, look-ups by name and telephone.
 #include "core/duplicate_index.h"
 
-#include "core/name_normal.h"
+#include "core/name_match.h"
 #include "data/connection.h"
 #include "data/field.h"
 #include "data/query.h"

@@ -1,7 +1,7 @@
 // Duplicate rules and the look-up against the register for one patient.
 #include "core/duplicate_patients.h"
 
-#include "core/name_normal.h"
+#include "core/name_match.h"
 #include "data/connection.h"
 #include "data/field.h"
 #include "data/query.h"

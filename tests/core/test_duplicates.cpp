@@ -4,7 +4,7 @@
 #include "core/duplicate_index.h"
 #include "core/duplicates_window.h"
 #include "core/modal.h"
-#include "core/name_normal.h"
+#include "core/name_match.h"
 #include "core/patient_merge.h"
 #include "core/p_modul.h"
 #include "data/connection.h"
@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace {
 
@@ -241,10 +242,22 @@ TEST_F(Duplicates, AMergeFromTheWindowThatFailsPartWayWritesNothing)
     EXPECT_TRUE(window.groups().isEmpty());
 }
 
-TEST(NameNormal, ArabicAndLatinFormsMeetInOneSpelling)
+TEST(NameForms, SearchAndDuplicatesFoldLettersAlike)
 {
+    // Spellings of one name that both the search and the duplicate rules take as one.
+    const std::pair<const char*, const char*> alike[] = {
+        {"أحمد", "احمد"}, {"إحسان", "احسان"}, {"آمنة", "امنه"}, {"ٱلحسن", "الحسن"},
+        {"مصطفى", "مصطفي"}, {"مُحمّد", "محمد"}, {"مـحمد", "محمد"}, {"DOE", "doe"},
+    };
+    for (const auto& [a, b] : alike) {
+        const QString x = QString::fromUtf8(a), y = QString::fromUtf8(b);
+        EXPECT_EQ(core::matchForm(x), core::matchForm(y)) << a;
+        EXPECT_EQ(core::normalisedName(x), core::normalisedName(y)) << a;
+    }
+    // The search keeps every other character; a name also loses its Latin accents and
+    // its extra blanks.
+    EXPECT_EQ(core::matchForm(QStringLiteral(" Ab  É")), QStringLiteral(" ab  é"));
     EXPECT_EQ(core::normalisedName(QStringLiteral("  أَحْمَد   ـإبراهيم ")), QStringLiteral("احمد ابراهيم"));
-    EXPECT_EQ(core::normalisedName(QStringLiteral("فاطمة مصطفى")), core::normalisedName(QStringLiteral("فاطمه مصطفي")));
     EXPECT_EQ(core::normalisedName(QStringLiteral("ÉLODIE")), QStringLiteral("elodie"));
     EXPECT_EQ(core::telephoneDigits(QStringLiteral("+963 (11) ٢٢٣-٤")), QStringLiteral("963112234"));
 }
