@@ -206,6 +206,23 @@ TEST_F(Duplicates, AMergeMovesEveryRowHidesThePatientAndItsUndoPutsAllBack)
     EXPECT_EQ(rowsOf(31), kept);
 }
 
+TEST_F(Duplicates, LedgerRowsFollowAMergeOnlyWhenTheNameIsNoOtherPatients)
+{
+    const QDate born(1975, 3, 9);
+    addPatient(51, QStringLiteral("Omar Said"), born);
+    addPatient(52, QStringLiteral("OMAR SAID"), born);
+    addPatient(53, QStringLiteral("OMAR SAID"), QDate(1990, 1, 1));  // a namesake, not merged
+    addHistory(52, 520);
+    addHistory(53, 530);
+
+    core::mergePatients(*m->master, 51, 52);
+
+    // The ledger cannot tell the two apart: both rows keep the name they were written with,
+    // while the rows that carry the patient's number moved.
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM UPDTRANS WHERE PATIENT = 'OMAR SAID'")), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PATIENTSD WHERE PID = 51")), 2);
+}
+
 TEST_F(Duplicates, AMergeFromTheWindowThatFailsPartWayWritesNothing)
 {
     const QDate born(1975, 3, 9);
