@@ -126,28 +126,41 @@ int main(int argc, char** argv)
         // Three rounds of each, in the order on off off on on off so that neither kind
         // always runs first or on the larger database; the fastest round of each kind
         // counts, and every round is shown, for the machine may be busy.
-        double saveOn = 1e300, saveOff = 1e300, importOn = 1e300, importOff = 1e300;
+        // Wall time (the goal) and this thread's processor time, which the embedded engine's
+        // work is part of and other programs' disk traffic is not.
+        struct Best {
+            double ms = 1e300;
+            double cpu = 1e300;
+            void take(double m, double c) { ms = std::min(ms, m), cpu = std::min(cpu, c); }
+        };
+        Best saveOn, saveOff, importOn, importOff;
         constexpr bool kOrder[] = {true, false, false, true, true, false};
         const bool writes = !parser.isSet(searchOnlyOption);
         for (int round = 0; writes && round < int(std::size(kOrder)); ++round) {
             const bool active = kOrder[round];
             m.qpatients->close();
             setAuditTriggers(*m.master, active);
+            const double c0 = threadCpuMs();
             const double s = savePatients(m, saves, round);
+            const double c1 = threadCpuMs();
             const double i = importRows(rows, round);
-            out << "  round " << round + 1 << (active ? ", with audit" : ", without") << ": save " << s << " ms, import " << i
-                << " ms\n";
+            const double c2 = threadCpuMs();
+            out << "  round " << round + 1 << (active ? ", with audit" : ", without") << ": save " << s << " ms (processor "
+                << c1 - c0 << " ms), import " << i << " ms (processor " << c2 - c1 << " ms)\n";
             out.flush();
-            (active ? saveOn : saveOff) = std::min(active ? saveOn : saveOff, s);
-            (active ? importOn : importOff) = std::min(active ? importOn : importOff, i);
+            (active ? saveOn : saveOff).take(s, c1 - c0);
+            (active ? importOn : importOff).take(i, c2 - c1);
         }
         if (writes) {
             m.qpatients->close();
             setAuditTriggers(*m.master, true);
-            out << "patient save, " << saves << " patients: with audit " << saveOn << " ms, without " << saveOff
-                << " ms, ratio " << saveOn / saveOff << " (goal <= 1.2)\n";
-            out << "import, " << rows << " rows: with audit " << importOn << " ms, without " << importOff << " ms, ratio "
-                << importOn / importOff << " (goal <= 1.2)\n";
+            const auto line = [&out](const QString& what, const Best& on, const Best& off) {
+                out << what << ": with audit " << on.ms << " ms, without " << off.ms << " ms, ratio " << on.ms / off.ms
+                    << " (goal <= 1.2); processor " << on.cpu << " ms against " << off.cpu << " ms, ratio " << on.cpu / off.cpu
+                    << "\n";
+            };
+            line(QStringLiteral("patient save, %1 patients").arg(saves), saveOn, saveOff);
+            line(QStringLiteral("import, %1 rows").arg(rows), importOn, importOff);
         }
 
         QElapsedTimer t;
