@@ -28,6 +28,31 @@ const QString kArrow = QStringLiteral(" -> ");
 // Engine type code of RDB$FIELDS.
 constexpr int kBlobType = 261;
 
+// Changes up to this many characters are kept in a text column of the row; longer ones,
+// and those holding notes, in a blob. A blob is stored apart from its row, on a page of
+// its own: one more page to write with nearly every audited change.
+constexpr int kShortChanges = 4000;
+
+int countOf(data::Connection& db, const QString& sql, const QVector<QVariant>& params)
+{
+    const auto row = db.execute(sql, params);
+    return row ? row->at(0).toInt() : 0;
+}
+
+bool hasColumn(data::Connection& db, const QString& table, const QString& column)
+{
+    return countOf(db, QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = ? AND RDB$FIELD_NAME = ?"),
+                   {table, column}) > 0;
+}
+
+// Whether AUDIT_LOG keeps short changes apart from long ones (older databases hold every
+// change in the blob CHANGES).
+bool changesSplit(data::Connection& db)
+{
+    return hasColumn(db, QStringLiteral("AUDIT_LOG"), QStringLiteral("CHANGES_LONG")) &&
+           hasColumn(db, QStringLiteral("AUDIT_LOG"), QStringLiteral("CHANGES_TEXT"));
+}
+
 struct ColumnInfo {
     QString name;
     int type = 0;
@@ -111,7 +136,7 @@ ColumnLines linesFor(const ColumnInfo& c)
 }
 
 // The trigger's body, from AS to END, as the database keeps it.
-QString triggerBody(const Audited& a, const QVector<ColumnInfo>& columns)
+QString triggerBody(const Audited& a, const QVector<ColumnInfo>& columns, bool split)
 {
     QString inserted, deleted, updated;
     // The text of every column changing at once fits in the line buffer: a buffer as
@@ -155,14 +180,19 @@ QString triggerBody(const Audited& a, const QVector<ColumnInfo>& columns)
                "%4"
                "  END\n"
                "  IF (act <> 'U' OR c <> '' OR b IS NOT NULL) THEN\n"
-               "    INSERT INTO AUDIT_LOG (CHANGED_AT, APP_USER, STATION, TABLE_NAME, ROW_KEY, PID, ACTION, CHANGES)\n"
+               "    INSERT INTO AUDIT_LOG (CHANGED_AT, APP_USER, STATION, TABLE_NAME, ROW_KEY, PID, ACTION, %8)\n"
                "    VALUES (CURRENT_TIMESTAMP,\n"
                "      COALESCE(RDB$GET_CONTEXT('USER_SESSION', 'APP_USER'), CURRENT_USER),\n"
                "      COALESCE(RDB$GET_CONTEXT('SYSTEM', 'CLIENT_HOST'), RDB$GET_CONTEXT('SYSTEM', 'CLIENT_ADDRESS'),\n"
                "        RDB$GET_CONTEXT('USER_SESSION', 'STATION'), RDB$GET_CONTEXT('SYSTEM', 'CLIENT_PROCESS')),\n"
-               "      '%1', %5, %6, :act, IIF(:b IS NULL, :c, :c || :b));\n"
+               "      '%1', %5, %6, :act, %9);\n"
                "END")
-        .arg(QLatin1String(a.table), inserted, deleted, updated, key, patient, QString::number(std::min(room, 32000)));
+        .arg(QLatin1String(a.table), inserted, deleted, updated, key, patient, QString::number(std::min(room, 32000)),
+             split ? QStringLiteral("CHANGES_TEXT, CHANGES_LONG") : QStringLiteral("CHANGES"),
+             split ? QStringLiteral("IIF(:b IS NULL AND CHAR_LENGTH(:c) <= %1, :c, NULL),\n"
+                                    "      IIF(:b IS NULL AND CHAR_LENGTH(:c) <= %1, NULL, IIF(:b IS NULL, :c, :c || :b))")
+                         .arg(kShortChanges)
+                   : QStringLiteral("IIF(:b IS NULL, :c, :c || :b)"));
 }
 
 QString triggerHead(const Audited& a, const char* verb)
@@ -193,8 +223,10 @@ QStringList auditTableStatements()
                        "  ROW_KEY VARCHAR(40),\n"
                        "  PID INTEGER,\n"
                        "  ACTION CHAR(1),\n"
-                       "  CHANGES BLOB SUB_TYPE 1\n"
-                       ")"),
+                       "  CHANGES_TEXT VARCHAR(%1),\n"
+                       "  CHANGES_LONG BLOB SUB_TYPE 1,\n"
+                       "  CHANGES BLOB SUB_TYPE 1 COMPUTED BY (COALESCE(CHANGES_LONG, CHANGES_TEXT))\n"
+                       ")").arg(kShortChanges),
         QStringLiteral("CREATE GENERATOR AUDIT_LOG_ID"),
         QStringLiteral("CREATE EXCEPTION AUDIT_LOG_READ_ONLY 'The audit trail cannot be changed'"),
         QStringLiteral("CREATE TRIGGER AUDIT_LOG_KEEP FOR AUDIT_LOG ACTIVE BEFORE INSERT OR UPDATE OR DELETE POSITION 0 AS\n"
@@ -208,18 +240,43 @@ QStringList auditTableStatements()
 QStringList auditTriggerStatements(data::Connection& db)
 {
     QStringList out;
+    const bool split = changesSplit(db);
     for (const Audited& a : kAudited)
-        out << triggerHead(a, "CREATE") + triggerBody(a, columnsOf(db, QLatin1String(a.table)));
+        out << triggerHead(a, "CREATE") + triggerBody(a, columnsOf(db, QLatin1String(a.table)), split);
     return out;
 }
 
 QString auditKeyDropStatement() { return QStringLiteral("ALTER TABLE AUDIT_LOG DROP CONSTRAINT PK_AUDIT_LOG"); }
 
+QStringList auditLayoutStatements(data::Connection& db)
+{
+    // Each step leaves a table the triggers can write to: the text column first; the
+    // blob renamed only once no trigger names it (the trigger rewrite that follows writes
+    // them again); the computed column last.
+    const QString table = QStringLiteral("AUDIT_LOG");
+    QStringList out;
+    if (!hasColumn(db, table, QStringLiteral("CHANGES_TEXT")))
+        out << QStringLiteral("ALTER TABLE AUDIT_LOG ADD CHANGES_TEXT VARCHAR(%1)").arg(kShortChanges);
+    if (!hasColumn(db, table, QStringLiteral("CHANGES_LONG"))) {
+        for (const Audited& a : kAudited) {
+            const QString trigger = QStringLiteral("AUDIT_%1").arg(QLatin1String(a.table));
+            if (countOf(db, QStringLiteral("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = ?"), {trigger}) > 0)
+                out << QStringLiteral("DROP TRIGGER %1").arg(trigger);
+        }
+        out << QStringLiteral("ALTER TABLE AUDIT_LOG ALTER COLUMN CHANGES TO CHANGES_LONG");
+        out << QStringLiteral("ALTER TABLE AUDIT_LOG ADD CHANGES BLOB SUB_TYPE 1 COMPUTED BY (COALESCE(CHANGES_LONG, CHANGES_TEXT))");
+    } else if (!hasColumn(db, table, QStringLiteral("CHANGES"))) {
+        out << QStringLiteral("ALTER TABLE AUDIT_LOG ADD CHANGES BLOB SUB_TYPE 1 COMPUTED BY (COALESCE(CHANGES_LONG, CHANGES_TEXT))");
+    }
+    return out;
+}
+
 QStringList auditTriggerRewrites(data::Connection& db)
 {
     QStringList out;
+    const bool split = changesSplit(db);
     for (const Audited& a : kAudited) {
-        const QString body = triggerBody(a, columnsOf(db, QLatin1String(a.table)));
+        const QString body = triggerBody(a, columnsOf(db, QLatin1String(a.table)), split);
         data::Query held(&db);
         held.setSql({QStringLiteral("SELECT RDB$TRIGGER_SOURCE FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = :name")});
         held.setParamText(QStringLiteral("name"), QStringLiteral("AUDIT_%1").arg(QLatin1String(a.table)));
