@@ -2,10 +2,12 @@
 #include "patients/p_allsik.h"
 
 #include "core/db_navigator.h"
+#include "core/language.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
 #include "core/window_registry.h"
 #include "data/data_error.h"
+#include "data/dataset_model.h"
 #include "data/field.h"
 #include "patients/data_grid.h"
 #include "core/dataset_search.h"
@@ -45,13 +47,16 @@ TF_allsik::TF_allsik(QWidget* parent, core::DatasetSearch* search) : QDialog(par
         this);
     cxGrid1DBTableView1->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
     cxGrid1DBTableView1->navigator()->setBookmarkColumn(QStringLiteral("DID"));
+    cxGrid1DBTableView1->setMainColumn(QStringLiteral("DIGNOSE"));
     // The status memo shows three lines.
+    cxGrid1DBTableView1->model()->setMemoLines(3);
     cxGrid1DBTableView1->view()->setWordWrap(true);
     cxGrid1DBTableView1->view()->verticalHeader()->setDefaultSectionSize(fontMetrics().lineSpacing() * 3 + 6);
 
     SpeedButton1 = new QToolButton(this);
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
     SpeedButton1->setText(QStringLiteral("..."));
+    SpeedButton1->setToolTip(core::isEnglishUser() ? QStringLiteral("Find a patient") : QStringLiteral("بحث عن مريض"));
     RzBitBtn4 = new QPushButton(QStringLiteral("New Consultation"), this);
     RzBitBtn4->setObjectName(QStringLiteral("RzBitBtn4"));
     VrShadowButton1 = new QPushButton(QStringLiteral("Close"), this);
@@ -59,7 +64,11 @@ TF_allsik::TF_allsik(QWidget* parent, core::DatasetSearch* search) : QDialog(par
     for (QPushButton* b : {RzBitBtn4, VrShadowButton1})
         b->setAutoDefault(false);
 
+    // The patient steps sit under the consultation grid's own navigator: a caption and
+    // tooltips in the user's language tell the two rows apart.
+    const bool english = core::isEnglishUser();
     auto* nav = new QHBoxLayout;
+    nav->addWidget(new QLabel(english ? QStringLiteral("Patients:") : QStringLiteral("المرضى:"), this));
     const auto navButton = [&](const char* name, const QString& text, const QString& hint,
                                void (TF_allsik::*slot)()) {
         auto* b = new QToolButton(this);
@@ -69,10 +78,14 @@ TF_allsik::TF_allsik(QWidget* parent, core::DatasetSearch* search) : QDialog(par
         connect(b, &QToolButton::clicked, this, slot);
         nav->addWidget(b);
     };
-    navButton("navFirst", QStringLiteral("|<"), QStringLiteral("First patient"), &TF_allsik::navigateFirst);
-    navButton("navPrior", QStringLiteral("<"), QStringLiteral("Prior patient"), &TF_allsik::navigatePrior);
-    navButton("navNext", QStringLiteral(">"), QStringLiteral("Next patient"), &TF_allsik::navigateNext);
-    navButton("navLast", QStringLiteral(">|"), QStringLiteral("Last patient"), &TF_allsik::navigateLast);
+    navButton("navFirst", QStringLiteral("|<"), english ? QStringLiteral("First patient") : QStringLiteral("المريض الأول"),
+              &TF_allsik::navigateFirst);
+    navButton("navPrior", QStringLiteral("<"), english ? QStringLiteral("Prior patient") : QStringLiteral("المريض السابق"),
+              &TF_allsik::navigatePrior);
+    navButton("navNext", QStringLiteral(">"), english ? QStringLiteral("Next patient") : QStringLiteral("المريض التالي"),
+              &TF_allsik::navigateNext);
+    navButton("navLast", QStringLiteral(">|"), english ? QStringLiteral("Last patient") : QStringLiteral("المريض الأخير"),
+              &TF_allsik::navigateLast);
     nav->addWidget(SpeedButton1);
     nav->addStretch();
     nav->addWidget(RzBitBtn4);

@@ -1,9 +1,9 @@
 // The appointment entry window: the doctor choice (date, length, time after the doctor's
 // last stored appointment), the day-full warning and the save rules.
 #include "appointments_fixture.h"
+#include "core/date_time_fields.h"
 
 #include <QComboBox>
-#include <QTimeEdit>
 
 using namespace apptest;
 using appointments::Tf_docch;
