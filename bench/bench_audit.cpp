@@ -3,9 +3,10 @@
 // Times new patients saved through the program's path (append and post on qpatients, one
 // commit each) and an import of generated rows (importPatients), each with the audit
 // triggers active and inactive by turns, in the same run, and prints the ratios. Then times
-// the Duplicates window's search over the whole register (read, pair, group). Without
-// --database a demo practice is made in a temporary folder; a given database is changed
-// (patients are added).
+// the duplicate search over the whole register (read, pair, group), and the Duplicates
+// window's Find button doing the same with its progress bar. Without --database a demo
+// practice is made in a temporary folder; a given database is changed (patients are
+// added) unless --search-only is given.
 #include "core/audit_trail.h"
 #include "tool_options.h"
 #include "core/database_settings.h"
@@ -125,13 +126,17 @@ int main(int argc, char** argv)
 
         // Three rounds of each, in the order on off off on on off so that neither kind
         // always runs first or on the larger database; the fastest round of each kind
-        // counts, and every round is shown, for the machine may be busy.
-        // Wall time (the goal) and this thread's processor time, which the embedded engine's
-        // work is part of and other programs' disk traffic is not.
+        // counts, and every round is shown, for the machine may be busy. Beside the wall
+        // time (the goal), this thread's processor time, which the embedded engine's work
+        // is part of and other programs' disk traffic is not.
         struct Best {
             double ms = 1e300;
             double cpu = 1e300;
-            void take(double m, double c) { ms = std::min(ms, m), cpu = std::min(cpu, c); }
+            void take(double m, double c)
+            {
+                ms = std::min(ms, m);
+                cpu = std::min(cpu, c);
+            }
         };
         Best saveOn, saveOff, importOn, importOff;
         constexpr bool kOrder[] = {true, false, false, true, true, false};
