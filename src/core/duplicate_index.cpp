@@ -3,7 +3,6 @@
 
 #include "core/name_match.h"
 #include "data/connection.h"
-#include "data/field.h"
 #include "data/query.h"
 
 #include <algorithm>
@@ -33,7 +32,6 @@ bool DuplicateIndex::load(data::Connection& db, const Progress& progress)
         total = row ? row->at(0).toInt() : 0;
     }
     q.setSql({QStringLiteral("SELECT PID, FILENO, ALLN, BIRTHD, TEL FROM PATIENTS WHERE PID <> 0 AND MERGED_INTO IS NULL")});
-    q.open();
     if (total > 0) {
         m_all.reserve(total);
         m_names.reserve(total);
@@ -42,17 +40,20 @@ bool DuplicateIndex::load(data::Connection& db, const Progress& progress)
         m_byName.reserve(total);
         m_byTel.reserve(total);
     }
+    // One forward read: the index keeps what it needs, the query keeps no rows.
     int done = 0;
-    for (q.first(); !q.eof(); q.next()) {
+    bool stopped = false;
+    q.forEachRow([&](const data::RowView& row) {
         if (progress && done % 2000 == 0 && !progress(done, total)) {
-            q.close();
+            stopped = true;
             return false;
         }
-        add({q.field(0).asInteger(), q.field(1).asString(), q.field(2).asString(), q.field(3).asDate(),
-             q.field(4).asString()});
+        add({int(row.integer(0)), row.text(1), row.text(2), row.date(3), row.text(4)});
         ++done;
-    }
-    q.close();
+        return true;
+    });
+    if (stopped)
+        return false;
     if (progress)
         progress(total, total);
     return true;
