@@ -69,7 +69,7 @@ void DuplicateIndex::Buckets::add(const QString& key, int i)
 {
     if (m_next.size() <= i)
         m_next.resize(i + 1, -1);
-    Bucket& b = m_buckets[key];
+    Bucket& b = m_buckets[qHash(key)];
     if (b.size == 0)
         b.first = i;
     else
@@ -80,7 +80,7 @@ void DuplicateIndex::Buckets::add(const QString& key, int i)
 
 const DuplicateIndex::Buckets::Bucket* DuplicateIndex::Buckets::find(const QString& key) const
 {
-    const auto it = m_buckets.constFind(key);
+    const auto it = m_buckets.constFind(qHash(key));
     return it == m_buckets.cend() ? nullptr : &*it;
 }
 

@@ -52,7 +52,9 @@ private:
     QHash<int, int> m_byPid;
 
     // Patients sharing a key, chained through their indexes: no allocation per patient,
-    // which on a register of hundreds of thousands is most of the time spent.
+    // which on a register of hundreds of thousands is most of the time spent. Buckets go
+    // by the key's hash: two keys sharing one share a bucket, which costs nothing but a
+    // comparison, for the rules compare the keys themselves.
     class Buckets {
     public:
         struct Bucket {
@@ -70,10 +72,10 @@ private:
             for (int i = b.first; i >= 0; i = m_next[i])
                 f(i);
         }
-        const QHash<QString, Bucket>& all() const { return m_buckets; }
+        const QHash<size_t, Bucket>& all() const { return m_buckets; }
 
     private:
-        QHash<QString, Bucket> m_buckets;
+        QHash<size_t, Bucket> m_buckets;
         QVector<int> m_next;  // by patient index; -1 ends a chain
     };
     Buckets m_byName;
