@@ -366,7 +366,6 @@ bool TF_RENDEZV::makePatientCurrent(int pid)
 
 void TF_RENDEZV::handOverOnThisStation()
 {
-    core::Tmodul* m = core::modul;
     data::Query* rendezv = book();
     const QVariant rid = rendezv->field(QStringLiteral("RID")).value();
     const int pid = rendezv->field(QStringLiteral("PID")).asInteger();
@@ -377,45 +376,18 @@ void TF_RENDEZV::handOverOnThisStation()
     if (!guarded(this, [&] { found = makePatientCurrent(pid); }) || !found)
         return;
 
-    data::Table* details = m->PATIENTSD;
-    QString failure;
-    try {
-        if (!details->isActive())
-            details->open();
-        details->setCachedUpdates(true);
-        details->insert();
-        details->field(QStringLiteral("DDATE")).setValue(rdate);
-        details->field(QStringLiteral("DTIME")).setValue(rtime);
-        const int result =
-            core::openWindow(QStringLiteral("Tf_ndetpati"), this, {{QStringLiteral("mode"), QStringLiteral("new")}});
-        if (result == QDialog::Accepted) {
-            details->applyUpdates();
-            // The appointment leaves the book once its consultation is stored.
-            if (rendezv->locate(QStringLiteral("RID"), rid))
-                rendezv->remove();
-            reload();
-        } else {
-            details->cancelUpdates();
-        }
-    } catch (...) {
-        failure = currentErrorText();
-        try {
-            details->cancelUpdates();
-        } catch (...) {
-        }
-    }
-
-    try {
-        const QVariant did = details->field(QStringLiteral("DID")).value();
-        details->setCachedUpdates(false);
-        details->close();
-        details->open();
-        if (!did.isNull())
-            details->locate(QStringLiteral("DID"), did);
-    } catch (...) {
-    }
-    if (!failure.isEmpty())
-        core::message(this, QMessageBox::Critical, messageTitle(), failure);
+    // The consultation area stores the consultation (and tells a refused save itself,
+    // with the typing kept); the appointment leaves the book only once it is stored.
+    const QVariantMap values{{QStringLiteral("DDATE"), rdate}, {QStringLiteral("DTIME"), rtime}};
+    const int result = core::openWindow(QStringLiteral("Tf_ndetpati"), this,
+                                        {{QStringLiteral("mode"), QStringLiteral("new")}, {QStringLiteral("values"), values}});
+    if (result != QDialog::Accepted)
+        return;
+    guarded(this, [&] {
+        if (rendezv->locate(QStringLiteral("RID"), rid))
+            rendezv->remove();
+        reload();
+    });
 }
 
 void TF_RENDEZV::Timer1Timer()

@@ -262,8 +262,9 @@ TEST_F(Book, DeleteRemovesTheRowOnlyAfterConfirmation)
     }
 }
 
-// The hand-over on a practice with one station: a consultation for the appointment's
-// patient, at the appointment's date and time; the appointment leaves only on Save.
+// The hand-over on a practice with one station: "New Consultation" for the appointment's
+// patient, at the appointment's date and time (the consultation area stores it and tells
+// a refused save itself); the appointment leaves only when the consultation is stored.
 TEST_F(Book, HandOverOnOneStationRemovesTheAppointmentOnlyWhenTheConsultationIsSaved)
 {
     setServerIp(QStringLiteral("NA"));
@@ -275,45 +276,21 @@ TEST_F(Book, HandOverOnOneStationRemovesTheAppointmentOnlyWhenTheConsultationIsS
         fakeWindow(QStringLiteral("Tf_ndetpati"), [&](QWidget*, const QVariantMap& args) {
             ++opened;
             EXPECT_EQ(args.value(QStringLiteral("mode")).toString(), QStringLiteral("new"));
-            data::Dataset* d = m->PATIENTSD;
-            EXPECT_TRUE(d->cachedUpdates());
-            EXPECT_EQ(d->state(), data::Dataset::State::Insert);
-            EXPECT_EQ(d->field(QStringLiteral("PID")).asInteger(), patient);
+            const QVariantMap values = args.value(QStringLiteral("values")).toMap();
+            EXPECT_EQ(values.value(QStringLiteral("DDATE")).toDateTime(), data::wallClock(day));
+            EXPECT_EQ(values.value(QStringLiteral("DTIME")).toDateTime().time(), QTime(9, 30));
+            EXPECT_EQ(m->qpatients->field(QStringLiteral("PID")).asInteger(), patient);
             return answer;
         });
         TF_RENDEZV book;
         book.N1Click();
         EXPECT_EQ(opened, 1);
         const bool saved = answer == QDialog::Accepted;
-        EXPECT_EQ(count(QStringLiteral("PATIENTSD")), saved ? 1 : 0);
         EXPECT_EQ(count(QStringLiteral("RENDEZV"), QStringLiteral("RID = %1").arg(rid)), saved ? 0 : 1);
-        EXPECT_FALSE(m->PATIENTSD->cachedUpdates());
         if (!saved)
             m->master->execute(QStringLiteral("delete from RENDEZV"));
     }
-    EXPECT_EQ(scalar(QStringLiteral("select PID from PATIENTSD")).toInt(), patient);
-    EXPECT_EQ(scalar(QStringLiteral("select DDATE from PATIENTSD")).toDateTime(), data::wallClock(day));
-    EXPECT_EQ(scalar(QStringLiteral("select DTIME from PATIENTSD")).toDateTime().time(), QTime(9, 30));
     EXPECT_TRUE(messages.isEmpty());
-}
-
-TEST_F(Book, ARefusedConsultationIsReportedAndTheAppointmentKept)
-{
-    setServerIp(QStringLiteral("NA"));
-    m->master->execute(QStringLiteral("insert into PATIENTSD (DID, PID) values (777, ?)"), {patient});
-    const QDate day(2024, 5, 10);
-    addAppointment(patient, QStringLiteral("Amal  Nasr"), day, QTime(9, 30), 30);
-    showDay(day);
-    fakeWindow(QStringLiteral("Tf_ndetpati"), [this](QWidget*, const QVariantMap&) {
-        m->PATIENTSD->field(QStringLiteral("DID")).setInteger(777);  // a number already stored
-        return int(QDialog::Accepted);
-    });
-    TF_RENDEZV book;
-    book.N1Click();
-    EXPECT_EQ(messages.size(), 1);
-    EXPECT_EQ(count(QStringLiteral("PATIENTSD")), 1);
-    EXPECT_EQ(count(QStringLiteral("RENDEZV")), 1);
-    EXPECT_FALSE(m->PATIENTSD->cachedUpdates());
 }
 
 TEST_F(Book, HandOverFindsAPatientTheNarrowedListDoesNotShow)
@@ -326,11 +303,14 @@ TEST_F(Book, HandOverFindsAPatientTheNarrowedListDoesNotShow)
     const QDate day(2024, 5, 7);
     addAppointment(patient, QStringLiteral("Amal  Nasr"), day, QTime(11, 0), 30);
     showDay(day);
-    fakeWindow(QStringLiteral("Tf_ndetpati"), [](QWidget*, const QVariantMap&) { return int(QDialog::Accepted); });
+    int currentWhenOpened = 0;
+    fakeWindow(QStringLiteral("Tf_ndetpati"), [&](QWidget*, const QVariantMap&) {
+        currentWhenOpened = m->qpatients->field(QStringLiteral("PID")).asInteger();
+        return int(QDialog::Accepted);
+    });
     TF_RENDEZV book;
     book.N1Click();
-    EXPECT_EQ(scalar(QStringLiteral("select PID from PATIENTSD")).toInt(), patient);
-    EXPECT_EQ(count(QStringLiteral("PATIENTSD"), QStringLiteral("PID = %1").arg(other)), 0);
+    EXPECT_EQ(currentWhenOpened, patient);
     EXPECT_EQ(m->qpatients->field(QStringLiteral("PID")).asInteger(), patient);
     EXPECT_EQ(count(QStringLiteral("RENDEZV")), 0);
 }
