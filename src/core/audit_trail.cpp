@@ -128,9 +128,13 @@ ColumnLines linesFor(const ColumnInfo& c)
                 when(wasOld, head + QStringLiteral("%1 || ' -> ' || nl;").arg(note("OLD"))),
                 when(changed, head + QStringLiteral("%1 || ' -> ' || %2 || nl;").arg(note("OLD"), note("NEW")))};
     }
+    // Empty text is no value either: an insert or a delete does not list it.
+    const bool text = c.type == kVarcharType || c.type == kCharType;
+    const QString hasNew = text ? QStringLiteral("NEW.%1 <> ''") : isNew;
+    const QString hadOld = text ? QStringLiteral("OLD.%1 <> ''") : wasOld;
     const QString head = QStringLiteral("c = c || '%1: ").arg(name);
-    return {when(isNew, head + QStringLiteral(" -> ' || %1 || nl;").arg(valueText(c, "NEW"))),
-            when(wasOld, head + QStringLiteral("' || %1 || ' -> ' || nl;").arg(valueText(c, "OLD"))),
+    return {when(hasNew, head + QStringLiteral(" -> ' || %1 || nl;").arg(valueText(c, "NEW"))),
+            when(hadOld, head + QStringLiteral("' || %1 || ' -> ' || nl;").arg(valueText(c, "OLD"))),
             when(changed, head + QStringLiteral("' || COALESCE(%1, '') || ' -> ' || COALESCE(%2, '') || nl;")
                                      .arg(valueText(c, "OLD"), valueText(c, "NEW")))};
 }
