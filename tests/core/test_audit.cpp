@@ -96,6 +96,25 @@ TEST_F(Audit, ProgramChangesNameTheLoggedInUserAndEachChangedColumn)
     EXPECT_TRUE(rows[2].changes.contains(QStringLiteral("TEL: 0991 234 -> \n")));
 }
 
+TEST_F(Audit, EmptyTextIsNoValueWhenARowIsAddedOrDeleted)
+{
+    const int start = lastId();
+    m->master->execute(QStringLiteral("INSERT INTO PATIENTS (PID, FILENO, ADDRESS, TEL) VALUES (502, 'F502', '', '  ')"));
+    m->master->execute(QStringLiteral("UPDATE PATIENTS SET ADDRESS = 'x' WHERE PID = 502"));
+    m->master->execute(QStringLiteral("UPDATE PATIENTS SET ADDRESS = '' WHERE PID = 502"));
+    m->master->execute(QStringLiteral("DELETE FROM PATIENTS WHERE PID = 502"));
+    const QVector<AuditRow> rows = rowsAfter(start);
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_TRUE(rows[0].changes.contains(QStringLiteral("FILENO:  -> F502\n"))) << rows[0].changes.toStdString();
+    for (const int r : {0, 3}) {
+        EXPECT_FALSE(rows[r].changes.contains(QStringLiteral("ADDRESS:"))) << rows[r].changes.toStdString();
+        EXPECT_FALSE(rows[r].changes.contains(QStringLiteral("TEL:"))) << rows[r].changes.toStdString();
+    }
+    // A change to or from empty text is still a change.
+    EXPECT_TRUE(rows[1].changes.contains(QStringLiteral("ADDRESS:  -> x\n"))) << rows[1].changes.toStdString();
+    EXPECT_TRUE(rows[2].changes.contains(QStringLiteral("ADDRESS: x -> \n"))) << rows[2].changes.toStdString();
+}
+
 TEST_F(Audit, AChangeFromOutsideTheProgramIsRecordedUnderTheDatabaseUser)
 {
     m->master->execute(QStringLiteral("INSERT INTO UPDTRANS (ID, ACCNO, DEBIT) VALUES (7, 'A1', 10)"));
