@@ -3,6 +3,7 @@
 #include "accounting/p_newtran.h"
 
 #include "accounting/accounting_support.h"
+#include "core/discard_question.h"
 #include "core/language.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
@@ -89,6 +90,7 @@ Tf_newtran::Tf_newtran(QWidget* parent) : QDialog(parent), m_row(core::modul->tr
         core::message(this, QMessageBox::Critical, messageTitle(), text);
     });
 
+    new core::DiscardQuestion(this, [this] { OkClick(); });
     connect(m_ok, &QPushButton::clicked, this, &Tf_newtran::OkClick);
     connect(m_close, &QPushButton::clicked, this, &Tf_newtran::CloseClick);
     connect(m_print, &QPushButton::clicked, this, &Tf_newtran::PrintClick);
@@ -172,6 +174,13 @@ void Tf_newtran::OkClick()
 }
 
 void Tf_newtran::CloseClick() { done(QDialog::Rejected); }
+
+void Tf_newtran::done(int result)
+{
+    if (result != QDialog::Accepted && !core::DiscardQuestion::allowsClosing(this))
+        return;
+    QDialog::done(result);
+}
 
 void Tf_newtran::PrintClick()
 {

@@ -5,6 +5,7 @@
 #include "appointments/appointment_rules.h"
 #include "appointments/p_docch.h"
 #include "appointments/window_support.h"
+#include "core/discard_question.h"
 #include "core/language.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
@@ -139,6 +140,7 @@ Tf_newrend::Tf_newrend(QWidget* parent) : QDialog(parent), m_row(core::modul->re
     connect(m_bindings, &data::Bindings::writeFailed, this,
             [this](const QString& text) { core::message(this, QMessageBox::Critical, messageTitle(), text); });
 
+    new core::DiscardQuestion(this, [this] { SaveClick(); });
     connect(m_pickPatient, &QToolButton::clicked, this, &Tf_newrend::PatientClick);
     connect(m_pickDoctor, &QToolButton::clicked, this, &Tf_newrend::DoctorClick);
     connect(m_save, &QPushButton::clicked, this, &Tf_newrend::SaveClick);
@@ -170,6 +172,8 @@ void Tf_newrend::FormShow()
 
 void Tf_newrend::done(int result)
 {
+    if (result != QDialog::Accepted && !core::DiscardQuestion::allowsClosing(this))
+        return;
     try {
         core::modul->T_doctor->close();
     } catch (...) {
@@ -203,6 +207,7 @@ void Tf_newrend::PatientClick()
         m_row->field(QStringLiteral("PID")).setValue(patients->field(QStringLiteral("PID")).value());
         m_row->field(QStringLiteral("ALLN")).setValue(patients->field(QStringLiteral("ALLN")).value());
         m_row->field(QStringLiteral("CLINIC")).setValue(patients->field(QStringLiteral("TEL")).value());
+        core::DiscardQuestion::of(this)->setChanged(true);
     } catch (...) {
     }
 }
@@ -247,6 +252,7 @@ void Tf_newrend::applyDoctorChoice(Tf_docch& chooser)
     }
     last.close();
     m_row->field(QStringLiteral("RTIME")).setTime(timeAfter(base, extra));
+    core::DiscardQuestion::of(this)->setChanged(true);
 }
 
 void Tf_newrend::warnWhenFull(Tf_docch& chooser)

@@ -1,6 +1,7 @@
 // Tf_medic: catalogue grid with an editable switch, navigator bar and search.
 #include "consultations/p_medical.h"
 
+#include "core/discard_question.h"
 #include "core/language.h"
 #include "core/modal.h"
 #include "data/data_error.h"
@@ -123,6 +124,15 @@ Tf_medic::Tf_medic(QWidget* parent) : QDialog(parent)
     layout->addLayout(nav);
     layout->addWidget(DBGrid1, 1);
     layout->addLayout(buttons);
+
+    // A catalogue row is stored as it is posted: what the question guards is the row typed
+    // into and not posted yet.
+    auto* question = new core::DiscardQuestion(this, [this] {
+        NavPost();
+        if (catalogue() && !catalogue()->isEditing())
+            reject();
+    });
+    question->leaveOut(SearchEdit);
 }
 
 void Tf_medic::setDataset(data::Dataset* ds)
@@ -131,6 +141,8 @@ void Tf_medic::setDataset(data::Dataset* ds)
     DataSource1 = new data::DataSource(QStringLiteral("DataSource1"), ds, this);
     m_model->setDataset(ds);
     m_model->setColumns({QStringLiteral("NAME")}, {QStringLiteral("ألاســـــــــــــــم")});
+    if (ds)
+        core::DiscardQuestion::of(this)->follow(ds);
 }
 
 data::Dataset* Tf_medic::catalogue() const { return DataSource1->dataset(); }
@@ -171,6 +183,18 @@ void Tf_medic::EditClick()
 void Tf_medic::OkClick() { accept(); }
 
 void Tf_medic::CloseClick() { reject(); }
+
+void Tf_medic::done(int result)
+{
+    if (result != QDialog::Accepted) {
+        if (!core::DiscardQuestion::allowsClosing(this))
+            return;
+        data::Dataset* ds = catalogue();
+        if (ds && ds->isEditing())
+            guarded([ds] { ds->cancel(); });  // the row typed into and not posted is dropped
+    }
+    QDialog::done(result);
+}
 
 void Tf_medic::guarded(const std::function<void()>& action)
 {

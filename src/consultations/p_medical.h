@@ -62,6 +62,8 @@ public slots:
     // Finds the text in any text column, from the row after the current one round to it.
     bool NavSearch(const QString& text);
 
+    void done(int result) override;
+
 protected:
     void showEvent(QShowEvent* event) override;
 

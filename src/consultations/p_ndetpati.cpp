@@ -7,6 +7,7 @@
 #include "consultations/p_digitizer.h"
 #include "consultations/p_medical.h"
 #include "consultations/p_operad.h"
+#include "core/discard_question.h"
 #include "core/language.h"
 #include "core/links.h"
 #include "core/modal.h"
@@ -122,6 +123,8 @@ Tf_ndetpati::Tf_ndetpati(QWidget* parent, Mode mode) : QDialog(parent), m_mode(m
 
     buildLayout();
     bindFields();
+    m_discard = new core::DiscardQuestion(this, [this] { SaveClick(); });
+    m_discard->leaveOut(cbdaman);  // which documents print, not part of the consultation
     setContextMenuPolicy(Qt::ActionsContextMenu);
     auto* design = new QAction(QStringLiteral("Design"), this);
     connect(design, &QAction::triggered, this, &Tf_ndetpati::DesignClick);
@@ -516,6 +519,8 @@ void Tf_ndetpati::applyEnglishCaptions()
 
 void Tf_ndetpati::done(int result)
 {
+    if (result != QDialog::Accepted && !m_closed && !m_discard->mayClose())
+        return;
     if (!m_closed) {
         m_closed = true;
         FormClose(result);
@@ -607,8 +612,10 @@ void Tf_ndetpati::OperaClick()
         dlg.setCategory(core::modul->myoptions->field(QStringLiteral("M_NO")).asString());
         dlg.Query1->open();
         dlg.Edit1->setText(consultationsData()->field(QStringLiteral("DOPERACODE")).asString());
-        if (core::showModal(dlg) == QDialog::Accepted)
+        if (core::showModal(dlg) == QDialog::Accepted) {
             dlg.copyToConsultation();
+            m_discard->setChanged(true);
+        }
     } catch (const data::DataError&) {
     }
 }
@@ -627,6 +634,7 @@ void Tf_ndetpati::dbdrugDblClick(QWidget* memo)
         if (core::showModal(dlg) == QDialog::Accepted) {
             editRow();
             consultationsData()->field(column).setString(dlg.currentText());
+            m_discard->setChanged(true);
         }
     } catch (const data::DataError&) {
     }
@@ -649,6 +657,7 @@ void Tf_ndetpati::catalogue(data::Dataset* table, const QString& column)
                 editRow();
                 const data::Field target = consultationsData()->field(column);
                 target.setString(appendCatalogueName(target.asString(), name));
+                m_discard->setChanged(true);
             }
         } catch (const data::DataError&) {
         }
@@ -671,6 +680,8 @@ void Tf_ndetpati::printDocument(const QString& plain, const QString& insured, bo
     try {
         editRow();
         consultationsData()->post();
+        if (!consultationsData()->cachedUpdates())
+            m_discard->setChanged(false);  // what was typed is stored
     } catch (const data::DataError& e) {
         if (failureStops) {
             core::message(this, QMessageBox::Critical, windowTitle(), e.message());

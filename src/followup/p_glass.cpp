@@ -2,6 +2,7 @@
 // and cancelling the cache, printing and the designer.
 #include "followup/p_glass.h"
 
+#include "core/discard_question.h"
 #include "core/dataset_search.h"
 #include "core/db_navigator.h"
 #include "core/modal.h"
@@ -273,6 +274,12 @@ Tf_glass::Tf_glass(QWidget* parent) : QDialog(parent)
     connect(SpeedButton6, &QPushButton::clicked, this, &Tf_glass::SpeedButton6Click);
     connect(SpeedButton7, &QPushButton::clicked, this, &Tf_glass::SpeedButton7Click);
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
+    auto* question = new core::DiscardQuestion(this, [this] {
+        SpeedButton2Click();
+        if (!glasses->updatesPending())
+            reject();
+    });
+    question->follow(glasses);
     resize(1000, 620);
 }
 
@@ -340,6 +347,8 @@ void Tf_glass::FormShow()
 
 void Tf_glass::done(int result)
 {
+    if (result != QDialog::Accepted && !core::DiscardQuestion::allowsClosing(this))
+        return;
     FormCloseQuery();
     QDialog::done(result);
 }

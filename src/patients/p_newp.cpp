@@ -1,6 +1,7 @@
 // Tf_newp: the patient editor's field grid, note and buttons.
 #include "patients/p_newp.h"
 
+#include "core/discard_question.h"
 #include "core/language.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
@@ -94,6 +95,7 @@ Tf_newp::Tf_newp(QWidget* parent, bool readOnly) : QDialog(parent), m_readOnly(r
         }
         wwDBRichEditMSWord1->setNoteReadOnly(true);
     }
+    m_discard = new core::DiscardQuestion(this, [this] { accept(); });
     resize(820, 620);
 }
 
@@ -239,6 +241,8 @@ void Tf_newp::showEvent(QShowEvent* event)
 
 void Tf_newp::done(int result)
 {
+    if (result != QDialog::Accepted && !m_discard->mayClose())
+        return;
     // A date that does not exist is not saved as an empty one: say so and stay open.
     if (result == QDialog::Accepted) {
         for (int i = 0; i < m_order.size(); ++i) {
