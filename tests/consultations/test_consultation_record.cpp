@@ -1,6 +1,8 @@
 // Consultation record: the new and view modes with Save and Close, the fee message,
 // the print actions, the diagnosis list, the captions and the focus pictures.
 #include "consultation_fixture.h"
+#include "core/discard_question.h"
+#include "support/typing.h"
 
 #include "consultations/p_ndetpati.h"
 #include "core/links.h"
@@ -66,21 +68,29 @@ TEST_F(RecordTest, SaveInNewModeAppliesTheTypedConsultation)
     EXPECT_FALSE((*row)[6].isNull());
 }
 
-TEST_F(RecordTest, ViewModeSaveWritesThroughAndCloseDiscardsTheTypedChanges)
+TEST_F(RecordTest, ViewModeSaveWritesThroughAndCloseAsksBeforeDiscardingTheTypedChanges)
 {
     storeConsultation(500, QStringLiteral("Asthma"));
     reopenPatients();
     ASSERT_TRUE(modul->PATIENTSD->locate(QStringLiteral("DID"), 500));
 
-    // Close and the close box drop what was typed; nothing reaches the database, not even
-    // through a later post of the shared dataset.
+    // Close and the close box ask first: Cancel goes back to the window with the typing,
+    // Discard drops it; nothing reaches the database, not even through a later post of
+    // the shared dataset.
     for (bool closeBox : {false, true}) {
-        expect<Tf_ndetpati>([closeBox](Tf_ndetpati& w) {
-            w.dbhala->setPlainText(QStringLiteral("typed but not saved"));
-            if (closeBox)
-                w.close();
-            else
-                w.CloseClick();
+        expect<Tf_ndetpati>([this, closeBox](Tf_ndetpati& w) {
+            testsupport::typeKeys(w.dbhala, QStringLiteral("typed, "));  // at the cursor, the start
+            const auto close = [&] { closeBox ? void(w.close()) : w.CloseClick(); };
+            expect<QMessageBox>([](QMessageBox& q) {
+                EXPECT_EQ(q.text(), core::DiscardQuestion::questionText());
+                return int(QMessageBox::Cancel);
+            });
+            close();
+            EXPECT_TRUE(w.isVisible());
+            EXPECT_EQ(w.dbhala->memoText(), QStringLiteral("typed, stored notes"));
+            expect<QMessageBox>([](QMessageBox&) { return int(QMessageBox::Discard); });
+            close();
+            EXPECT_FALSE(w.isVisible());
             return -1;
         });
         EXPECT_EQ(consultations::viewConsultation(nullptr), QDialog::Rejected);

@@ -7,6 +7,7 @@
 #include "patients/rtf.h"
 #include "patients/search.h"
 #include "patients_fixture.h"
+#include "support/typing.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -105,6 +106,66 @@ TEST_F(EditorTest, LinkFolderIsPostedIntoTheCacheAndCancelLeavesTheDatabase)
     });
     browser.RzBitBtn2Click();
     EXPECT_EQ(QDir::fromNativeSeparators(text(QStringLiteral("SELECT EMAIL FROM PATIENTS WHERE PID = 301"))), folder.path());
+}
+
+TEST_F(EditorTest, ClosingWithTypedChangesAsksAndCancelKeepsTheTyping)
+{
+    struct Close {
+        const char* how;
+        std::function<void(Tf_newp&)> close;
+    };
+    const Close closes[] = {
+        {"Cancel", [](Tf_newp& e) { e.findChild<QPushButton*>(QStringLiteral("BitBtn2"))->click(); }},
+        {"Escape", [](Tf_newp& e) { testsupport::pressKey(&e, Qt::Key_Escape); }},
+        {"close box", [](Tf_newp& e) { e.close(); }},
+    };
+    Tf_brow browser;
+    for (const Close& c : closes) {
+        SCOPED_TRACE(c.how);
+        bool keptOpen = false;
+        QString kept;
+        answers.push_back([&](QDialog& d) {
+            auto& e = static_cast<Tf_newp&>(d);
+            e.show();
+            auto* first = qobject_cast<QLineEdit*>(e.editorFor(QStringLiteral("FIRSTN")));
+            first->end(false);
+            testsupport::typeKeys(first, QStringLiteral("x"));
+            c.close(e);  // asks: Cancel
+            keptOpen = e.isVisible();
+            kept = first->text();
+            c.close(e);  // asks again: Discard
+            return e.isVisible() ? int(QDialog::Accepted) : e.result();
+        });
+        answers.push_back(button(QMessageBox::Cancel));
+        answers.push_back(button(QMessageBox::Discard));
+        browser.RzBitBtn2Click();
+        EXPECT_TRUE(keptOpen);
+        EXPECT_EQ(kept, QStringLiteral("Rami Awadx"));
+        EXPECT_EQ(text(QStringLiteral("SELECT FIRSTN FROM PATIENTS WHERE PID = 301")), QStringLiteral("Rami Awad"));
+        EXPECT_EQ(qp().field(QStringLiteral("FIRSTN")).asString(), QStringLiteral("Rami Awad"));
+        EXPECT_EQ(messages.size(), 2);
+        messages.clear();
+    }
+
+    // Nothing typed: Cancel closes at once. Save in the question saves.
+    answers.push_back([&](QDialog& d) {
+        auto& e = static_cast<Tf_newp&>(d);
+        e.show();
+        e.reject();
+        return e.isVisible() ? int(QDialog::Accepted) : e.result();
+    });
+    browser.RzBitBtn2Click();
+    EXPECT_TRUE(messages.isEmpty());
+    answers.push_back([&](QDialog& d) {
+        auto& e = static_cast<Tf_newp&>(d);
+        e.show();
+        testsupport::typeKeys(e.editorFor(QStringLiteral("CITY")), QStringLiteral("Homs"));
+        e.reject();
+        return e.result();
+    });
+    answers.push_back(button(QMessageBox::Save));
+    browser.RzBitBtn2Click();
+    EXPECT_EQ(text(QStringLiteral("SELECT CITY FROM PATIENTS WHERE PID = 301")), QStringLiteral("Homs"));
 }
 
 TEST_F(EditorTest, ViewOnlyEditorAcceptsNoChanges)
