@@ -4,6 +4,7 @@
 
 #include "accounting/accounting_support.h"
 #include "core/discard_question.h"
+#include "core/field_focus.h"
 #include "core/language.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
@@ -85,9 +86,9 @@ Tf_newtran::Tf_newtran(QWidget* parent) : QDialog(parent), m_row(core::modul->tr
     m_bindings->bind(m_date, m_row, QStringLiteral("TDATE"));
     m_bindings->bind(m_patient, m_row, QStringLiteral("PATIENT"));
     m_bindings->bind(m_garanter, m_row, QStringLiteral("GARANTER"));
-    connect(m_bindings, &data::Bindings::writeFailed, this, [this](const QString& text) {
+    connect(m_bindings, &data::Bindings::writeFailed, this, [this](const QString& text, QObject* field) {
         m_writeFailure = text;
-        core::message(this, QMessageBox::Critical, messageTitle(), text);
+        core::fieldMessage(this, field, QMessageBox::Critical, messageTitle(), text);
     });
 
     new core::DiscardQuestion(this, [this] { OkClick(); });

@@ -6,6 +6,7 @@
 #include "appointments/p_docch.h"
 #include "appointments/window_support.h"
 #include "core/discard_question.h"
+#include "core/field_focus.h"
 #include "core/language.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
@@ -137,8 +138,9 @@ Tf_newrend::Tf_newrend(QWidget* parent) : QDialog(parent), m_row(core::modul->re
     m_bindings->bind(m_plan, m_row, QStringLiteral("RPLAN"));
     m_bindings->bind(m_risk, m_row, QStringLiteral("RISKOFFULL"));
     m_bindings->bind(m_note, m_row, QStringLiteral("RNOTE"));
-    connect(m_bindings, &data::Bindings::writeFailed, this,
-            [this](const QString& text) { core::message(this, QMessageBox::Critical, messageTitle(), text); });
+    connect(m_bindings, &data::Bindings::writeFailed, this, [this](const QString& text, QObject* field) {
+        core::fieldMessage(this, field, QMessageBox::Critical, messageTitle(), text);
+    });
 
     new core::DiscardQuestion(this, [this] { SaveClick(); });
     connect(m_pickPatient, &QToolButton::clicked, this, &Tf_newrend::PatientClick);
@@ -168,6 +170,8 @@ void Tf_newrend::FormShow()
         core::modul->T_doctor->open();
     } catch (...) {
     }
+    // A new appointment starts with choosing the patient; an existing one with its type.
+    core::focusField(m_alln->text().isEmpty() ? static_cast<QWidget*>(m_pickPatient) : m_status);
 }
 
 void Tf_newrend::done(int result)
@@ -271,7 +275,7 @@ void Tf_newrend::warnWhenFull(Tf_docch& chooser)
 void Tf_newrend::SaveClick()
 {
     if (m_row->field(QStringLiteral("ALLN")).asString().isEmpty()) {
-        core::message(this, QMessageBox::NoIcon, messageTitle(), QStringLiteral("يجب اختيار المريض"));
+        core::fieldMessage(this, m_pickPatient, QMessageBox::NoIcon, messageTitle(), QStringLiteral("يجب اختيار المريض"));
         return;
     }
     if (!guarded(this, [&] { m_row->field(QStringLiteral("RTIME")).setTime(m_time->time()); }))

@@ -8,6 +8,7 @@
 #include "consultations/p_medical.h"
 #include "consultations/p_operad.h"
 #include "core/discard_question.h"
+#include "core/field_focus.h"
 #include "core/language.h"
 #include "core/links.h"
 #include "core/modal.h"
@@ -416,8 +417,9 @@ void Tf_ndetpati::bindFields()
     m_bindings->bind(NEXTDATE, pd, QStringLiteral("NEXTDATE"), "date");
     m_bindings->bind(NEXTTIME, pd, QStringLiteral("NEXTTIME"), "time");
     m_bindings->bind(RISKOFFULL, pd, QStringLiteral("RISKOFFULL"));
-    connect(m_bindings, &data::Bindings::writeFailed, this,
-            [this](const QString& m) { core::message(this, QMessageBox::Critical, windowTitle(), m); });
+    connect(m_bindings, &data::Bindings::writeFailed, this, [this](const QString& m, QObject* field) {
+        core::fieldMessage(this, field, QMessageBox::Critical, windowTitle(), m);
+    });
 
     m_patient->bind(PatientName, core::modul->qpatients, QStringLiteral("ALLN"), "text");
     m_patient->bind(LinkLabel, core::modul->qpatients, QStringLiteral("EMAIL"), "text");
@@ -556,7 +558,7 @@ void Tf_ndetpati::SaveClick()
         pd->field(QStringLiteral("ENDTIME")).setDateTime(data::timeOfDay(QTime(now.hour(), now.minute(), now.second())));
         pd->post();
     } catch (const data::DataError& e) {
-        core::message(this, QMessageBox::Critical, windowTitle(), e.message());
+        core::fieldMessage(this, nullptr, QMessageBox::Critical, windowTitle(), e.message());
         return;
     }
     accept();

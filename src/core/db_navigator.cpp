@@ -1,6 +1,7 @@
 // DbNavigator: buttons, their enabling by the dataset's state, and the actions.
 #include "core/db_navigator.h"
 
+#include "core/field_focus.h"
 #include "core/modal.h"
 #include "data/data_error.h"
 #include "data/dataset.h"
@@ -164,7 +165,7 @@ bool DbNavigator::run(Button b)
             break;
         }
     } catch (const data::DataError& e) {
-        message(window(), QMessageBox::Critical, window()->windowTitle(), e.message());
+        fieldMessage(window(), nullptr, QMessageBox::Critical, window()->windowTitle(), e.message());
         updateButtons();
         return false;
     }

@@ -3,6 +3,7 @@
 #include "followup/p_glass.h"
 
 #include "core/discard_question.h"
+#include "core/field_focus.h"
 #include "core/dataset_search.h"
 #include "core/db_navigator.h"
 #include "core/modal.h"
@@ -94,7 +95,9 @@ Tf_glass::Tf_glass(QWidget* parent) : QDialog(parent)
     m_bindings = new data::Bindings(this);
     m_patientBindings = new data::Bindings(this);
     m_patientBindings->setReadOnly(true);
-    connect(m_bindings, &data::Bindings::writeFailed, this, &Tf_glass::showError);
+    connect(m_bindings, &data::Bindings::writeFailed, this, [this](const QString& text, QObject* field) {
+        core::fieldMessage(this, field, QMessageBox::Critical, kCaption, text);
+    });
 
     // Header: the patient, the prescription's number and date, the search and the patients.
     auto* header = new QGridLayout;

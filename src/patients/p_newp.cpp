@@ -2,6 +2,7 @@
 #include "patients/p_newp.h"
 
 #include "core/discard_question.h"
+#include "core/field_focus.h"
 #include "core/language.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
@@ -62,8 +63,9 @@ Tf_newp::Tf_newp(QWidget* parent, bool readOnly) : QDialog(parent), m_readOnly(r
     auto* grid = new QGridLayout(gridHost);
     grid->setColumnStretch(1, 1);
     buildGrid(grid);
-    connect(m_bindings, &data::Bindings::writeFailed, this,
-            [this](const QString& m) { core::message(this, QMessageBox::Warning, windowTitle(), m); });
+    connect(m_bindings, &data::Bindings::writeFailed, this, [this](const QString& m, QObject* field) {
+        core::fieldMessage(this, field, QMessageBox::Warning, windowTitle(), m);
+    });
     auto* scroll = new QScrollArea(this);
     scroll->setWidget(gridHost);
     scroll->setWidgetResizable(true);
@@ -255,7 +257,7 @@ void Tf_newp::done(int result)
                               ? QStringLiteral("\"%1\" is not a date that exists (%2). Type it as day/month/year.")
                                     .arg(d->text(), caption)
                               : QStringLiteral("\"%1\" ليس تاريخاً صحيحاً (%2). اكتبه يوم/شهر/سنة.").arg(d->text(), caption));
-            d->setFocus();
+            core::focusField(d);
             return;
         }
     }
@@ -266,6 +268,9 @@ void Tf_newp::done(int result)
 void Tf_newp::FormShow()
 {
     m_closed = false;
+    // The number and the date come filled in: the first name is what the user types first.
+    if (!m_readOnly)
+        core::focusField(editorFor(QStringLiteral("FIRSTN")));
     try {
         core::modul->T_doctor->open();
     } catch (const data::DataError&) {

@@ -3,6 +3,8 @@
 #include "appointments_fixture.h"
 
 #include <QComboBox>
+#include <QPlainTextEdit>
+#include <QToolButton>
 #include <QTimeEdit>
 
 using namespace apptest;
@@ -133,7 +135,7 @@ TEST_F(Entry, CancellingTheChooserLeavesTheDoctorDateAndTime)
     EXPECT_EQ(row("RPLAN").asInteger(), 30);
 }
 
-TEST_F(Entry, SaveNeedsAPatientAndTakesTheTimePickersValue)
+TEST_F(Entry, SaveNeedsAPatientWithTheFocusOnItsChoiceAndTakesTheTimePickersValue)
 {
     addDoctor(QStringLiteral("Dr Morning"), QStringLiteral("M"), {{0, QTime(8, 0)}}, 15, 10);
     const int pid = addPatient(QStringLiteral("Amal"), QStringLiteral("Nasr"), QStringLiteral("555"));
@@ -143,8 +145,12 @@ TEST_F(Entry, SaveNeedsAPatientAndTakesTheTimePickersValue)
     });
     startNew();
     Tf_newrend entry;
+    entry.show();
+    EXPECT_EQ(entry.focusWidget(), static_cast<QWidget*>(entry.patientButton()));  // a new appointment opens on the patient
+    entry.noteEdit()->setFocus();
     entry.SaveClick();
     EXPECT_EQ(messages, QStringList{QStringLiteral("يجب اختيار المريض")});
+    EXPECT_EQ(entry.focusWidget(), static_cast<QWidget*>(entry.patientButton()));  // back on what the message is about
     EXPECT_NE(entry.result(), QDialog::Accepted);
     EXPECT_EQ(m->rendezv->state(), data::Dataset::State::Insert);
 

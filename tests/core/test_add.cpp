@@ -209,7 +209,7 @@ TEST_F(UsersWindow, StoredPasswordIsNeverShownAndStaysWhenNothingIsTyped)
     w.close();
 }
 
-TEST_F(UsersWindow, PostingWithoutANameSaysWhichColumnAndStaysInEditMode)
+TEST_F(UsersWindow, PostingWithoutANameSaysWhichColumnPutsTheFocusThereAndStaysInEditMode)
 {
     start();
     m->USERID->open();
@@ -221,8 +221,10 @@ TEST_F(UsersWindow, PostingWithoutANameSaysWhichColumnAndStaysInEditMode)
     w.DBNavigator1->click(Nav::Post);
     ASSERT_EQ(script.messages.size(), 1);
     EXPECT_TRUE(script.messages.first().contains(QStringLiteral("USERNAME"))) << script.messages.first().toStdString();
+    EXPECT_EQ(w.focusWidget(), w.DBEdit1);
     EXPECT_EQ(m->USERID->state(), data::Dataset::State::Insert);
     EXPECT_FALSE(Db(path).value(QStringLiteral("select USERID from USERSID where USERID = 9")).isValid());
+    script.messageAnswer = QMessageBox::Discard;
     w.close();
 }
 

@@ -128,6 +128,7 @@ TEST_F(EditorTest, ClosingWithTypedChangesAsksAndCancelKeepsTheTyping)
             auto& e = static_cast<Tf_newp&>(d);
             e.show();
             auto* first = qobject_cast<QLineEdit*>(e.editorFor(QStringLiteral("FIRSTN")));
+            EXPECT_EQ(e.focusWidget(), first);  // the editor opens on the name, typed first
             first->end(false);
             testsupport::typeKeys(first, QStringLiteral("x"));
             c.close(e);  // asks: Cancel
