@@ -65,6 +65,7 @@ Tf_newrend::Tf_newrend(QWidget* parent) : QDialog(parent), m_row(core::modul->re
     m_alln->setEnabled(false);
     m_pickPatient = new QToolButton(this);
     m_pickPatient->setText(QStringLiteral("..."));
+    m_pickPatient->setToolTip(core::inUserLanguage("Choose the patient", "اختيار المريض"));
     m_status = new QComboBox(this);
     m_status->setEditable(true);
     m_status->addItems({QStringLiteral("Normal"), QStringLiteral("Emmergency"), QStringLiteral("Cancel")});
@@ -73,6 +74,7 @@ Tf_newrend::Tf_newrend(QWidget* parent) : QDialog(parent), m_row(core::modul->re
     m_doctor->setReadOnly(true);
     m_pickDoctor = new QToolButton(this);
     m_pickDoctor->setText(QStringLiteral(".."));
+    m_pickDoctor->setToolTip(core::inUserLanguage("Choose the doctor and the day", "اختيار الطبيب واليوم"));
     m_date = new QDateEdit(this);
     m_date->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     m_date->setCalendarPopup(true);

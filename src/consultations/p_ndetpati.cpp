@@ -265,6 +265,8 @@ void Tf_ndetpati::buildLayout()
     PrintButton = new QPushButton(QStringLiteral("Print"), this);
     FactureButton = new QPushButton(QStringLiteral("Facture"), this);
     ReceiptButton = new QPushButton(QStringLiteral("Receipt"), this);
+    PatientButton->setToolTip(core::inUserLanguage("The patient's details", "بيانات المريض"));
+    OperaButton->setToolTip(core::inUserLanguage("Choose the operation", "اختيار العملية"));
     for (QPushButton* b : {SaveButton, CloseButton, HistoryButton, PatientButton, DigitizerButton, OperaButton,
                            PrintButton, FactureButton, ReceiptButton}) {
         b->setFocusPolicy(Qt::NoFocus);
@@ -305,6 +307,8 @@ void Tf_ndetpati::buildLayout()
     HistMaradLabel = new QLabel(QStringLiteral("Diagnose"), HistoryPanel);
     HistPrior = new QPushButton(QStringLiteral("<"), HistoryPanel);
     HistNext = new QPushButton(QStringLiteral(">"), HistoryPanel);
+    HistPrior->setToolTip(core::inUserLanguage("Prior consultation", "المعاينة السابقة"));
+    HistNext->setToolTip(core::inUserLanguage("Next consultation", "المعاينة التالية"));
     HistPrior->setFocusPolicy(Qt::NoFocus);
     HistNext->setFocusPolicy(Qt::NoFocus);
     connect(HistPrior, &QPushButton::clicked, this, &Tf_ndetpati::HistPriorClick);

@@ -4,6 +4,7 @@
 
 #include "core/discard_question.h"
 #include "core/field_focus.h"
+#include "core/language.h"
 #include "core/dataset_search.h"
 #include "core/db_navigator.h"
 #include "core/modal.h"
@@ -108,17 +109,23 @@ Tf_glass::Tf_glass(QWidget* parent) : QDialog(parent)
         auto* row = new QHBoxLayout(DBNavigator2);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(1);
-        const struct { core::pictures::Nav nav; const char* name; const char* hint; void (Tf_glass::*slot)(); } steps[] = {
-            {core::pictures::Nav::First, "First", "First patient", &Tf_glass::DBNavigator2First},
-            {core::pictures::Nav::Prior, "Prior", "Prior patient", &Tf_glass::DBNavigator2Prior},
-            {core::pictures::Nav::Next, "Next", "Next patient", &Tf_glass::DBNavigator2Next},
-            {core::pictures::Nav::Last, "Last", "Last patient", &Tf_glass::DBNavigator2Last},
+        const struct {
+            core::pictures::Nav nav;
+            const char* name;
+            const char* hint;
+            const char* arabicHint;
+            void (Tf_glass::*slot)();
+        } steps[] = {
+            {core::pictures::Nav::First, "First", "First patient", "المريض الأول", &Tf_glass::DBNavigator2First},
+            {core::pictures::Nav::Prior, "Prior", "Prior patient", "المريض السابق", &Tf_glass::DBNavigator2Prior},
+            {core::pictures::Nav::Next, "Next", "Next patient", "المريض التالي", &Tf_glass::DBNavigator2Next},
+            {core::pictures::Nav::Last, "Last", "Last patient", "المريض الأخير", &Tf_glass::DBNavigator2Last},
         };
         for (const auto& s : steps) {
             auto* b = new QToolButton(DBNavigator2);
             b->setObjectName(QLatin1String(s.name));
             b->setIcon(core::pictures::navigator(s.nav));
-            b->setToolTip(QLatin1String(s.hint));
+            b->setToolTip(core::inUserLanguage(s.hint, s.arabicHint));
             b->setMinimumSize(28, 24);
             connect(b, &QToolButton::clicked, this, s.slot);
             row->addWidget(b);

@@ -2,6 +2,7 @@
 #include "patients/p_allsik.h"
 
 #include "core/db_navigator.h"
+#include "core/language.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
 #include "core/window_registry.h"
@@ -52,6 +53,7 @@ TF_allsik::TF_allsik(QWidget* parent, core::DatasetSearch* search) : QDialog(par
     SpeedButton1 = new QToolButton(this);
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
     SpeedButton1->setText(QStringLiteral("..."));
+    SpeedButton1->setToolTip(core::inUserLanguage("Search the list", "البحث في القائمة"));
     RzBitBtn4 = new QPushButton(QStringLiteral("New Consultation"), this);
     RzBitBtn4->setObjectName(QStringLiteral("RzBitBtn4"));
     VrShadowButton1 = new QPushButton(QStringLiteral("Close"), this);
@@ -69,10 +71,14 @@ TF_allsik::TF_allsik(QWidget* parent, core::DatasetSearch* search) : QDialog(par
         connect(b, &QToolButton::clicked, this, slot);
         nav->addWidget(b);
     };
-    navButton("navFirst", QStringLiteral("|<"), QStringLiteral("First patient"), &TF_allsik::navigateFirst);
-    navButton("navPrior", QStringLiteral("<"), QStringLiteral("Prior patient"), &TF_allsik::navigatePrior);
-    navButton("navNext", QStringLiteral(">"), QStringLiteral("Next patient"), &TF_allsik::navigateNext);
-    navButton("navLast", QStringLiteral(">|"), QStringLiteral("Last patient"), &TF_allsik::navigateLast);
+    navButton("navFirst", QStringLiteral("|<"), core::inUserLanguage("First patient", "المريض الأول"),
+              &TF_allsik::navigateFirst);
+    navButton("navPrior", QStringLiteral("<"), core::inUserLanguage("Prior patient", "المريض السابق"),
+              &TF_allsik::navigatePrior);
+    navButton("navNext", QStringLiteral(">"), core::inUserLanguage("Next patient", "المريض التالي"),
+              &TF_allsik::navigateNext);
+    navButton("navLast", QStringLiteral(">|"), core::inUserLanguage("Last patient", "المريض الأخير"),
+              &TF_allsik::navigateLast);
     nav->addWidget(SpeedButton1);
     nav->addStretch();
     nav->addWidget(RzBitBtn4);

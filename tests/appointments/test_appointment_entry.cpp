@@ -1,6 +1,7 @@
 // The appointment entry window: the doctor choice (date, length, time after the doctor's
 // last stored appointment), the day-full warning and the save rules.
 #include "appointments_fixture.h"
+#include "support/button_hints.h"
 
 #include <QComboBox>
 #include <QPlainTextEdit>
@@ -133,6 +134,13 @@ TEST_F(Entry, CancellingTheChooserLeavesTheDoctorDateAndTime)
     EXPECT_EQ(row("RDATE").asDate(), kToday);
     EXPECT_EQ(row("RTIME").asTime(), before);
     EXPECT_EQ(row("RPLAN").asInteger(), 30);
+}
+
+TEST_F(Entry, ButtonsWithoutAWordSayWhatTheyDoInTheUsersLanguage)
+{
+    ASSERT_FALSE(core::isEnglishUser());
+    Tf_newrend entry;
+    EXPECT_EQ(testsupport::buttonsWithoutHint(entry), QStringList());
 }
 
 TEST_F(Entry, SaveNeedsAPatientWithTheFocusOnItsChoiceAndTakesTheTimePickersValue)

@@ -3,7 +3,9 @@
 #include "consultation_fixture.h"
 #include "core/discard_question.h"
 #include "support/typing.h"
+#include "support/button_hints.h"
 
+#include "consultations/p_medical.h"
 #include "consultations/p_ndetpati.h"
 #include "core/links.h"
 #include "core/window_registry.h"
@@ -109,6 +111,15 @@ TEST_F(RecordTest, ViewModeSaveWritesThroughAndCloseAsksBeforeDiscardingTheTyped
     });
     EXPECT_EQ(consultations::viewConsultation(nullptr), QDialog::Accepted);
     EXPECT_EQ(scalar(QStringLiteral("select DIGNOSE from PATIENTSD where DID = 500")).toString(), QStringLiteral("saved"));
+}
+
+TEST_F(RecordTest, ButtonsWithoutAWordSayWhatTheyDoInTheUsersLanguage)
+{
+    ASSERT_FALSE(core::isEnglishUser());
+    Tf_ndetpati record(nullptr, Tf_ndetpati::Mode::View);
+    consultations::Tf_medic catalogue;
+    for (const QWidget* w : std::initializer_list<const QWidget*>{&record, &catalogue})
+        EXPECT_EQ(testsupport::buttonsWithoutHint(*w), QStringList()) << w->objectName().toStdString();
 }
 
 TEST_F(RecordTest, EmptyDatesAndTimesShowEmptyAndMakeTheRoundTripAsNull)

@@ -3,6 +3,7 @@
 #include "core/dataset_search.h"
 #include "followup_fixture.h"
 #include "support/typing.h"
+#include "support/button_hints.h"
 
 #include "core/db_navigator.h"
 #include "data/table.h"
@@ -159,6 +160,13 @@ TEST_F(GlassesTest, ClosingWithTypedChangesAsksAndCancelKeepsThemUntilDiscarded)
     EXPECT_TRUE(closed);
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(scalar(QStringLiteral("SELECT GFRAME FROM GLASSES WHERE ID = 70")).toString(), QStringLiteral("Gold"));
+}
+
+TEST_F(GlassesTest, ButtonsWithoutAWordSayWhatTheyDoInTheUsersLanguage)
+{
+    ASSERT_FALSE(core::isEnglishUser());
+    followup::Tf_glass glasses;
+    EXPECT_EQ(testsupport::buttonsWithoutHint(glasses), QStringList());
 }
 
 TEST_F(GlassesTest, ApplyWritesEverythingAndReturnsToTheRow)

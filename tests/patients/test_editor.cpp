@@ -1,6 +1,7 @@
 // The patient editor: what a new row opens with, the editors that store their own values,
 // the folder of the "Link" row, the note kept as RTF, and the view-only mode.
 #include "patients/field_editors.h"
+#include "patients/p_allsik.h"
 #include "patients/p_brow.h"
 #include "patients/p_newp.h"
 #include "patients/rich_note.h"
@@ -8,6 +9,7 @@
 #include "patients/search.h"
 #include "patients_fixture.h"
 #include "support/typing.h"
+#include "support/button_hints.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -167,6 +169,16 @@ TEST_F(EditorTest, ClosingWithTypedChangesAsksAndCancelKeepsTheTyping)
     answers.push_back(button(QMessageBox::Save));
     browser.RzBitBtn2Click();
     EXPECT_EQ(text(QStringLiteral("SELECT CITY FROM PATIENTS WHERE PID = 301")), QStringLiteral("Homs"));
+}
+
+TEST_F(EditorTest, ButtonsWithoutAWordSayWhatTheyDoInTheUsersLanguage)
+{
+    ASSERT_FALSE(core::isEnglishUser());
+    Tf_brow browser;
+    Tf_newp editor;
+    TF_allsik history(&browser, browser.searchComponent());
+    for (const QWidget* w : std::initializer_list<const QWidget*>{&browser, &editor, &history})
+        EXPECT_EQ(testsupport::buttonsWithoutHint(*w), QStringList()) << w->objectName().toStdString();
 }
 
 TEST_F(EditorTest, ViewOnlyEditorAcceptsNoChanges)
