@@ -3,6 +3,7 @@
 #include "accounting/p_newtran.h"
 
 #include "accounting/accounting_support.h"
+#include "core/date_time_fields.h"
 #include "core/discard_question.h"
 #include "core/field_focus.h"
 #include "core/language.h"
@@ -15,7 +16,6 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -49,9 +49,8 @@ Tf_newtran::Tf_newtran(QWidget* parent) : QDialog(parent), m_row(core::modul->tr
     m_descr->setEditable(true);
     m_descr->setInsertPolicy(QComboBox::NoInsert);
     m_descr->lineEdit()->setMaxLength(100);
-    m_date = new QDateEdit(this);
-    m_date->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    m_date->setCalendarPopup(true);
+    m_date = new core::DateField(this);
+    m_date->setRequired(true);  // a transaction without a date falls out of every period
     m_patient = new QLineEdit(this);
     m_patient->setMaxLength(50);
     m_garanter = new QLineEdit(this);
@@ -59,8 +58,10 @@ Tf_newtran::Tf_newtran(QWidget* parent) : QDialog(parent), m_row(core::modul->tr
 
     auto* form = new QFormLayout;
     QWidget* controls[6] = {m_accname, m_amount, m_descr, m_date, m_patient, m_garanter};
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 6; ++i) {
         form->addRow(m_labels[i], controls[i]);
+        m_labels[i]->setBuddy(controls[i]);  // a field's messages go by its label
+    }
 
     m_ok = new QPushButton(QStringLiteral("موافـــــق"), this);
     m_ok->setDefault(true);
@@ -170,7 +171,7 @@ bool Tf_newtran::handOverAmount()
 
 void Tf_newtran::OkClick()
 {
-    if (handOverAmount())
+    if (core::checkValueFields(this) && handOverAmount())
         done(QDialog::Accepted);
 }
 
@@ -185,7 +186,7 @@ void Tf_newtran::done(int result)
 
 void Tf_newtran::PrintClick()
 {
-    if (!handOverAmount())
+    if (!core::checkValueFields(this) || !handOverAmount())
         return;
     try {
         core::runReport(QStringLiteral("transaction.fr3"), core::ReportAction::Preview, this);

@@ -7,9 +7,12 @@
 #include <QLineEdit>
 
 class QComboBox;
-class QDateEdit;
 class QLabel;
 class QPushButton;
+
+namespace core {
+class DateField;
+}  // namespace core
 
 namespace data {
 class Bindings;
@@ -42,7 +45,7 @@ public:
     QLineEdit* accountEdit() const { return m_accname; }
     AmountEdit* amountEdit() const { return m_amount; }
     QComboBox* descriptionBox() const { return m_descr; }
-    QDateEdit* dateEdit() const { return m_date; }
+    core::DateField* dateEdit() const { return m_date; }
     QLineEdit* patientEdit() const { return m_patient; }
     QLineEdit* payerEdit() const { return m_garanter; }
     QPushButton* okButton() const { return m_ok; }
@@ -78,7 +81,7 @@ private:
     QLineEdit* m_accname;
     AmountEdit* m_amount;
     QComboBox* m_descr;
-    QDateEdit* m_date;
+    core::DateField* m_date;
     QLineEdit *m_patient, *m_garanter;
     QPushButton *m_ok, *m_close, *m_print;
 };

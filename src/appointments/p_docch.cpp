@@ -67,6 +67,8 @@ Tf_docch::Tf_docch(QWidget* parent) : QDialog(parent)
     m_days->setObjectName(QStringLiteral("DayList"));
     m_days->setEditable(true);
     m_days->addItems(dayNames());
+    // Wide enough for the longest day name while it is still empty.
+    m_days->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_days->setCurrentIndex(-1);
     m_days->setEditText(QString());
     top->addWidget(m_days);

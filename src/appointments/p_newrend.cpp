@@ -5,6 +5,7 @@
 #include "appointments/appointment_rules.h"
 #include "appointments/p_docch.h"
 #include "appointments/window_support.h"
+#include "core/date_time_fields.h"
 #include "core/discard_question.h"
 #include "core/field_focus.h"
 #include "core/language.h"
@@ -17,7 +18,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -25,7 +25,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTimeEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -75,12 +74,12 @@ Tf_newrend::Tf_newrend(QWidget* parent) : QDialog(parent), m_row(core::modul->re
     m_pickDoctor = new QToolButton(this);
     m_pickDoctor->setText(QStringLiteral(".."));
     m_pickDoctor->setToolTip(core::inUserLanguage("Choose the doctor and the day", "اختيار الطبيب واليوم"));
-    m_date = new QDateEdit(this);
-    m_date->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    m_date->setCalendarPopup(true);
-    m_time = new QTimeEdit(this);
-    m_time->setDisplayFormat(QStringLiteral("h:mm AP"));
-    m_time->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+    // An appointment always has its day and its time.
+    m_date = new core::DateField(this);
+    m_date->setRequired(true);
+    m_time = new core::TimeField(QStringLiteral("h:mm AP"), this);
+    m_time->setRequired(true);
+    m_time->setCaption(core::isEnglishUser() ? QStringLiteral("Time") : QStringLiteral("الوقت"));
     m_plan = new QLineEdit(this);
     m_risk = new QCheckBox(QStringLiteral("Risk Of Full"), this);
     m_note = new QPlainTextEdit(this);
@@ -105,6 +104,7 @@ Tf_newrend::Tf_newrend(QWidget* parent) : QDialog(parent), m_row(core::modul->re
     form->addRow(m_lTel, m_clinic);
     form->addRow(m_lDoctor, withButton(this, m_doctor, m_pickDoctor));
     form->addRow(m_lDate, dateRow);
+    m_lDate->setBuddy(m_date);
     form->addRow(m_lPlan, m_plan);
     form->addRow(QString(), m_risk);
     form->addRow(m_lNote, m_note);
@@ -280,6 +280,8 @@ void Tf_newrend::SaveClick()
         core::fieldMessage(this, m_pickPatient, QMessageBox::NoIcon, messageTitle(), QStringLiteral("يجب اختيار المريض"));
         return;
     }
+    if (!core::checkValueFields(this))
+        return;
     if (!guarded(this, [&] { m_row->field(QStringLiteral("RTIME")).setTime(m_time->time()); }))
         return;
     done(QDialog::Accepted);

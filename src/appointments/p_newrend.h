@@ -9,13 +9,16 @@
 
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QTimeEdit;
 class QToolButton;
+
+namespace core {
+class DateField;
+class TimeField;
+}  // namespace core
 
 namespace data {
 class Bindings;
@@ -41,8 +44,8 @@ public:
     QComboBox* statusBox() const { return m_status; }
     QLineEdit* telEdit() const { return m_clinic; }
     QLineEdit* doctorEdit() const { return m_doctor; }
-    QDateEdit* dateEdit() const { return m_date; }
-    QTimeEdit* timePicker() const { return m_time; }
+    core::DateField* dateEdit() const { return m_date; }
+    core::TimeField* timePicker() const { return m_time; }
     QLineEdit* minutesEdit() const { return m_plan; }
     QCheckBox* riskBox() const { return m_risk; }
     QPlainTextEdit* noteEdit() const { return m_note; }
@@ -73,8 +76,8 @@ private:
     QLineEdit* m_clinic;
     QLineEdit* m_doctor;
     QToolButton* m_pickDoctor;
-    QDateEdit* m_date;
-    QTimeEdit* m_time;
+    core::DateField* m_date;
+    core::TimeField* m_time;
     QLineEdit* m_plan;
     QCheckBox* m_risk;
     QPlainTextEdit* m_note;

@@ -89,6 +89,10 @@ FocusPicture::FocusPicture(const QString& file, QWidget* parent) : QLabel(parent
     else
         setFrameShape(QFrame::Box);
     setCursor(Qt::PointingHandCursor);
+    // Hidden, it keeps its place: nothing beside it moves when the focus comes or goes.
+    QSizePolicy policy = sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    setSizePolicy(policy);
     hide();
 }
 
@@ -211,6 +215,9 @@ void Tf_ndetpati::buildLayout()
     DTIME = timeEdit("DTIME", QStringLiteral("h:mm AP"));
     NEXTDATE = dateEdit("NEXTDATE");
     NEXTTIME = timeEdit("NEXTTIME", QStringLiteral("hh:mm"));
+    NEXTDATE->setCaption(core::isEnglishUser() ? QStringLiteral("Next visit") : QStringLiteral("الزيارة القادمة"));
+    NEXTTIME->setCaption(core::isEnglishUser() ? QStringLiteral("Next visit time")
+                                               : QStringLiteral("وقت الزيارة القادمة"));
     RISKOFFULL = new QCheckBox(QStringLiteral("Risk Of Full"), this);
     RISKOFFULL->setObjectName(QStringLiteral("RISKOFFULL"));
 
@@ -344,9 +351,11 @@ void Tf_ndetpati::buildLayout()
 
     auto* fields = new QGridLayout;
     r = 0;
-    const auto row = [&](QWidget* label, QWidget* control, QWidget* extra, QWidget* picture) {
-        if (label)
+    const auto row = [&](QLabel* label, QWidget* control, QWidget* extra, QWidget* picture) {
+        if (label) {
             fields->addWidget(label, r, 0);
+            label->setBuddy(control);
+        }
         fields->addWidget(control, r, 1);
         if (extra)
             fields->addWidget(extra, r, 2);
@@ -555,6 +564,8 @@ void Tf_ndetpati::FormClose(int result)
 
 void Tf_ndetpati::SaveClick()
 {
+    if (!core::checkValueFields(this))
+        return;
     data::Dataset* pd = consultationsData();
     try {
         editRow();
@@ -683,6 +694,9 @@ void Tf_ndetpati::Image5Click() { catalogue(core::modul->T_xray, QStringLiteral(
 
 void Tf_ndetpati::printDocument(const QString& plain, const QString& insured, bool failureStops)
 {
+    // The row is stored before printing: a date or time that cannot be stored stops it.
+    if (!core::checkValueFields(this))
+        return;
     try {
         editRow();
         consultationsData()->post();

@@ -44,7 +44,7 @@ protected:
 };
 
 // A small picture beside a control that shows while the control has the focus; it
-// takes no focus itself.
+// takes no focus itself, and its place stays reserved while it is hidden.
 class FocusPicture : public QLabel {
     Q_OBJECT
 public:

@@ -2,14 +2,17 @@
 #include "core/audit_window.h"
 
 #include "core/audit_trail.h"
+#include "core/audit_values.h"
+#include "core/date_time_fields.h"
 #include "core/language.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
 #include "core/services.h"
 #include "data/field.h"
 
+#include <algorithm>
+
 #include <QComboBox>
-#include <QDateEdit>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -45,12 +48,13 @@ Tf_audit::Tf_audit(QWidget* parent) : QDialog(parent)
     if (!isEnglishUser())
         setLayoutDirection(Qt::RightToLeft);
 
-    DateFrom = new QDateEdit(QDate::currentDate().addDays(-7), this);
-    DateTo = new QDateEdit(QDate::currentDate(), this);
-    for (QDateEdit* d : {DateFrom, DateTo}) {
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    }
+    // An empty bound leaves that side of the period open.
+    DateFrom = new DateField(this);
+    DateFrom->setDate(QDate::currentDate().addDays(-7));
+    DateFrom->setCaption(tr2("From", QStringLiteral("من")));
+    DateTo = new DateField(this);
+    DateTo->setDate(QDate::currentDate());
+    DateTo->setCaption(tr2("To", QStringLiteral("إلى")));
     UserBox = new QComboBox(this);
     UserBox->setEditable(true);
     UserBox->addItem(QString());
@@ -75,6 +79,11 @@ Tf_audit::Tf_audit(QWidget* parent) : QDialog(parent)
         users.close();
     } catch (const data::DataError&) {
         // An empty list still lets a name be typed.
+    }
+    try {
+        m_valueKinds = auditValueKinds(*modul->master);
+    } catch (const data::DataError&) {
+        // Values are then shown as recorded.
     }
 
     Grid = new QTableWidget(0, 9, this);
@@ -114,6 +123,8 @@ Tf_audit::Tf_audit(QWidget* parent) : QDialog(parent)
 
 bool Tf_audit::applyFilter()
 {
+    if (!checkValueFields(this))
+        return false;
     AuditFilter f;
     f.from = DateFrom->date();
     f.to = DateTo->date();
@@ -156,8 +167,10 @@ void Tf_audit::BtnShowClick()
                                    q.field(QStringLiteral("TABLE_NAME")).asString(), q.field(QStringLiteral("ROW_KEY")).asString(),
                                    actionText(q.field(QStringLiteral("ACTION")).asString())};
             ++changes;
+            const QString table = head.at(3) + QLatin1Char('.');
             for (const AuditChange& c : parseAuditChanges(q.field(QStringLiteral("CHANGES")).asString())) {
-                rows.push_back(head + QStringList{c.column, c.before, c.after});
+                const AuditValueKind kind = m_valueKinds.value(table + c.column, AuditValueKind::Text);
+                rows.push_back(head + QStringList{c.column, readableAuditValue(c.before, kind), readableAuditValue(c.after, kind)});
                 if (rows.size() >= kMaxRows) {
                     cut = true;
                     break;
@@ -170,6 +183,11 @@ void Tf_audit::BtnShowClick()
         for (int r = 0; r < rows.size(); ++r)
             for (int c = 0; c < rows[r].size(); ++c)
                 Grid->setItem(r, c, new QTableWidgetItem(rows[r][c]));
+        // Columns fit what the first screens of rows hold; long notes stay within reach.
+        Grid->horizontalHeader()->setResizeContentsPrecision(200);
+        Grid->resizeColumnsToContents();
+        for (int c = 0; c < Grid->columnCount(); ++c)
+            Grid->setColumnWidth(c, std::min(Grid->columnWidth(c), 320));
         Grid->setUpdatesEnabled(true);
     } catch (const data::DataError& e) {
         message(this, QMessageBox::Warning, windowTitle(), e.message());

@@ -2,10 +2,11 @@
 // and patient (file number); lists each changed column as before -> after; prints the
 // rows through the shipped "audit.fr3" template.
 #pragma once
+#include "core/audit_values.h"
+
 #include <QDialog>
 
 class QComboBox;
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -13,13 +14,15 @@ class QTableWidget;
 
 namespace core {
 
+class DateField;
+
 class Tf_audit : public QDialog {
     Q_OBJECT
 public:
     explicit Tf_audit(QWidget* parent = nullptr);
 
-    QDateEdit* DateFrom;
-    QDateEdit* DateTo;
+    DateField* DateFrom;
+    DateField* DateTo;
     QComboBox* UserBox;
     QComboBox* TableBox;
     QLineEdit* PatientEdit;  // file number
@@ -39,6 +42,8 @@ public slots:
 private:
     // Hands the filter to the database; false (after a message) when the patient is unknown.
     bool applyFilter();
+
+    QHash<QString, AuditValueKind> m_valueKinds;
 };
 
 }  // namespace core

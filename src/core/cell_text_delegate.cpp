@@ -84,6 +84,35 @@ const QStaticText& CellTextDelegate::laidOut(const QString& text, const QFont& f
     return *it;
 }
 
+void CellTextDelegate::paintLine(QPainter* painter, const QString& text, const QFont& font,
+                                 const QStyleOptionViewItem& option, const QRect& box) const
+{
+    if (text.isEmpty())
+        return;
+    // Isolated, so a telephone or a Latin name keeps its order in a right-to-left grid.
+    const QStaticText* shown = &laidOut(isolated(text), font, option.direction);
+    QStaticText elided;
+    if (shown->size().width() > box.width()) {
+        const QString cut = QFontMetrics(font).elidedText(text, option.textElideMode, box.width());
+        elided = QStaticText(isolated(cut));
+        elided.setTextFormat(Qt::PlainText);
+        elided.setTextOption(shown->textOption());
+        elided.prepare(QTransform(), font);
+        shown = &elided;
+    }
+    const QSizeF size = shown->size();
+    const Qt::Alignment align = QStyle::visualAlignment(option.direction, option.displayAlignment);
+    qreal x = box.left();
+    if (align & Qt::AlignRight)
+        x = box.right() + 1 - size.width();
+    else if (align & Qt::AlignHCenter)
+        x = box.left() + (box.width() - size.width()) / 2;
+    const qreal y = box.top() + (box.height() - size.height()) / 2;
+    if (!(painter->font() == font))
+        painter->setFont(font);
+    painter->drawStaticText(QPointF(x, y), *shown);
+}
+
 void CellTextDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const QWidget* widget = option.widget;
@@ -93,34 +122,26 @@ void CellTextDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     if (selected)
         painter->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
 
-    const QString text = oneLine(index.data(Qt::DisplayRole).toString());
+    const QString text = index.data(Qt::DisplayRole).toString();
     if (!text.isEmpty()) {
         const QFont& font = cellFont(option.font);
         const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
         const QRect box = option.rect.adjusted(margin, 0, -margin, 0);
-        // Isolated, so a telephone or a Latin name keeps its order in a right-to-left grid.
-        const QStaticText* shown = &laidOut(isolated(text), font, option.direction);
-        QStaticText elided;
-        if (shown->size().width() > box.width()) {
-            const QString cut = QFontMetrics(font).elidedText(text, option.textElideMode, box.width());
-            elided = QStaticText(isolated(cut));
-            elided.setTextFormat(Qt::PlainText);
-            elided.setTextOption(shown->textOption());
-            elided.prepare(QTransform(), font);
-            shown = &elided;
+        // A row made taller (a memo's few lines) shows as many lines as it holds; any
+        // further lines join the last one shown.
+        const int lineHeight = QFontMetrics(font).lineSpacing();
+        const int room = qMax(1, box.height() / qMax(lineHeight, 1));
+        QStringList lines{text};
+        if (room > 1 && text.contains(QLatin1Char('\n'))) {
+            lines = QString(text).remove(QLatin1Char('\r')).split(QLatin1Char('\n'));
+            while (lines.size() > room)
+                lines[lines.size() - 2] += QLatin1Char(' ') + lines.takeLast();
         }
-        const QSizeF size = shown->size();
-        const Qt::Alignment align = QStyle::visualAlignment(option.direction, option.displayAlignment);
-        qreal x = box.left();
-        if (align & Qt::AlignRight)
-            x = box.right() + 1 - size.width();
-        else if (align & Qt::AlignHCenter)
-            x = box.left() + (box.width() - size.width()) / 2;
-        const qreal y = box.top() + (box.height() - size.height()) / 2;
-        if (!(painter->font() == font))
-            painter->setFont(font);
+        const qreal top = box.top() + (box.height() - lines.size() * lineHeight) / 2.0;
         painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
-        painter->drawStaticText(QPointF(x, y), *shown);
+        for (int i = 0; i < lines.size(); ++i)
+            paintLine(painter, oneLine(lines[i]), font, option,
+                      QRect(box.left(), int(top) + i * lineHeight, box.width(), lineHeight));
     }
 
     if (option.state & QStyle::State_HasFocus) {

@@ -1,4 +1,5 @@
-// CellTextDelegate: paints the cells of a read-only grid as one line of plain text, with
+// CellTextDelegate: paints the cells of a read-only grid as plain text (one line, or as
+// many lines of a memo as a taller row holds), with
 // the selection, the focus frame and an elided end as the style's item painting gives
 // them, but without the work that path spends per cell on icons, check boxes and item
 // roles such a grid never has. The laid-out text of each value is kept, so showing a
@@ -23,6 +24,9 @@ public:
 
 private:
     const QFont& cellFont(const QFont& viewFont) const;
+    // One line of text in its box, aligned, isolated and elided as a cell's text is.
+    void paintLine(QPainter* painter, const QString& text, const QFont& font, const QStyleOptionViewItem& option,
+                   const QRect& box) const;
     const QStaticText& laidOut(const QString& text, const QFont& font, Qt::LayoutDirection direction) const;
 
     bool m_bold = false;

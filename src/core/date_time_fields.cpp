@@ -1,17 +1,16 @@
-// Date and time editors with an empty value.
+// Date and time editors with an empty value, and the check a window runs before storing them.
 #include "core/date_time_fields.h"
+
+#include "core/language.h"
+#include "core/modal.h"
+#include "core/text_direction.h"
+#include "data/win1256.h"
+
+#include <QLabel>
 
 namespace core {
 
 namespace {
-
-void prepare(QLineEdit* edit, const QString& placeholder)
-{
-    edit->setLayoutDirection(Qt::LeftToRight);
-    edit->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    edit->setPlaceholderText(placeholder);
-    edit->setClearButtonEnabled(true);
-}
 
 // Text that is not a value is drawn in red; mended text returns to the normal colour.
 void markAcceptable(QLineEdit* edit, bool acceptable)
@@ -21,17 +20,87 @@ void markAcceptable(QLineEdit* edit, bool acceptable)
     edit->setPalette(p);
 }
 
+// The text with Arabic-Indic digits as 0-9 and no surrounding spaces.
+QString typed(const QString& text) { return data::win1256::fold(text.trimmed()); }
+
 }  // namespace
 
-DateField::DateField(QWidget* parent) : QLineEdit(parent)
+// ---- ValueField -----------------------------------------------------------------------
+
+ValueField::ValueField(const QString& placeholder, QWidget* parent) : QLineEdit(parent)
 {
-    prepare(this, QStringLiteral("dd/mm/yyyy"));
-    connect(this, &QLineEdit::textChanged, this, &DateField::onEdited);
+    setLayoutDirection(Qt::LeftToRight);
+    setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    setPlaceholderText(placeholder);
+    setClearButtonEnabled(true);
+    connect(this, &QLineEdit::textChanged, this, &ValueField::onEdited);
 }
+
+QString ValueField::caption() const
+{
+    if (!m_caption.isEmpty())
+        return m_caption;
+    if (QWidget* top = window())
+        for (const QLabel* label : top->findChildren<QLabel*>())
+            if (label->buddy() == this && !label->text().isEmpty())
+                return QString(label->text()).remove(QLatin1Char('&')).remove(QLatin1Char(':')).trimmed();
+    if (!accessibleName().isEmpty())
+        return accessibleName();
+    return kind();
+}
+
+QString ValueField::problem() const
+{
+    if (!m_acceptable)
+        return unreadable(text(), caption());
+    if (m_required && isBlank())
+        return isEnglishUser() ? QStringLiteral("%1 cannot be empty.").arg(isolated(caption()))
+                               : QStringLiteral("يجب إدخال %1.").arg(isolated(caption()));
+    return {};
+}
+
+void ValueField::showValue(const QVariant& value)
+{
+    const QString shown = value.isValid() ? written(value) : QString();
+    m_setting = true;
+    if (text() != shown)
+        setText(shown);
+    m_setting = false;
+    setAcceptable(true);
+    if (value == m_value)
+        return;
+    m_value = value;
+    announce();
+}
+
+void ValueField::setAcceptable(bool ok)
+{
+    if (ok != m_acceptable) {
+        m_acceptable = ok;
+        markAcceptable(this, ok);
+    }
+}
+
+void ValueField::onEdited(const QString& text)
+{
+    if (m_setting)
+        return;
+    bool ok = false;
+    const QVariant v = read(text, &ok);
+    setAcceptable(ok);
+    if (!ok || v == m_value)
+        return;
+    m_value = v;
+    announce();
+}
+
+// ---- DateField ------------------------------------------------------------------------
+
+DateField::DateField(QWidget* parent) : ValueField(QStringLiteral("dd/mm/yyyy"), parent) {}
 
 QDate DateField::parse(const QString& text, bool* ok)
 {
-    const QString t = text.trimmed();
+    const QString t = typed(text);
     *ok = true;
     if (t.isEmpty())
         return {};
@@ -44,52 +113,38 @@ QDate DateField::parse(const QString& text, bool* ok)
     return {};
 }
 
-void DateField::setDate(const QDate& value)
+QVariant DateField::read(const QString& text, bool* ok) const
 {
-    const QDate v = value.isValid() ? value : QDate();
-    const QString shown = v.isValid() ? v.toString(QStringLiteral("dd/MM/yyyy")) : QString();
-    m_setting = true;
-    if (text() != shown)
-        setText(shown);
-    m_setting = false;
-    setAcceptable(true);
-    if (v == m_value)
-        return;
-    m_value = v;
-    emit dateChanged(m_value);
+    const QDate d = parse(text, ok);
+    return d.isValid() ? QVariant(d) : QVariant();
 }
 
-void DateField::setAcceptable(bool ok)
+QString DateField::written(const QVariant& value) const { return value.toDate().toString(QStringLiteral("dd/MM/yyyy")); }
+
+QString DateField::kind() const { return isEnglishUser() ? QStringLiteral("the date") : QStringLiteral("التاريخ"); }
+
+QString DateField::unreadable(const QString& text, const QString& caption) const
 {
-    if (ok != m_acceptable) {
-        m_acceptable = ok;
-        markAcceptable(this, ok);
-    }
+    return isEnglishUser()
+               ? QStringLiteral("\"%1\" in %2 is not a date that exists. Type it as day/month/year (31/12/2026).")
+                     .arg(isolated(text), isolated(caption))
+               : QStringLiteral("\"%1\" في %2 ليس تاريخاً صحيحاً. اكتبه يوم/شهر/سنة (31/12/2026).")
+                     .arg(isolated(text), isolated(caption));
 }
 
-void DateField::onEdited(const QString& text)
-{
-    if (m_setting)
-        return;
-    bool ok = false;
-    const QDate v = parse(text, &ok);
-    setAcceptable(ok);
-    if (!ok || v == m_value)
-        return;
-    m_value = v;
-    emit dateChanged(m_value);
-}
+// ---- TimeField ------------------------------------------------------------------------
 
-TimeField::TimeField(const QString& format, QWidget* parent) : QLineEdit(parent), m_format(format)
+TimeField::TimeField(const QString& format, QWidget* parent)
+    : ValueField(format.contains(QLatin1String("AP"), Qt::CaseInsensitive) ? QStringLiteral("h:mm AM")
+                                                                           : QStringLiteral("hh:mm"),
+                 parent),
+      m_format(format)
 {
-    prepare(this, format.contains(QLatin1String("AP"), Qt::CaseInsensitive) ? QStringLiteral("h:mm AM")
-                                                                            : QStringLiteral("hh:mm"));
-    connect(this, &QLineEdit::textChanged, this, &TimeField::onEdited);
 }
 
 QTime TimeField::parse(const QString& text, bool* ok)
 {
-    QString t = text.trimmed().toUpper();
+    QString t = typed(text).toUpper();
     *ok = true;
     if (t.isEmpty())
         return {};
@@ -112,40 +167,40 @@ QTime TimeField::parse(const QString& text, bool* ok)
     return {};
 }
 
-void TimeField::setTime(const QTime& value)
+QVariant TimeField::read(const QString& text, bool* ok) const
 {
-    const QTime v = value.isValid() ? value : QTime();
-    const QString shown = v.isValid() ? v.toString(m_format) : QString();
-    m_setting = true;
-    if (text() != shown)
-        setText(shown);
-    m_setting = false;
-    setAcceptable(true);
-    if (v == m_value)
-        return;
-    m_value = v;
-    emit timeChanged(m_value);
+    const QTime t = parse(text, ok);
+    return t.isValid() ? QVariant(t) : QVariant();
 }
 
-void TimeField::setAcceptable(bool ok)
+QString TimeField::written(const QVariant& value) const { return value.toTime().toString(m_format); }
+
+QString TimeField::kind() const { return isEnglishUser() ? QStringLiteral("the time") : QStringLiteral("الوقت"); }
+
+QString TimeField::unreadable(const QString& text, const QString& caption) const
 {
-    if (ok != m_acceptable) {
-        m_acceptable = ok;
-        markAcceptable(this, ok);
+    return isEnglishUser() ? QStringLiteral("\"%1\" in %2 is not a time. Type it as hours:minutes (%3).")
+                                 .arg(isolated(text), isolated(caption), placeholderText())
+                           : QStringLiteral("\"%1\" في %2 ليس وقتاً صحيحاً. اكتبه ساعات:دقائق (%3).")
+                                 .arg(isolated(text), isolated(caption), isolated(placeholderText()));
+}
+
+// ---- the check before storing -----------------------------------------------------------
+
+bool checkValueFields(QWidget* window)
+{
+    for (ValueField* field : window->findChildren<ValueField*>()) {
+        if (field->isReadOnly() || !field->isEnabled())
+            continue;
+        const QString problem = field->problem();
+        if (problem.isEmpty())
+            continue;
+        message(window, QMessageBox::Warning, window->windowTitle(), problem);
+        field->setFocus(Qt::OtherFocusReason);
+        field->selectAll();
+        return false;
     }
-}
-
-void TimeField::onEdited(const QString& text)
-{
-    if (m_setting)
-        return;
-    bool ok = false;
-    const QTime v = parse(text, &ok);
-    setAcceptable(ok);
-    if (!ok || v == m_value)
-        return;
-    m_value = v;
-    emit timeChanged(m_value);
+    return true;
 }
 
 }  // namespace core

@@ -123,7 +123,9 @@ void Tf_duplicates::showGroups()
         }
         item->setExpanded(true);
     }
-    Status->setText(tr2("%1 groups.", QStringLiteral("%1 مجموعة.")).arg(m_groups.size()));
+    Status->setText((m_groups.size() == 1 ? tr2("%1 group.", QStringLiteral("%1 مجموعة."))
+                                          : tr2("%1 groups.", QStringLiteral("%1 مجموعة.")))
+                        .arg(m_groups.size()));
 }
 
 void Tf_duplicates::showMerges()

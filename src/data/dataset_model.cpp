@@ -312,7 +312,13 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const
         const QVariant v = m_ds->value(index.row(), col);
         if (role == Qt::EditRole)
             return v;
-        return displayText(v, m_ds->fieldDefs()[col]);
+        const FieldDef& def = m_ds->fieldDefs()[col];
+        if (def.type == FieldType::Memo && m_memoLines > 1 && !v.isNull()) {
+            QString text = v.toString();
+            text.remove(QLatin1Char('\r'));
+            return text.section(QLatin1Char('\n'), 0, m_memoLines - 1);
+        }
+        return displayText(v, def);
     } catch (const DataError&) {
         return {};
     }

@@ -52,6 +52,9 @@ public:
     bool canFetchMore(const QModelIndex& parent) const override;
     void fetchMore(const QModelIndex& parent) override;
 
+    // Lines of a memo a cell shows (the first line only unless set higher).
+    void setMemoLines(int lines) { m_memoLines = qMax(lines, 1); }
+
     static constexpr int FetchBatch = 256;
     // A grid that knows how many rows fit on its screen sets this: a fresh list then reads
     // that many rows while the model takes it in, so its views lay it out and paint it
@@ -84,6 +87,7 @@ private:
     QStringList m_headers;
     QVector<Column> m_columns;
     int m_firstBatch = 0;  // set by a grid: a reset reads this many rows
+    int m_memoLines = 1;
     bool m_resetting = false;
     int m_rowCount = 0;     // rows the model has announced to its views
 };

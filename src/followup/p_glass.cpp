@@ -6,6 +6,7 @@
 #include "core/field_focus.h"
 #include "core/language.h"
 #include "core/dataset_search.h"
+#include "core/date_time_fields.h"
 #include "core/db_navigator.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
@@ -19,7 +20,6 @@
 #include "reports/p_repmodul.h"
 #include "reports/report_template.h"
 
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -36,7 +36,6 @@ namespace followup {
 namespace {
 
 const QString kCaption = QStringLiteral("Glasse & Lenses");
-const QDate kNoDate(1900, 1, 1);  // what the date editor shows, blank, for an empty date
 
 const QStringList kPrices = {QStringLiteral("PRFRAME"), QStringLiteral("PRLENSE"), QStringLiteral("PRLENS")};
 
@@ -149,13 +148,11 @@ Tf_glass::Tf_glass(QWidget* parent) : QDialog(parent)
     header->addWidget(new QLabel(QStringLiteral("Tel"), this), 1, 4);
     QLineEdit* tel = makeEdit(QStringLiteral("TEL"), this);
     header->addWidget(tel, 1, 5);
-    header->addWidget(new QLabel(QStringLiteral("DATE"), this), 1, 6);
-    m_idate = new QDateEdit(this);
+    auto* dateLabel = new QLabel(QStringLiteral("DATE"), this);
+    header->addWidget(dateLabel, 1, 6);
+    m_idate = new core::DateField(this);
     m_idate->setObjectName(QStringLiteral("IDATE"));
-    m_idate->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    m_idate->setCalendarPopup(true);
-    m_idate->setMinimumDate(kNoDate);
-    m_idate->setSpecialValueText(QStringLiteral(" "));
+    dateLabel->setBuddy(m_idate);
     header->addWidget(m_idate, 1, 7);
     for (QLineEdit* e : {alln, birthd, address, tel}) {
         e->setReadOnly(true);
@@ -320,7 +317,7 @@ void Tf_glass::showDate()
 {
     if (!glasses->isActive() || glasses->recNo() < 0 || glasses->field(QStringLiteral("IDATE")).isNull()) {
         const QSignalBlocker quiet(m_idate);
-        m_idate->setDate(kNoDate);
+        m_idate->setDate(QDate());
     }
 }
 
@@ -374,6 +371,8 @@ void Tf_glass::FormCloseQuery()
 
 void Tf_glass::SpeedButton2Click()
 {
+    if (!core::checkValueFields(this))
+        return;
     try {
         glasses->applyUpdates();
         const int id = glasses->field(QStringLiteral("ID")).asInteger();
@@ -407,6 +406,8 @@ bool Tf_glass::leavePatient()
         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
     try {
         if (answer == QMessageBox::Yes) {
+            if (!core::checkValueFields(this))
+                return false;
             glasses->applyUpdates();
             return true;
         }

@@ -6,12 +6,14 @@
 #include <QDialog>
 #include <QHash>
 
-class QDateEdit;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
 
-namespace core { class DbNavigator; }
+namespace core {
+class DateField;
+class DbNavigator;
+}  // namespace core
 namespace data {
 class Bindings;
 class DataSource;
@@ -41,7 +43,7 @@ public:
 
     // The edit bound to a column of the prescription (or of the patient, for the header).
     QLineEdit* editFor(const QString& column) const { return m_edits.value(column.toUpper()); }
-    QDateEdit* dateEdit() const { return m_idate; }
+    core::DateField* dateEdit() const { return m_idate; }
 
     // The pipelines the templates read: PPONEPAT, PPGLASSE, PPALLPAT.
     void setPipelines(reports::Report& report) const;
@@ -78,7 +80,7 @@ private:
     data::Bindings* m_bindings;
     data::Bindings* m_patientBindings;
     QHash<QString, QLineEdit*> m_edits;
-    QDateEdit* m_idate;
+    core::DateField* m_idate;
     QPushButton *SpeedButton1, *SpeedButton2, *SpeedButton3, *SpeedButton5, *SpeedButton6, *SpeedButton7, *BitBtn1;
 };
 

@@ -5,6 +5,8 @@
 #include "data/field.h"
 #include "data/query.h"
 
+#include <algorithm>
+
 #include <QChart>
 #include <QChartView>
 #include <QDateTimeAxis>
@@ -70,7 +72,11 @@ void fillChart(QChart* chart, const QString& title, const QList<QList<QPointF>>&
     }
     const qreal spanY = maxY - minY;
     x->setRange(QDateTime::fromMSecsSinceEpoch(qint64(minX - day)), QDateTime::fromMSecsSinceEpoch(qint64(maxX + day)));
+    // No more date ticks than days shown, so no date is written twice.
+    const int days = int((maxX - minX) / day) + 2;
+    x->setTickCount(std::clamp(days + 1, 2, 6));
     y->setRange(minY - (spanY > 0 ? spanY * 0.1 : 1), maxY + (spanY > 0 ? spanY * 0.1 : 1));
+    y->applyNiceNumbers();
 }
 
 QChartView* makeChart(const QString& name, QWidget* parent)

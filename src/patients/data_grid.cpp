@@ -160,6 +160,10 @@ void DataGrid::sizeColumns()
     const int main = m_model->columnOf(m_mainColumn);
     if (main >= 0 && h->sectionSize(main) <= widest)
         h->resizeSection(main, qMin(widest + 24, kWidest + 80));
+    // Room the columns leave in the view goes to the main column, so the grid fills it.
+    const int spare = m_view->viewport()->width() - h->length();
+    if (main >= 0 && spare > 0)
+        h->resizeSection(main, h->sectionSize(main) + spare);
     m_bar->place();
 }
 

@@ -7,6 +7,7 @@
 #include "core/p_modul.h"
 #include "core/window_registry.h"
 #include "data/data_error.h"
+#include "data/dataset_model.h"
 #include "data/field.h"
 #include "patients/data_grid.h"
 #include "core/dataset_search.h"
@@ -46,14 +47,16 @@ TF_allsik::TF_allsik(QWidget* parent, core::DatasetSearch* search) : QDialog(par
         this);
     cxGrid1DBTableView1->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
     cxGrid1DBTableView1->navigator()->setBookmarkColumn(QStringLiteral("DID"));
+    cxGrid1DBTableView1->setMainColumn(QStringLiteral("DIGNOSE"));
     // The status memo shows three lines.
+    cxGrid1DBTableView1->model()->setMemoLines(3);
     cxGrid1DBTableView1->view()->setWordWrap(true);
     cxGrid1DBTableView1->view()->verticalHeader()->setDefaultSectionSize(fontMetrics().lineSpacing() * 3 + 6);
 
     SpeedButton1 = new QToolButton(this);
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
     SpeedButton1->setText(QStringLiteral("..."));
-    SpeedButton1->setToolTip(core::inUserLanguage("Search the list", "البحث في القائمة"));
+    SpeedButton1->setToolTip(core::isEnglishUser() ? QStringLiteral("Find a patient") : QStringLiteral("بحث عن مريض"));
     RzBitBtn4 = new QPushButton(QStringLiteral("New Consultation"), this);
     RzBitBtn4->setObjectName(QStringLiteral("RzBitBtn4"));
     VrShadowButton1 = new QPushButton(QStringLiteral("Close"), this);
@@ -61,7 +64,11 @@ TF_allsik::TF_allsik(QWidget* parent, core::DatasetSearch* search) : QDialog(par
     for (QPushButton* b : {RzBitBtn4, VrShadowButton1})
         b->setAutoDefault(false);
 
+    // The patient steps sit under the consultation grid's own navigator: a caption and
+    // tooltips in the user's language tell the two rows apart.
+    const bool english = core::isEnglishUser();
     auto* nav = new QHBoxLayout;
+    nav->addWidget(new QLabel(english ? QStringLiteral("Patients:") : QStringLiteral("المرضى:"), this));
     const auto navButton = [&](const char* name, const QString& text, const QString& hint,
                                void (TF_allsik::*slot)()) {
         auto* b = new QToolButton(this);
@@ -71,13 +78,13 @@ TF_allsik::TF_allsik(QWidget* parent, core::DatasetSearch* search) : QDialog(par
         connect(b, &QToolButton::clicked, this, slot);
         nav->addWidget(b);
     };
-    navButton("navFirst", QStringLiteral("|<"), core::inUserLanguage("First patient", "المريض الأول"),
+    navButton("navFirst", QStringLiteral("|<"), english ? QStringLiteral("First patient") : QStringLiteral("المريض الأول"),
               &TF_allsik::navigateFirst);
-    navButton("navPrior", QStringLiteral("<"), core::inUserLanguage("Prior patient", "المريض السابق"),
+    navButton("navPrior", QStringLiteral("<"), english ? QStringLiteral("Prior patient") : QStringLiteral("المريض السابق"),
               &TF_allsik::navigatePrior);
-    navButton("navNext", QStringLiteral(">"), core::inUserLanguage("Next patient", "المريض التالي"),
+    navButton("navNext", QStringLiteral(">"), english ? QStringLiteral("Next patient") : QStringLiteral("المريض التالي"),
               &TF_allsik::navigateNext);
-    navButton("navLast", QStringLiteral(">|"), core::inUserLanguage("Last patient", "المريض الأخير"),
+    navButton("navLast", QStringLiteral(">|"), english ? QStringLiteral("Last patient") : QStringLiteral("المريض الأخير"),
               &TF_allsik::navigateLast);
     nav->addWidget(SpeedButton1);
     nav->addStretch();

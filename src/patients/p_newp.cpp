@@ -1,6 +1,7 @@
 // Tf_newp: the patient editor's field grid, note and buttons.
 #include "patients/p_newp.h"
 
+#include "core/date_time_fields.h"
 #include "core/discard_question.h"
 #include "core/field_focus.h"
 #include "core/language.h"
@@ -23,6 +24,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <algorithm>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -98,7 +100,8 @@ Tf_newp::Tf_newp(QWidget* parent, bool readOnly) : QDialog(parent), m_readOnly(r
         wwDBRichEditMSWord1->setNoteReadOnly(true);
     }
     m_discard = new core::DiscardQuestion(this, [this] { accept(); });
-    resize(820, 620);
+    // Tall enough to show every field without scrolling; the screen caps it where it must.
+    resize(820, std::max(620, gridHost->sizeHint().height() + 70));
 }
 
 Tf_newp::~Tf_newp()
@@ -133,7 +136,8 @@ void Tf_newp::buildGrid(QGridLayout* grid)
         m_bindings->bind(e, qp, QLatin1String(field));
     };
     const auto date = [&](const char* field, const char* caption) {
-        auto* e = new DateField;
+        auto* e = new core::DateField;
+        e->setCaption(QLatin1String(caption));
         addRow(grid, QLatin1String(field), QLatin1String(caption), e);
         m_bindings->bind(e, qp, QLatin1String(field));
     };
@@ -246,22 +250,10 @@ void Tf_newp::done(int result)
 {
     if (result != QDialog::Accepted && !m_discard->mayClose())
         return;
-    // A date that does not exist is not saved as an empty one: say so and stay open.
-    if (result == QDialog::Accepted) {
-        for (int i = 0; i < m_order.size(); ++i) {
-            auto* d = qobject_cast<DateField*>(m_order[i]);
-            if (!d || d->holdsDate())
-                continue;
-            const QString caption = i < m_captions.size() ? m_captions[i] : d->objectName();
-            core::message(this, QMessageBox::Warning, windowTitle(),
-                          core::isEnglishUser()
-                              ? QStringLiteral("\"%1\" is not a date that exists (%2). Type it as day/month/year.")
-                                    .arg(d->text(), caption)
-                              : QStringLiteral("\"%1\" ليس تاريخاً صحيحاً (%2). اكتبه يوم/شهر/سنة.").arg(d->text(), caption));
-            core::focusField(d);
-            return;
-        }
-    }
+    // A date that does not exist is not saved as an empty one, nor as the last date read:
+    // say so and stay open with the typing.
+    if (result == QDialog::Accepted && !core::checkValueFields(this))
+        return;
     FormCloseQuery();
     QDialog::done(result);
 }

@@ -25,6 +25,7 @@
 #include <QGraphicsSimpleTextItem>
 #include <QGraphicsView>
 #include <QHBoxLayout>
+#include <QToolBar>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
@@ -193,25 +194,23 @@ Tf_design::Tf_design(Report& report, QWidget* parent) : QDialog(parent), m_repor
             syncSelectionFromScene();
     });
 
-    // Tools above the layout: editing, grid and zoom.
-    auto* tools = new QHBoxLayout;
-    const auto tool = [this, tools](const QString& caption, auto slot) {
-        auto* b = new QPushButton(caption, this);
-        b->setAutoDefault(false);
-        connect(b, &QPushButton::clicked, this, slot);
-        tools->addWidget(b);
-        return b;
-    };
-    tool(QStringLiteral("Undo"), [this] { undo(); });
-    tool(QStringLiteral("Redo"), [this] { redo(); });
-    tool(QStringLiteral("Cut"), [this] { cutSelected(); });
-    tool(QStringLiteral("Copy"), [this] { copySelected(); });
-    tool(QStringLiteral("Paste"), [this] { paste(); });
-    tool(QStringLiteral("Align left"), [this] { alignSelected(AlignEdge::Left); });
-    tool(QStringLiteral("Align right"), [this] { alignSelected(AlignEdge::Right); });
-    tool(QStringLiteral("Align top"), [this] { alignSelected(AlignEdge::Top); });
-    tool(QStringLiteral("Align bottom"), [this] { alignSelected(AlignEdge::Bottom); });
-    tool(QStringLiteral("Same size"), [this] { sameSizeSelected(); });
+    // Tools above the layout: editing, grid and zoom. A tool bar folds what does not fit
+    // behind its extension button, so the designer fits a small screen.
+    auto* tools = new QToolBar(this);
+    tools->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    tools->addAction(QStringLiteral("Undo"), this, [this] { undo(); });
+    tools->addAction(QStringLiteral("Redo"), this, [this] { redo(); });
+    tools->addSeparator();
+    tools->addAction(QStringLiteral("Cut"), this, [this] { cutSelected(); });
+    tools->addAction(QStringLiteral("Copy"), this, [this] { copySelected(); });
+    tools->addAction(QStringLiteral("Paste"), this, [this] { paste(); });
+    tools->addSeparator();
+    tools->addAction(QStringLiteral("Align left"), this, [this] { alignSelected(AlignEdge::Left); });
+    tools->addAction(QStringLiteral("Align right"), this, [this] { alignSelected(AlignEdge::Right); });
+    tools->addAction(QStringLiteral("Align top"), this, [this] { alignSelected(AlignEdge::Top); });
+    tools->addAction(QStringLiteral("Align bottom"), this, [this] { alignSelected(AlignEdge::Bottom); });
+    tools->addAction(QStringLiteral("Same size"), this, [this] { sameSizeSelected(); });
+    tools->addSeparator();
     m_snapBox = new QCheckBox(QStringLiteral("Snap to grid"), this);
     m_snapBox->setChecked(true);
     tools->addWidget(m_snapBox);
@@ -220,9 +219,8 @@ Tf_design::Tf_design(Report& report, QWidget* parent) : QDialog(parent), m_repor
         m_zoomBox->addItem(QStringLiteral("%1%").arg(percent), percent / 100.0);
     m_zoomBox->setCurrentIndex(2);
     tools->addWidget(m_zoomBox);
-    tools->addStretch();
     auto* left = new QVBoxLayout;
-    left->addLayout(tools);
+    left->addWidget(tools);
     left->addWidget(m_view, 1);
 
     // The side: bands, page, object properties, fields, queries.

@@ -2,12 +2,12 @@
 // account and transaction flows through the two dialogs, and what the database holds
 // afterwards.
 #include "accounting_fixture.h"
+#include "core/date_time_fields.h"
 
 #include "data/dataset_model.h"
 #include "support/typing.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>

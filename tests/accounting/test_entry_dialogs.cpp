@@ -2,11 +2,11 @@
 // new transaction, amounts that cannot be read, printing, and the captions of both
 // languages in all three windows.
 #include "accounting_fixture.h"
+#include "core/date_time_fields.h"
 
 #include "data/dataset_model.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -117,6 +117,37 @@ TEST_F(EntryDialogs, AnAmountThatIsNoNumberKeepsTheDialogOpenWithTheFocusOnIt)
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_DOUBLE_EQ(m->transac->field(QStringLiteral("DEBIT")).asFloat(), 12);
     m->transac->cancel();
+}
+
+// The date of a transaction is required: OK refuses an empty date and text that is no date,
+// naming the field and keeping the typing; a date typed is what is stored.
+TEST_F(EntryDialogs, OkRefusesAnEmptyDateAndTextThatIsNoDate)
+{
+    openLedgerOf(QStringLiteral("E1"), 1);
+    Tf_newtran dialog;
+    dialog.bindAmount(QStringLiteral("DEBIT"));
+    m->transac->insert();
+    dialog.FormShow();
+    const struct { const char* typed; bool refused; } cases[] = {
+        {"", true}, {"31/02/2025", true}, {"12/13/x", true}, {"14/02/2025", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        messages.clear();
+        dialog.dateEdit()->setText(QString::fromLatin1(c.typed));
+        dialog.amountEdit()->setText(QStringLiteral("7"));
+        dialog.OkClick();
+        EXPECT_EQ(dialog.result(), c.refused ? 0 : int(QDialog::Accepted));
+        EXPECT_EQ(dialog.dateEdit()->text(), QString::fromLatin1(c.typed));
+        if (c.refused) {
+            ASSERT_EQ(messages.size(), 1);
+            EXPECT_TRUE(messages[0].contains(QStringLiteral("التاريخ"))) << messages[0].toStdString();
+        } else {
+            EXPECT_TRUE(messages.isEmpty());
+        }
+    }
+    m->transac->post();
+    EXPECT_EQ(scalar(QStringLiteral("select TDATE from UPDTRANS where ACCNO = 'E1' and DEBIT = 7")).toDateTime().date(),
+              QDate(2025, 2, 14));
 }
 
 TEST_F(EntryDialogs, PrintingHandsTheTypedAmountToTheTransactionTemplate)

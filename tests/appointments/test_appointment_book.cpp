@@ -3,6 +3,7 @@
 #include "appointments/p_docch.h"
 #include "appointments/p_rendezv.h"
 #include "appointments_fixture.h"
+#include "core/date_time_fields.h"
 #include "core/services.h"
 #include "data/dataset_model.h"
 #include "support/typing.h"
@@ -93,23 +94,37 @@ TEST_F(Book, AnAppointmentMovedToTheDoctorsNextWorkingDayIsShownOnItsNewDay)
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
 }
 
-TEST_F(Book, EditOnAnEmptyDayInsertsWithoutTheCalendarsDate)
+// The new row has no date: the entry refuses to save it empty, naming the date, and saves
+// once a date is typed.
+TEST_F(Book, EditOnAnEmptyDayInsertsWithoutTheCalendarsDateAndTheEntryAsksForOne)
 {
     const QDate emptyDay(2024, 3, 1), calendarDay(2024, 3, 4);
     showDay(emptyDay);
     TF_RENDEZV book;
     book.calendar()->setSelectedDate(calendarDay);
+    int firstSave = -1;
     onEntry = [&](Tf_newrend& e) {
         EXPECT_EQ(m->rendezv->state(), data::Dataset::State::Insert);
         EXPECT_TRUE(row("RDATE").isNull());
         EXPECT_EQ(row("RPLAN").asInteger(), 30);
         e.PatientClick();
+        e.timePicker()->setText(QStringLiteral("9:30 AM"));
+        e.SaveClick();
+        firstSave = e.result();
+        e.dateEdit()->setText(QStringLiteral("05/03/2024"));
         e.SaveClick();
         return e.result();
     };
     book.EditClick();
-    EXPECT_EQ(count(QStringLiteral("RENDEZV"), QStringLiteral("RDATE is null and PID = %1").arg(patient)), 1);
-    EXPECT_EQ(listedDay(), calendarDay.toJulianDay());  // Edit reloads the calendar's day
+    EXPECT_EQ(firstSave, int(QDialog::Rejected));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("التاريخ"))) << messages[0].toStdString();
+    EXPECT_EQ(count(QStringLiteral("RENDEZV"), QStringLiteral("RDATE is null")), 0);
+    EXPECT_EQ(count(QStringLiteral("RENDEZV"),
+                    QStringLiteral("RDATE = '2024-03-05' and extract(hour from RTIME) = 9 and "
+                                   "extract(minute from RTIME) = 30 and PID = %1").arg(patient)),
+              1);
+    EXPECT_EQ(listedDay(), QDate(2024, 3, 5).toJulianDay());  // the book shows the appointment's day
 }
 
 TEST_F(Book, EditReloadsTheCalendarsDayAndReturnsToTheEditedRow)

@@ -1,18 +1,19 @@
 // Consultation record: the new and view modes with Save and Close, the fee message,
 // the print actions, the diagnosis list, the captions and the focus pictures.
 #include "consultation_fixture.h"
+#include "core/date_time_fields.h"
 #include "core/discard_question.h"
-#include "support/typing.h"
 #include "support/button_hints.h"
+#include "support/typing.h"
 
 #include "consultations/p_medical.h"
 #include "consultations/p_ndetpati.h"
 #include "core/links.h"
 #include "core/window_registry.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QDateEdit>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -164,6 +165,72 @@ TEST_F(RecordTest, EmptyDatesAndTimesShowEmptyAndMakeTheRoundTripAsNull)
     });
     EXPECT_EQ(consultations::newConsultation(nullptr), QDialog::Accepted);
     EXPECT_EQ(scalarInt(QStringLiteral("select count(*) from PATIENTSD where NEXTDATE is null")), 2);
+}
+
+// Save with a next-visit date typed in: a date is stored, empty text stores null, and text
+// that is no date is refused with a message naming the field; the window stays open with
+// the typing and the column keeps what it held.
+TEST_F(RecordTest, SaveStoresTypedDatesAndRefusesTextThatIsNoDate)
+{
+    storeConsultation(500, QStringLiteral("Asthma"));
+    db()->execute(QStringLiteral("update PATIENTSD set NEXTDATE = '2026-03-04' where DID = 500"));
+    reopenPatients();
+    // Each case types into the row the case before it left.
+    const struct { const char* typed; bool refused; QDate stored; } cases[] = {
+        {"31/02/2027", true, {2026, 3, 4}},  // no such day: the stored date stays
+        {"", false, {}},                     // empty: null
+        {"20/01/2027", false, {2027, 1, 20}},
+        {"12/13/x", true, {2027, 1, 20}},    // garbage
+        {"5/6/2027", false, {2027, 6, 5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_TRUE(modul->PATIENTSD->locate(QStringLiteral("DID"), 500));
+        QString shown;
+        expect<Tf_ndetpati>([&](Tf_ndetpati& w) {
+            w.NEXTDATE->setText(QString::fromLatin1(c.typed));
+            if (c.refused)
+                script.push_front([&shown](QDialog& box) {
+                    shown = static_cast<QMessageBox&>(box).text();
+                    return int(QMessageBox::Ok);
+                });
+            w.SaveClick();
+            if (!c.refused)
+                return -1;
+            EXPECT_TRUE(w.isVisible());
+            EXPECT_EQ(w.NEXTDATE->text(), QString::fromLatin1(c.typed));
+            w.CloseClick();
+            return -1;
+        });
+        EXPECT_EQ(consultations::viewConsultation(nullptr), c.refused ? QDialog::Rejected : QDialog::Accepted);
+        if (c.refused) {
+            EXPECT_TRUE(shown.contains(QStringLiteral("Next visit")) || shown.contains(QStringLiteral("الزيارة القادمة")))
+                << shown.toStdString();
+            EXPECT_TRUE(shown.contains(QString::fromLatin1(c.typed))) << shown.toStdString();
+        }
+        const QVariant stored = scalar(QStringLiteral("select NEXTDATE from PATIENTSD where DID = 500"));
+        EXPECT_EQ(stored.isNull() ? QDate() : stored.toDateTime().date(), c.stored);
+    }
+
+    // A time is checked the same way, named by its label.
+    ASSERT_TRUE(modul->PATIENTSD->locate(QStringLiteral("DID"), 500));
+    QString shown;
+    expect<Tf_ndetpati>([&](Tf_ndetpati& w) {
+        w.DTIME->setText(QStringLiteral("25:70"));
+        script.push_front([&shown](QDialog& box) {
+            shown = static_cast<QMessageBox&>(box).text();
+            return int(QMessageBox::Ok);
+        });
+        w.PrintClick();
+        w.SaveClick();
+        EXPECT_TRUE(w.isVisible());
+        w.CloseClick();
+        return -1;
+    });
+    script.push_back([](QDialog&) { return int(QMessageBox::Ok); });  // the second refusal, by Save
+    EXPECT_EQ(consultations::viewConsultation(nullptr), QDialog::Rejected);
+    EXPECT_TRUE(shown.contains(QStringLiteral("Time"))) << shown.toStdString();
+    EXPECT_TRUE(reports.empty());
 }
 
 TEST_F(RecordTest, LinkOpensExactlyTheStoredText)
@@ -426,6 +493,43 @@ TEST_F(RecordTest, FocusPicturesFollowTheFocus)
             for (QWidget* p : all)
                 EXPECT_EQ(p->isVisible(), p == c.picture) << p->objectName().toStdString();
         }
+        w.CloseClick();
+        return -1;
+    });
+    consultations::newConsultation(nullptr);
+}
+
+// Moving the focus across the window's fields moves nothing: the pictures that come and go
+// keep their place.
+TEST_F(RecordTest, NothingMovesWhenTheFocusMoves)
+{
+    expect<Tf_ndetpati>([](Tf_ndetpati& w) {
+        w.resize(1000, 700);
+        w.activateWindow();
+        QCoreApplication::processEvents();
+        const QList<QWidget*> fields{w.dbhala, w.dblab,  w.dbxray, w.dbother, w.dbdrug, w.cbmarad, w.DOPERACODE,
+                                     w.DOPERA, w.DDATE,  w.DWEIGTH, w.DHEIGTH, w.FEE,   w.K,       w.cbdaman,
+                                     w.ENDTIME, w.DTIME, w.NEXTDATE, w.NEXTTIME, w.RISKOFFULL};
+        const auto geometries = [&] {
+            QList<QRect> out;
+            for (QWidget* f : fields)
+                out << QRect(f->mapTo(&w, QPoint(0, 0)), f->size());
+            return out;
+        };
+        const QList<QRect> before = geometries();
+        int picturesSeen = 0;
+        for (QWidget* f : fields) {
+            f->setFocus();
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(f->hasFocus() || f->isAncestorOf(QApplication::focusWidget())) << f->objectName().toStdString();
+            for (QWidget* p : w.findChildren<consultations::FocusPicture*>())
+                picturesSeen += p->isVisible();
+            const QList<QRect> now = geometries();
+            for (int i = 0; i < fields.size(); ++i)
+                EXPECT_EQ(now[i], before[i]) << "focus on " << f->objectName().toStdString() << ", moved: "
+                                             << fields[i]->objectName().toStdString();
+        }
+        EXPECT_GE(picturesSeen, 10);  // the pictures did come and go
         w.CloseClick();
         return -1;
     });

@@ -2,6 +2,7 @@
 // user (or, for a change from outside the program, the database user), the values before
 // and after, never a password; the rows themselves cannot be changed or deleted.
 #include "core/audit_trail.h"
+#include "core/audit_values.h"
 #include "core/audit_window.h"
 #include "core/p_modul.h"
 #include "data/connection.h"
@@ -154,7 +155,8 @@ TEST_F(Audit, TheWindowListsEachChangedColumnOfThePatientAsked)
 {
     m->master->execute(QStringLiteral("INSERT INTO PATIENTS (PID, FILENO, ALLN) VALUES (601, 'K601', 'Kamal')"));
     m->master->execute(QStringLiteral("INSERT INTO PATIENTS (PID, FILENO, ALLN) VALUES (602, 'K602', 'Other')"));
-    m->master->execute(QStringLiteral("INSERT INTO PATIENTSD (DID, PID, FEE) VALUES (70, 601, 100)"));
+    m->master->execute(QStringLiteral("INSERT INTO PATIENTSD (DID, PID, FEE, DDATE, DTIME) "
+                                      "VALUES (70, 601, 100, '2026-12-13', '1899-12-30 09:05:00')"));
     m->master->execute(QStringLiteral("UPDATE PATIENTSD SET FEE = 150 WHERE DID = 70"));
     m->master->execute(QStringLiteral("UPDATE PATIENTS SET TEL = '555' WHERE PID = 602"));
 
@@ -172,8 +174,10 @@ TEST_F(Audit, TheWindowListsEachChangedColumnOfThePatientAsked)
     // Newest first; the insert lists each column it filled.
     ASSERT_GE(rows.size(), 4) << rows.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(rows[0].section(QLatin1Char('|'), 0, 3), QStringLiteral("admin|PATIENTSD|70|FEE"));
-    EXPECT_EQ(rows[0].section(QLatin1Char('|'), 4, 4).toDouble(), 100.0);
-    EXPECT_EQ(rows[0].section(QLatin1Char('|'), 5, 5).toDouble(), 150.0);
+    // Values read as the windows show them, not as the engine casts them to text.
+    EXPECT_EQ(rows[0].section(QLatin1Char('|'), 4, 5), QStringLiteral("100|150"));
+    EXPECT_TRUE(rows.contains(QStringLiteral("admin|PATIENTSD|70|DDATE||13/12/2026"))) << rows.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(rows.contains(QStringLiteral("admin|PATIENTSD|70|DTIME||9:05 AM"))) << rows.join(QLatin1Char('\n')).toStdString();
     for (const QString& r : rows)
         EXPECT_TRUE(r.startsWith(QStringLiteral("admin|PATIENTSD|70|"))) << r.toStdString();
     EXPECT_TRUE(rows.contains(QStringLiteral("admin|PATIENTSD|70|PID||601")));
@@ -184,6 +188,30 @@ TEST_F(Audit, TheWindowListsEachChangedColumnOfThePatientAsked)
     ASSERT_GE(window.Grid->rowCount(), 1);
     EXPECT_EQ(window.Grid->item(0, 6)->text(), QStringLiteral("TEL"));
     EXPECT_EQ(window.Grid->item(0, 8)->text(), QStringLiteral("555"));
+}
+
+TEST(AuditChanges, RecordedValuesReadAsTheWindowsShowThem)
+{
+    using K = core::AuditValueKind;
+    const struct {
+        const char* recorded;
+        K kind;
+        const char* shown;
+    } cases[] = {
+        {"13-DEC-2026", K::Moment, "13/12/2026"},
+        {"13-DEC-2026 10:30:00.0000", K::Moment, "13/12/2026 10:30"},
+        {"30-DEC-1899 14:05:00.0000", K::Moment, "2:05 PM"},
+        {"30-DEC-1899", K::Moment, "12:00 AM"},
+        {"31-FEB-2026", K::Moment, "31-FEB-2026"},  // not a day: shown as recorded
+        {"1250.750000000000", K::Number, "1250.75"},
+        {"0.1000000000000000", K::Number, "0.1"},
+        {"-3.000000000000000", K::Number, "-3"},
+        {"1250.750000000000", K::Text, "1250.750000000000"},  // typed text stays as typed
+        {"13-DEC-2026", K::Text, "13-DEC-2026"},
+        {"", K::Moment, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(core::readableAuditValue(QString::fromUtf8(c.recorded), c.kind), QString::fromUtf8(c.shown)) << c.recorded;
 }
 
 TEST(AuditChanges, LinesSplitIntoColumnBeforeAndAfter)

@@ -1,6 +1,7 @@
 // The program's date and time editors: what text is a value, and empty text is no value.
 #include "core/date_time_fields.h"
 
+#include <QLabel>
 #include <gtest/gtest.h>
 
 namespace {
@@ -13,11 +14,12 @@ TEST(DateTimeFields, TextToValue)
         QDate date;
     } dates[] = {
         {"", true, {}}, {"  ", true, {}}, {"13/12/2026", true, {2026, 12, 13}}, {"1/2/2027", true, {2027, 2, 1}},
-        {"31/02/2027", false, {}}, {"13/12", false, {}}, {"2026-12-13", false, {}},
+        {"31/02/2027", false, {}}, {"13/12", false, {}}, {"2026-12-13", false, {}}, {"12/13/x", false, {}},
+        {"١٣/١٢/٢٠٢٦", true, {2026, 12, 13}},  // Arabic-Indic digits
     };
     for (const auto& c : dates) {
         bool ok = false;
-        EXPECT_EQ(core::DateField::parse(QString::fromLatin1(c.text), &ok), c.date) << c.text;
+        EXPECT_EQ(core::DateField::parse(QString::fromUtf8(c.text), &ok), c.date) << c.text;
         EXPECT_EQ(ok, c.ok) << c.text;
     }
     const struct {
@@ -59,6 +61,31 @@ TEST(DateTimeFields, HalfTypedTextKeepsTheLastValueAndEmptyTextIsNone)
     time.setTime(QTime());
     EXPECT_EQ(time.text(), QString());
     EXPECT_EQ(time.layoutDirection(), Qt::LeftToRight);
+}
+
+// What keeps a field from being stored, named as the window names it: by its label when it
+// has one, else by what it is.
+TEST(DateTimeFields, ProblemsNameTheFieldByItsLabel)
+{
+    QWidget window;
+    auto* label = new QLabel(QStringLiteral("&Birth date:"), &window);
+    auto* date = new core::DateField(&window);
+    label->setBuddy(date);
+    auto* time = new core::TimeField(QStringLiteral("hh:mm"), &window);
+
+    EXPECT_EQ(date->problem(), QString());
+    date->setText(QStringLiteral("31/02/1980"));
+    EXPECT_TRUE(date->problem().contains(QStringLiteral("31/02/1980")));
+    EXPECT_TRUE(date->problem().contains(QStringLiteral("Birth date"))) << date->problem().toStdString();
+    date->clear();
+    EXPECT_EQ(date->problem(), QString());
+    date->setRequired(true);
+    EXPECT_TRUE(date->problem().contains(QStringLiteral("Birth date")));
+
+    time->setText(QStringLiteral("25:00"));
+    EXPECT_TRUE(time->problem().contains(QStringLiteral("الوقت"))) << time->problem().toStdString();
+    time->setCaption(QStringLiteral("Next visit"));
+    EXPECT_TRUE(time->problem().contains(QStringLiteral("Next visit")));
 }
 
 }  // namespace

@@ -280,6 +280,10 @@ TEST_F(DatasetModelDb, CellsShowFormattedValuesAndEditRoleTheRawOnes)
     EXPECT_EQ(display(model, 1, 1), "1234.57");
     EXPECT_EQ(display(model, 0, 2), "أول سطر");
     EXPECT_EQ(display(model, 2, 0), "");
+    // A grid with taller rows asks for more of a memo's lines.
+    model.setMemoLines(3);
+    EXPECT_EQ(display(model, 0, 2), "أول سطر\nثاني سطر");
+    model.setMemoLines(1);
     EXPECT_EQ(display(model, 2, 3), kYusuf);
 
     EXPECT_EQ(model.data(model.index(1, 0), Qt::EditRole).toDateTime(),

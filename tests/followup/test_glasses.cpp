@@ -1,5 +1,6 @@
 // The glasses window: prices, numbers, the cache, stepping patients, printing.
 #include "followup/p_glass.h"
+#include "core/date_time_fields.h"
 #include "core/dataset_search.h"
 #include "followup_fixture.h"
 #include "support/typing.h"
@@ -9,7 +10,6 @@
 #include "data/table.h"
 #include "reports/report_engine.h"
 
-#include <QDateEdit>
 #include <QDir>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -192,6 +192,41 @@ TEST_F(GlassesTest, ApplyWritesEverythingAndReturnsToTheRow)
     });
     EXPECT_EQ(scalar(QStringLiteral("SELECT TINT FROM GLASSES WHERE ID = 70")).toString(), QStringLiteral("grey"));
     EXPECT_EQ(rowsInDatabase(), 3);
+}
+
+// A prescription's date typed and applied: a date is stored, empty text stores null, and
+// text that is no date is refused with a message naming the field, the typing kept and
+// nothing applied.
+TEST_F(GlassesTest, ApplyStoresTypedDatesAndRefusesTextThatIsNoDate)
+{
+    addPrescription(70, 9001, QStringLiteral("Steel"), 80);
+    // Each case types into the row the case before it left.
+    const struct { const char* typed; bool refused; QDate stored; } cases[] = {
+        {"31/02/2025", true, {2024, 3, 1}}, {"", false, {}}, {"5/6/2025", false, {2025, 6, 5}}, {"x1", true, {2025, 6, 5}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        QStringList shown;
+        openGlasses([&](followup::Tf_glass& w) {
+            w.dateEdit()->setText(QString::fromLatin1(c.typed));
+            if (c.refused)
+                script.push_front([&shown](QDialog& d) {
+                    shown << static_cast<QMessageBox&>(d).text();
+                    return int(QMessageBox::Ok);
+                });
+            w.SpeedButton2Click();
+            if (c.refused)
+                EXPECT_EQ(w.dateEdit()->text(), QString::fromLatin1(c.typed));
+            else
+                EXPECT_EQ(w.dateEdit()->date(), c.stored);
+            return int(QDialog::Rejected);
+        });
+        if (c.refused) {
+            ASSERT_EQ(shown.size(), 1);
+            EXPECT_TRUE(shown[0].contains(QStringLiteral("DATE"))) << shown[0].toStdString();
+        }
+        const QVariant stored = scalar(QStringLiteral("SELECT IDATE FROM GLASSES WHERE ID = 70"));
+        EXPECT_EQ(stored.isNull() ? QDate() : stored.toDateTime().date(), c.stored);
+    }
 }
 
 TEST_F(GlassesTest, AFailedApplyShowsTheMessageAndKeepsTheChanges)

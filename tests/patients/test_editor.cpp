@@ -1,5 +1,6 @@
 // The patient editor: what a new row opens with, the editors that store their own values,
 // the folder of the "Link" row, the note kept as RTF, and the view-only mode.
+#include "core/date_time_fields.h"
 #include "patients/field_editors.h"
 #include "patients/p_allsik.h"
 #include "patients/p_brow.h"
@@ -48,11 +49,9 @@ TEST_F(EditorTest, NewRowShowsItsDefaultsAndTheEditorsStoreTheirValues)
         rows = e.rowCaptions().join(QLatin1Char('|'));
         qobject_cast<YesNoCheckBox*>(e.editorFor(QStringLiteral("SMOKE")))->setChecked(true);
         qobject_cast<QComboBox*>(e.editorFor(QStringLiteral("PSTATUS")))->setCurrentText(QStringLiteral("Single"));
-        auto* birth = qobject_cast<DateField*>(e.editorFor(QStringLiteral("BIRTHD")));
+        auto* birth = qobject_cast<core::DateField*>(e.editorFor(QStringLiteral("BIRTHD")));
         birth->setText(QStringLiteral("3/0"));  // half typed: nothing stored yet
-        birth->textEdited(birth->text());
         birth->setText(QStringLiteral("03/04/1990"));
-        birth->textEdited(birth->text());
         qobject_cast<QLineEdit*>(e.editorFor(QStringLiteral("DARAJE")))->setText(QStringLiteral("17"));
         e.note()->setPlainText(QStringLiteral("ملاحظة bold"));
         return int(QDialog::Accepted);
@@ -251,28 +250,57 @@ TEST_F(EditorTest, TypedTextIsStoredFoldedOrRefusedWithTheEditorBackAndImpossibl
     });
     browser.RzBitBtn2Click();
 
-    // 31/02 is refused when OK is pressed and the editor stays open; empty stays empty.
-    messages.clear();
-    int firstPress = -1;
-    answers.push_back([&](QDialog& d) {
-        auto& e = static_cast<Tf_newp&>(d);
-        auto* birth = qobject_cast<DateField*>(e.editorFor(QStringLiteral("BIRTHD")));
-        birth->setText(QStringLiteral("31/02/1980"));
-        birth->textEdited(birth->text());
-        answers.push_front(button(QMessageBox::Ok));
-        e.findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click();
-        firstPress = e.result();
-        EXPECT_EQ(birth->text(), QStringLiteral("31/02/1980"));
-        birth->clear();
-        birth->textEdited(birth->text());
-        e.findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click();
-        return e.result();
-    });
-    browser.RzBitBtn2Click();
-    EXPECT_EQ(firstPress, int(QDialog::Rejected));
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].contains(QStringLiteral("31/02/1980")));
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PATIENTS WHERE PID = 301 AND BIRTHD IS NULL")), 1);
+}
+
+// A birth date typed in the editor and saved with OK: a date is stored, empty text stores
+// null, and text that is no date is refused with a message naming the field, the editor
+// staying open with the typing and the column keeping what it held.
+TEST_F(EditorTest, OkStoresTypedDatesAndRefusesTextThatIsNoDate)
+{
+    modul().master->execute(QStringLiteral("UPDATE PATIENTS SET BIRTHD = '1975-05-06' WHERE PID = 301"));
+    searchPatients(qp(), QString());
+    // Each case types into the row the case before it left.
+    const struct { const char* typed; bool refused; const char* stored; } cases[] = {
+        {"31/02/1980", true, "1975-5-6"},  // no such day: the stored date stays
+        {"", false, nullptr},              // empty: null
+        {"3/4/1990", false, "1990-4-3"},
+        {"12/13/x", true, "1990-4-3"},     // garbage
+        {"٠٧/٠٨/٢٠٠١", false, "2001-8-7"}, // Arabic-Indic digits
+        {"7/8/20", true, "2001-8-7"},      // half typed
+    };
+    Tf_brow browser;
+    for (const auto& c : cases) {
+        const QString typed = QString::fromUtf8(c.typed);
+        SCOPED_TRACE(c.typed);
+        ASSERT_TRUE(qp().locate(QStringLiteral("PID"), 301));
+        messages.clear();
+        int result = -1;
+        QString shownAfter;
+        answers.push_back([&](QDialog& d) {
+            auto& e = static_cast<Tf_newp&>(d);
+            auto* birth = qobject_cast<core::DateField*>(e.editorFor(QStringLiteral("BIRTHD")));
+            birth->setText(typed);
+            if (c.refused)
+                answers.push_front(button(QMessageBox::Ok));
+            e.findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click();
+            result = e.result();
+            shownAfter = birth->text();
+            return result;  // after a refusal the user gives up: nothing is stored
+        });
+        browser.RzBitBtn2Click();
+        EXPECT_EQ(result, int(c.refused ? QDialog::Rejected : QDialog::Accepted));
+        EXPECT_EQ(shownAfter, typed);
+        if (c.refused) {
+            ASSERT_EQ(messages.size(), 1);
+            EXPECT_TRUE(messages[0].contains(QStringLiteral("Birth date"))) << messages[0].toStdString();
+            EXPECT_TRUE(messages[0].contains(typed)) << messages[0].toStdString();
+        } else {
+            EXPECT_TRUE(messages.isEmpty());
+        }
+        EXPECT_EQ(text(QStringLiteral("SELECT EXTRACT(YEAR FROM BIRTHD) || '-' || EXTRACT(MONTH FROM BIRTHD) || '-' || "
+                                      "EXTRACT(DAY FROM BIRTHD) FROM PATIENTS WHERE PID = 301")),
+                  QString::fromUtf8(c.stored));
+    }
 }
 
 // Another station changes the patient while the editor is open: the save is refused with

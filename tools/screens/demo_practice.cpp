@@ -67,6 +67,7 @@ void createDemoPractice(const QString& path)
         {3, "Layla", "Daher", "Female", "0955 555 666"},
         {4, "دلال", "الحسيني", "Female", "+1 555 0101"},
         {5, "محمد", "العلي", "Male", "+963 11 222 3344"},
+        {6, "دلال", "الحسينى", "Female", "+1 555 0102"},  // a likely second file of patient 4
     };
     for (const auto& p : patients) {
         const QString alln = QString::fromUtf8(p.first) + QLatin1Char(' ') + QString::fromUtf8(p.last);
@@ -81,11 +82,30 @@ void createDemoPractice(const QString& path)
     db.execute(QStringLiteral("insert into PATIENTSD (DID, PID, ALLN, DDATE, DTIME, MARAD, FEE, PAY) "
                               "values (1, 1, 'Maya Nasser', ?, ?, 'Otitis media', 25, 25)"),
                {day(QDate::currentDate().addDays(-3)), clock(QTime(10, 30))});
-    db.execute(QStringLiteral("insert into RENDEZV (RID, PID, ALLN, RDATE, RTIME, DOCTOR) "
-                              "values (1, 2, 'Karim Saleh', ?, ?, 'Salim Haddad')"),
+    // Karim, the first patient in the lists, has a few visits to chart and list.
+    const struct { int did; int daysAgo; int weight; int height; const char* diagnosis; } visits[] = {
+        {2, 200, 18, 105, "Bronchitis"}, {3, 120, 19, 108, "التهاب اللوزتين"}, {4, 30, 21, 112, "Check-up 6/12"}};
+    for (const auto& v : visits)
+        db.execute(QStringLiteral("insert into PATIENTSD (DID, PID, ALLN, DDATE, DTIME, MARAD, DWEIGTH, DHEIGTH, FEE, PAY, DIGNOSE) "
+                                  "values (?, 2, 'Karim Saleh', ?, ?, ?, ?, ?, 30, 30, ?)"),
+                   {v.did, day(QDate::currentDate().addDays(-v.daysAgo)), clock(QTime(9, 15)), QString::fromUtf8(v.diagnosis),
+                    v.weight, v.height, QStringLiteral("حرارة 38.5، سعال منذ 3 أيام\nTemp 38.5 C, cough for 3 days")});
+    db.execute(QStringLiteral("update PATIENTS set BIRTHD = ? where PID in (1, 4, 6)"), {day(QDate(1984, 3, 7))});
+    db.execute(QStringLiteral("insert into ACCOUNTS (ACCNO, MID, ACCNAME, TEL, DEBIT, CREDIT, BALANCE) "
+                              "values ('1', 1, ?, '+1 555 0199', 0, 0, 0)"), {QStringLiteral("إيجار العيادة")});
+    db.execute(QStringLiteral("insert into ACCOUNTS (ACCNO, MID, ACCNAME, TEL, DEBIT, CREDIT, BALANCE) "
+                              "values ('2', 1, 'Cleaning', '0933 777 888', 0, 0, 0)"));
+    db.execute(QStringLiteral("insert into UPDTRANS (ID, MID, ACCNO, ACCNAME, DEBIT, CREDIT, DESCR, TDATE, PATIENT) "
+                              "values (1, 1, '1', ?, 1250.75, 0, ?, ?, '')"),
+               {QStringLiteral("إيجار العيادة"), QStringLiteral("إيجار شهر 12"), day(QDate::currentDate().addDays(-2))});
+    db.execute(QStringLiteral("insert into UPDTRANS (ID, MID, ACCNO, ACCNAME, DEBIT, CREDIT, DESCR, TDATE, PATIENT) "
+                              "values (2, 1, '1', ?, 0, 300, 'Refund, deposit', ?, 'Maya Nasser')"),
+               {QStringLiteral("إيجار العيادة"), day(QDate::currentDate().addDays(-1))});
+    db.execute(QStringLiteral("insert into RENDEZV (RID, PID, ALLN, RDATE, RTIME, RSTATUS, RPLAN, CLINIC, DOCTOR) "
+                              "values (1, 2, 'Karim Saleh', ?, ?, 'Normal', 20, '0944 333 444', 'Salim Haddad')"),
                {day(QDate::currentDate()), clock(QTime(11, 0))});
-    db.execute(QStringLiteral("insert into RENDEZV (RID, PID, ALLN, RDATE, RTIME, DOCTOR) "
-                              "values (2, 4, ?, ?, ?, 'Salim Haddad')"),
+    db.execute(QStringLiteral("insert into RENDEZV (RID, PID, ALLN, RDATE, RTIME, RSTATUS, RPLAN, CLINIC, DOCTOR) "
+                              "values (2, 4, ?, ?, ?, 'Emmergency', 30, '+1 555 0101', 'Salim Haddad')"),
                {QStringLiteral("دلال الحسيني"), day(QDate::currentDate()), clock(QTime(9, 0))});
 }
 

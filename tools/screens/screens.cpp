@@ -5,6 +5,8 @@
 // Usage: screens OUTPUT_FOLDER [WINDOW...]   (only the named windows, e.g. Tf_main Tf_brow)
 #include "app/window_registration.h"
 #include "core/addp.h"
+#include "core/audit_window.h"
+#include "core/duplicates_window.h"
 #include "core/modal.h"
 #include "core/p_backup.h"
 #include "core/p_direct.h"
@@ -19,6 +21,7 @@
 #include "demo_practice.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QDate>
 #include <QDir>
 #include <QFileDialog>
@@ -44,6 +47,12 @@ public:
     {
         if (!w.isVisible())
             w.show();
+        // With no window manager under Xvfb or offscreen, nothing maximises a window that
+        // asks for it: give it the screen's free area, as a desktop would.
+        if (w.isWindow() && (w.windowState() & Qt::WindowMaximized) && w.screen())
+            w.setGeometry(w.screen()->availableGeometry());
+        // Nor does anything activate it: windows that set their captions on activation need it.
+        w.activateWindow();
         for (int i = 0; i < 3; ++i)
             QApplication::processEvents();
         if (w.width() > 1366 || w.height() > 768)
@@ -145,6 +154,18 @@ void picture(const QString& path, const QString& folder, const QString& language
         core::setModalRunner({});
         camera.take(backup, QStringLiteral("Tf_backup"));
         backup.hide();
+    }
+    if (wanted(QStringLiteral("Tf_audit"))) {
+        core::Tf_audit audit(&main);
+        audit.BtnShowClick();
+        camera.take(audit, QStringLiteral("Tf_audit"));
+        audit.hide();
+    }
+    if (wanted(QStringLiteral("Tf_duplicates"))) {
+        core::Tf_duplicates duplicates(&main);
+        duplicates.BtnFindClick();
+        camera.take(duplicates, QStringLiteral("Tf_duplicates"));
+        duplicates.hide();
     }
     if (wanted(QStringLiteral("Tadd"))) {
         modul.USERID->open();

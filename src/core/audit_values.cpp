@@ -1,0 +1,93 @@
+#include "core/audit_values.h"
+
+#include "data/connection.h"
+#include "data/query.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QRegularExpression>
+
+namespace core {
+
+namespace {
+
+// Engine type codes of RDB$FIELDS.
+constexpr int kFloat = 10;
+constexpr int kDouble = 27;
+constexpr int kTimestamp = 35;
+constexpr int kDate = 12;
+constexpr int kTime = 13;
+
+// The day the engine gives a time of day stored in a date-and-time column.
+const QDate kTimeOnlyDay(1899, 12, 30);
+
+QString readableMoment(const QString& recorded)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^(\\d{1,2})-([A-Z]{3})-(\\d{4})(?: (\\d{1,2}):(\\d{2}):(\\d{2})(?:\\.\\d+)?)?$"));
+    const QRegularExpressionMatch m = form.match(recorded.trimmed());
+    if (!m.hasMatch())
+        return recorded;
+    static const QStringList months{"JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+    const int month = int(months.indexOf(m.captured(2))) + 1;
+    const QDate day(m.captured(3).toInt(), month, m.captured(1).toInt());
+    if (month == 0 || !day.isValid())
+        return recorded;
+    const QTime time = m.capturedLength(4) ? QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt())
+                                           : QTime(0, 0);
+    if (!time.isValid())
+        return recorded;
+    const QLocale english(QLocale::English);
+    if (day == kTimeOnlyDay)
+        return english.toString(time, QStringLiteral("h:mm AP"));
+    if (time == QTime(0, 0))
+        return day.toString(QStringLiteral("dd/MM/yyyy"));
+    return QDateTime(day, time).toString(QStringLiteral("dd/MM/yyyy hh:mm"));
+}
+
+QString readableNumber(const QString& recorded)
+{
+    bool ok = false;
+    const double value = recorded.trimmed().toDouble(&ok);
+    if (!ok)
+        return recorded;
+    return QLocale::c().toString(value, 'g', 15);
+}
+
+}  // namespace
+
+QHash<QString, AuditValueKind> auditValueKinds(data::Connection& db)
+{
+    data::Query q(&db);
+    q.setSql({QStringLiteral("SELECT TRIM(RF.RDB$RELATION_NAME), TRIM(RF.RDB$FIELD_NAME), F.RDB$FIELD_TYPE"),
+              QStringLiteral("FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE"),
+              QStringLiteral("WHERE F.RDB$FIELD_TYPE IN (10, 12, 13, 27, 35) AND COALESCE(RF.RDB$SYSTEM_FLAG, 0) = 0")});
+    q.open();
+    QHash<QString, AuditValueKind> kinds;
+    for (q.first(); !q.eof(); q.next()) {
+        const int type = q.field(2).asInteger();
+        const bool moment = type == kTimestamp || type == kDate || type == kTime;
+        if (moment || type == kFloat || type == kDouble)
+            kinds.insert(q.field(0).asString() + QLatin1Char('.') + q.field(1).asString(),
+                         moment ? AuditValueKind::Moment : AuditValueKind::Number);
+    }
+    q.close();
+    return kinds;
+}
+
+QString readableAuditValue(const QString& recorded, AuditValueKind kind)
+{
+    if (recorded.isEmpty())
+        return recorded;
+    switch (kind) {
+    case AuditValueKind::Moment:
+        return readableMoment(recorded);
+    case AuditValueKind::Number:
+        return readableNumber(recorded);
+    case AuditValueKind::Text:
+        break;
+    }
+    return recorded;
+}
+
+}  // namespace core
