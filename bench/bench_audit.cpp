@@ -1,15 +1,17 @@
 // bench_audit: what the audit trail and the duplicate search cost.
-//   bench_audit [--database PATH] [--saves N] [--rows N]
+//   bench_audit [--database PATH] [--saves N] [--rows N] [--search-only]
 // Times new patients saved through the program's path (append and post on qpatients, one
 // commit each) and an import of generated rows (importPatients), each with the audit
-// triggers active and then inactive, in the same run, and prints the ratios. Then times
-// the Duplicates window's search over the whole register (read, pair, group). Without
-// --database a demo practice is made in a temporary folder; a given database is changed
-// (patients are added).
+// triggers active and inactive by turns, in the same run, and prints the ratios. Then times
+// the duplicate search over the whole register (read, pair, group), and the Duplicates
+// window's Find button doing the same with its progress bar. Without --database a demo
+// practice is made in a temporary folder; a given database is changed (patients are
+// added) unless --search-only is given.
 #include "core/audit_trail.h"
 #include "tool_options.h"
 #include "core/database_settings.h"
 #include "core/duplicate_index.h"
+#include "core/duplicates_window.h"
 #include "core/patient_merge.h"
 #include "core/p_modul.h"
 #include "data/field.h"
@@ -20,11 +22,23 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QProgressBar>
 #include <QTemporaryDir>
+#include <iterator>
 #include <utility>
 #include <QTextStream>
+#include <ctime>
 
 namespace {
+
+// Processor time of this thread, in milliseconds: on a busy machine it tells the work
+// apart from the waiting.
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
 
 void setAuditTriggers(data::Connection& db, bool active)
 {
@@ -85,8 +99,10 @@ int main(int argc, char** argv)
     const QCommandLineOption databaseOption(QStringLiteral("database"), QStringLiteral("A practice to measure on (default: a new one)."), QStringLiteral("PATH"));
     const QCommandLineOption savesOption(QStringLiteral("saves"), QStringLiteral("Patient saves to time (default 300)."), QStringLiteral("N"));
     const QCommandLineOption rowsOption(QStringLiteral("rows"), QStringLiteral("Workbook rows to import (default 2000)."), QStringLiteral("N"));
+    const QCommandLineOption searchOnlyOption(QStringLiteral("search-only"),
+                                              QStringLiteral("Only the duplicate search: no patients are added."));
     if (const auto end = bench::parseToolOptions(parser, tool, QStringLiteral("Times saves and the import with and without the audit triggers."),
-                                                 {databaseOption, savesOption, rowsOption}, app.arguments()))
+                                                 {databaseOption, savesOption, rowsOption, searchOnlyOption}, app.arguments()))
         return *end;
     int saves = 300, rows = 2000;
     for (const auto& [option, into] : {std::pair{&savesOption, &saves}, std::pair{&rowsOption, &rows}})
@@ -108,34 +124,71 @@ int main(int argc, char** argv)
         m.openSharedDatasets();
         core::setAuditUser(*m.master, QStringLiteral("admin"));  // as the login does
 
-        // Two rounds of each, alternating, keeping the faster of each kind.
-        double saveOn = 1e300, saveOff = 1e300, importOn = 1e300, importOff = 1e300;
-        for (int round = 0; round < 4; ++round) {
-            const bool active = round % 2 == 0;
+        // Three rounds of each, in the order on off off on on off so that neither kind
+        // always runs first or on the larger database; the fastest round of each kind
+        // counts, and every round is shown, for the machine may be busy. Beside the wall
+        // time (the goal), this thread's processor time, which the embedded engine's work
+        // is part of and other programs' disk traffic is not.
+        struct Best {
+            double ms = 1e300;
+            double cpu = 1e300;
+            void take(double m, double c)
+            {
+                ms = std::min(ms, m);
+                cpu = std::min(cpu, c);
+            }
+        };
+        Best saveOn, saveOff, importOn, importOff;
+        constexpr bool kOrder[] = {true, false, false, true, true, false};
+        const bool writes = !parser.isSet(searchOnlyOption);
+        for (int round = 0; writes && round < int(std::size(kOrder)); ++round) {
+            const bool active = kOrder[round];
             m.qpatients->close();
             setAuditTriggers(*m.master, active);
+            const double c0 = threadCpuMs();
             const double s = savePatients(m, saves, round);
+            const double c1 = threadCpuMs();
             const double i = importRows(rows, round);
-            (active ? saveOn : saveOff) = std::min(active ? saveOn : saveOff, s);
-            (active ? importOn : importOff) = std::min(active ? importOn : importOff, i);
+            const double c2 = threadCpuMs();
+            out << "  round " << round + 1 << (active ? ", with audit" : ", without") << ": save " << s << " ms (processor "
+                << c1 - c0 << " ms), import " << i << " ms (processor " << c2 - c1 << " ms)\n";
+            out.flush();
+            (active ? saveOn : saveOff).take(s, c1 - c0);
+            (active ? importOn : importOff).take(i, c2 - c1);
         }
-        m.qpatients->close();
-        setAuditTriggers(*m.master, true);
-        out << "patient save, " << saves << " patients: with audit " << saveOn << " ms, without " << saveOff
-            << " ms, ratio " << saveOn / saveOff << " (goal <= 1.2)\n";
-        out << "import, " << rows << " rows: with audit " << importOn << " ms, without " << importOff << " ms, ratio "
-            << importOn / importOff << " (goal <= 1.2)\n";
+        if (writes) {
+            m.qpatients->close();
+            setAuditTriggers(*m.master, true);
+            const auto line = [&out](const QString& what, const Best& on, const Best& off) {
+                out << what << ": with audit " << on.ms << " ms, without " << off.ms << " ms, ratio " << on.ms / off.ms
+                    << " (goal <= 1.2); processor " << on.cpu << " ms against " << off.cpu << " ms, ratio " << on.cpu / off.cpu
+                    << "\n";
+            };
+            line(QStringLiteral("patient save, %1 patients").arg(saves), saveOn, saveOff);
+            line(QStringLiteral("import, %1 rows").arg(rows), importOn, importOff);
+        }
 
         QElapsedTimer t;
         t.start();
+        const double cpuStart = threadCpuMs();
         core::DuplicateIndex index;
         index.load(*m.master);
-        const double readMs = t.nsecsElapsed() / 1e6;
+        const double readMs = t.nsecsElapsed() / 1e6, readCpu = threadCpuMs() - cpuStart;
         const QVector<core::DuplicatePair> pairs = index.pairs(core::notDuplicatePairs(*m.master));
         const QVector<core::DuplicateGroup> groups = core::groupPairs(index, pairs);
-        const double allMs = t.nsecsElapsed() / 1e6;
-        out << "duplicate search over " << index.size() << " patients: read " << readMs << " ms, pairs and groups "
-            << allMs - readMs << " ms, in all " << allMs << " ms; " << groups.size() << " groups\n";
+        const double allMs = t.nsecsElapsed() / 1e6, allCpu = threadCpuMs() - cpuStart;
+        out << "duplicate search over " << index.size() << " patients: read " << readMs << " ms (processor " << readCpu
+            << " ms), pairs and groups " << allMs - readMs << " ms (processor " << allCpu - readCpu << " ms), in all " << allMs
+            << " ms; " << groups.size() << " groups\n";
+        // The same through the window's Find button, with its progress bar and its list.
+        core::Tf_duplicates window;
+        int progressSteps = 0;
+        QObject::connect(window.Progress, &QProgressBar::valueChanged, [&progressSteps] { ++progressSteps; });
+        t.start();
+        const double findCpu = threadCpuMs();
+        window.BtnFindClick();
+        out << "Duplicates window, Find: " << t.nsecsElapsed() / 1e6 << " ms (processor " << threadCpuMs() - findCpu << " ms), " << window.groups().size() << " groups, "
+            << progressSteps << " progress steps\n";
     } catch (const data::DataError& e) {
         err << "bench_audit: " << e.message() << "\n";
         return 1;

@@ -9,6 +9,7 @@
 #include "core/language.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
+#include "core/save_failure.h"
 #include "core/services.h"
 #include "data/dataset_model.h"
 #include "data/field.h"
@@ -258,21 +259,23 @@ void Tf_accounts::EditAccountClick() { accountEntry(true); }
 void Tf_accounts::accountEntry(bool editing)
 {
     data::Dataset* accounts = core::modul->accounts;
-    Tf_newacc dialog(this);
     try {
         if (editing)
             accounts->edit();
         else
             accounts->insert();
-        if (core::showModal(dialog) == QDialog::Accepted) {
-            accounts->post();
-        } else {
-            accounts->cancel();
-        }
     } catch (...) {
-        // The row stays as it is, with what was typed, so the user can put it right.
         reportSaveFailure(this, SavedRow::Account, currentErrorText());
+        return;
     }
+    // A refused save is told and the dialog comes back with what was typed.
+    core::editUntilSaved(
+        this, saveFailedText(SavedRow::Account, QString()),
+        [this] {
+            Tf_newacc dialog(this);
+            return core::showModal(dialog);
+        },
+        [accounts] { accounts->post(); }, [accounts] { accounts->cancel(); }, core::reloadEditedRow(accounts));
 }
 
 // ---- transactions ----------------------------------------------------------------
@@ -297,28 +300,25 @@ void Tf_accounts::transactionEntry(const QString& amountColumn, bool editing)
     if (!m->accounts->isActive() || m->accounts->isEmpty() || !transac->isActive())
         return;
     const QVariant accno = m->accounts->field(QStringLiteral("ACCNO")).value();
-    {
-        Tf_newtran dialog(this);
-        try {
-            dialog.bindAmount(amountColumn);
-            if (editing)
-                transac->edit();
-            else
-                transac->insert();
-            if (core::showModal(dialog) == QDialog::Accepted)
-                transac->post();
-            else
-                transac->cancel();
-        } catch (...) {
-            const QString reason = currentErrorText();
-            try {
-                if (transac->isEditing())
-                    transac->cancel();
-            } catch (...) {
-            }
-            reportSaveFailure(this, SavedRow::Transaction, reason);
-        }
+    try {
+        if (editing)
+            transac->edit();
+        else
+            transac->insert();
+    } catch (...) {
+        reportSaveFailure(this, SavedRow::Transaction, currentErrorText());
+        return;
     }
+    // A refused save is told and the dialog comes back with what was typed; nothing is
+    // written until the database takes the whole row.
+    core::editUntilSaved(
+        this, saveFailedText(SavedRow::Transaction, QString()),
+        [this, &amountColumn] {
+            Tf_newtran dialog(this);
+            dialog.bindAmount(amountColumn);
+            return core::showModal(dialog);
+        },
+        [transac] { transac->post(); }, [transac] { transac->cancel(); }, core::reloadEditedRow(transac));
     handled(this, [this, accno] { reread(accno); });
 }
 

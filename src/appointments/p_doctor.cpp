@@ -9,6 +9,7 @@
 #include "core/filter_bar.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
+#include "core/save_failure.h"
 #include "data/query.h"
 
 #include <QAction>
@@ -128,10 +129,16 @@ void TF_doctor::OKClick()
 {
     // When the database refuses the changes the window stays open and keeps them, so
     // the user can correct them or cancel.
-    if (!guarded(this, [&] {
-            dropBlankRows();
-            doctors()->applyUpdates();
-        }))
+    if (!core::saveOrTell(
+            this, core::notSavedText(QStringLiteral("لم يتم حفظ تعديلات الأطباء."), QStringLiteral("The doctors' changes were not saved.")),
+            [&] {
+                dropBlankRows();
+                doctors()->applyUpdates();
+            },
+            [&] {
+                m_added.clear();
+                doctors()->cancelUpdates();
+            }))
         return;
     guarded(this, [&] {
         doctors()->close();

@@ -8,6 +8,7 @@
 #include "core/language.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
+#include "core/save_failure.h"
 #include "core/services.h"
 #include "core/window_registry.h"
 #include "data/dataset_model.h"
@@ -199,31 +200,51 @@ void TF_RENDEZV::showAppointment(const QDate& day, const QVariant& rid)
         book()->locate(QStringLiteral("RID"), rid);
 }
 
+namespace {
+QString appointmentNotSaved()
+{
+    return core::notSavedText(QStringLiteral("لم يتم حفظ الموعد."), QStringLiteral("The appointment was not saved."));
+}
+}  // namespace
+
+// The entry over the book's row being inserted or edited: a refused save is told and the
+// entry comes back with what was typed. Returns the day and number the appointment was
+// stored under, or nothing when it was not stored.
+std::pair<QDate, QVariant> TF_RENDEZV::runEntry(const QDate& before)
+{
+    data::Query* rendezv = book();
+    std::pair<QDate, QVariant> saved;
+    core::editUntilSaved(
+        this, appointmentNotSaved(),
+        [this] {
+            Tf_newrend entry(this);
+            return core::showModal(entry);
+        },
+        [&] {
+            rendezv->post();
+            saved = savedAppointment(before);
+        },
+        [rendezv] { rendezv->cancel(); }, core::reloadEditedRow(rendezv));
+    return saved;
+}
+
 void TF_RENDEZV::NewClick()
 {
     data::Query* rendezv = book();
     std::pair<QDate, QVariant> saved;
-    QString failure;
-    try {
-        // The insert defaults place the new appointment after the current row: the
-        // day's latest.
-        rendezv->last();
-        rendezv->insert();
-        rendezv->field(QStringLiteral("RDATE")).setDate(selectedDate());
-        const QDate before = rendezv->field(QStringLiteral("RDATE")).asDate();
-        Tf_newrend entry(this);
-        if (core::showModal(entry) == QDialog::Accepted) {
-            rendezv->post();
-            saved = savedAppointment(before);
-        } else {
-            rendezv->cancel();
-        }
-    } catch (...) {
-        failure = currentErrorText();
+    QDate before;
+    // The insert defaults place the new appointment after the current row: the day's
+    // latest.
+    if (!guarded(this, [&] {
+            rendezv->last();
+            rendezv->insert();
+            rendezv->field(QStringLiteral("RDATE")).setDate(selectedDate());
+            before = rendezv->field(QStringLiteral("RDATE")).asDate();
+        })) {
         cancelQuietly(rendezv);
+        return;
     }
-    if (!failure.isEmpty())
-        core::message(this, QMessageBox::Critical, messageTitle(), failure);
+    saved = runEntry(before);
     if (saved.first.isValid()) {
         guarded(this, [&] { showAppointment(saved.first, saved.second); });
         return;
@@ -237,23 +258,15 @@ void TF_RENDEZV::EditClick()
     data::Query* rendezv = book();
     const QVariant rid = rendezv->field(QStringLiteral("RID")).value();
     std::pair<QDate, QVariant> saved;
-    QString failure;
-    try {
-        rendezv->edit();  // on an empty day this inserts
-        const QDate before = rendezv->field(QStringLiteral("RDATE")).asDate();
-        Tf_newrend entry(this);
-        if (core::showModal(entry) == QDialog::Accepted) {
-            rendezv->post();
-            saved = savedAppointment(before);
-        } else {
-            rendezv->cancel();
-        }
-    } catch (...) {
-        failure = currentErrorText();
+    QDate before;
+    if (!guarded(this, [&] {
+            rendezv->edit();  // on an empty day this inserts
+            before = rendezv->field(QStringLiteral("RDATE")).asDate();
+        })) {
         cancelQuietly(rendezv);
+        return;
     }
-    if (!failure.isEmpty())
-        core::message(this, QMessageBox::Critical, messageTitle(), failure);
+    saved = runEntry(before);
     if (saved.first.isValid()) {
         guarded(this, [&] { showAppointment(saved.first, saved.second); });
         return;
@@ -353,7 +366,6 @@ bool TF_RENDEZV::makePatientCurrent(int pid)
 
 void TF_RENDEZV::handOverOnThisStation()
 {
-    core::Tmodul* m = core::modul;
     data::Query* rendezv = book();
     const QVariant rid = rendezv->field(QStringLiteral("RID")).value();
     const int pid = rendezv->field(QStringLiteral("PID")).asInteger();
@@ -364,45 +376,18 @@ void TF_RENDEZV::handOverOnThisStation()
     if (!guarded(this, [&] { found = makePatientCurrent(pid); }) || !found)
         return;
 
-    data::Table* details = m->PATIENTSD;
-    QString failure;
-    try {
-        if (!details->isActive())
-            details->open();
-        details->setCachedUpdates(true);
-        details->insert();
-        details->field(QStringLiteral("DDATE")).setValue(rdate);
-        details->field(QStringLiteral("DTIME")).setValue(rtime);
-        const int result =
-            core::openWindow(QStringLiteral("Tf_ndetpati"), this, {{QStringLiteral("mode"), QStringLiteral("new")}});
-        if (result == QDialog::Accepted) {
-            details->applyUpdates();
-            // The appointment leaves the book once its consultation is stored.
-            if (rendezv->locate(QStringLiteral("RID"), rid))
-                rendezv->remove();
-            reload();
-        } else {
-            details->cancelUpdates();
-        }
-    } catch (...) {
-        failure = currentErrorText();
-        try {
-            details->cancelUpdates();
-        } catch (...) {
-        }
-    }
-
-    try {
-        const QVariant did = details->field(QStringLiteral("DID")).value();
-        details->setCachedUpdates(false);
-        details->close();
-        details->open();
-        if (!did.isNull())
-            details->locate(QStringLiteral("DID"), did);
-    } catch (...) {
-    }
-    if (!failure.isEmpty())
-        core::message(this, QMessageBox::Critical, messageTitle(), failure);
+    // The consultation area stores the consultation (and tells a refused save itself,
+    // with the typing kept); the appointment leaves the book only once it is stored.
+    const QVariantMap values{{QStringLiteral("DDATE"), rdate}, {QStringLiteral("DTIME"), rtime}};
+    const int result = core::openWindow(QStringLiteral("Tf_ndetpati"), this,
+                                        {{QStringLiteral("mode"), QStringLiteral("new")}, {QStringLiteral("values"), values}});
+    if (result != QDialog::Accepted)
+        return;
+    guarded(this, [&] {
+        if (rendezv->locate(QStringLiteral("RID"), rid))
+            rendezv->remove();
+        reload();
+    });
 }
 
 void TF_RENDEZV::Timer1Timer()

@@ -61,6 +61,8 @@ private:
     // The day and number of the appointment just posted, when the entry moved it off the
     // day it had (to the doctor's next working day); an invalid day otherwise.
     std::pair<QDate, QVariant> savedAppointment(const QDate& before);
+    // The entry over the row being inserted or edited, shown again after a refused save.
+    std::pair<QDate, QVariant> runEntry(const QDate& before);
     void showAppointment(const QDate& day, const QVariant& rid);
     bool makePatientCurrent(int pid);
     void handOverOnThisStation();

@@ -1,9 +1,9 @@
 // Tf_medic: catalogue grid with an editable switch, navigator bar and search.
 #include "consultations/p_medical.h"
 
-#include "core/discard_question.h"
 #include "core/language.h"
 #include "core/modal.h"
+#include "core/save_failure.h"
 #include "data/data_error.h"
 #include "data/data_source.h"
 #include "data/dataset.h"
@@ -125,15 +125,6 @@ Tf_medic::Tf_medic(QWidget* parent) : QDialog(parent)
     layout->addLayout(nav);
     layout->addWidget(DBGrid1, 1);
     layout->addLayout(buttons);
-
-    // A catalogue row is stored as it is posted: what the question guards is the row typed
-    // into and not posted yet.
-    auto* question = new core::DiscardQuestion(this, [this] {
-        NavPost();
-        if (catalogue() && !catalogue()->isEditing())
-            reject();
-    });
-    question->leaveOut(SearchEdit);
 }
 
 void Tf_medic::setDataset(data::Dataset* ds)
@@ -142,8 +133,6 @@ void Tf_medic::setDataset(data::Dataset* ds)
     DataSource1 = new data::DataSource(QStringLiteral("DataSource1"), ds, this);
     m_model->setDataset(ds);
     m_model->setColumns({QStringLiteral("NAME")}, {QStringLiteral("ألاســـــــــــــــم")});
-    if (ds)
-        core::DiscardQuestion::of(this)->follow(ds);
 }
 
 data::Dataset* Tf_medic::catalogue() const { return DataSource1->dataset(); }
@@ -185,14 +174,20 @@ void Tf_medic::OkClick() { accept(); }
 
 void Tf_medic::CloseClick() { reject(); }
 
+QString Tf_medic::notSavedHeading()
+{
+    return core::notSavedText(QStringLiteral("لم يتم حفظ عنصر القائمة."), QStringLiteral("The list entry was not saved."));
+}
+
+// An entry still being typed is stored before the window closes, by either button: the
+// catalogue is closed after the window. A refused one keeps the window open with it.
 void Tf_medic::done(int result)
 {
-    if (result != QDialog::Accepted) {
-        if (!core::DiscardQuestion::allowsClosing(this))
-            return;
-        data::Dataset* ds = catalogue();
-        if (ds && ds->isEditing())
-            guarded([ds] { ds->cancel(); });  // the row typed into and not posted is dropped
+    data::Dataset* ds = catalogue();
+    if (ds && ds->isActive() && ds->isEditing() &&
+        !core::saveOrTell(this, notSavedHeading(), [ds] { ds->post(); }, core::reloadEditedRow(ds))) {
+        syncGrid();
+        return;
     }
     QDialog::done(result);
 }
@@ -223,7 +218,12 @@ void Tf_medic::NavNext() { guarded([this] { catalogue()->next(); }); }
 void Tf_medic::NavLast() { guarded([this] { catalogue()->last(); }); }
 void Tf_medic::NavInsert() { guarded([this] { catalogue()->insert(); }); }
 void Tf_medic::NavEdit() { guarded([this] { catalogue()->edit(); }); }
-void Tf_medic::NavPost() { guarded([this] { catalogue()->post(); }); }
+void Tf_medic::NavPost()
+{
+    if (data::Dataset* ds = catalogue())
+        core::saveOrTell(this, notSavedHeading(), [ds] { ds->post(); }, core::reloadEditedRow(ds));
+    syncGrid();
+}
 void Tf_medic::NavCancel() { guarded([this] { catalogue()->cancel(); }); }
 void Tf_medic::NavRefresh() { guarded([this] { catalogue()->refresh(); }); }
 

@@ -62,12 +62,14 @@ public slots:
     // Finds the text in any text column, from the row after the current one round to it.
     bool NavSearch(const QString& text);
 
+    // Stores an entry still being typed first; a refused one keeps the window open.
     void done(int result) override;
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    static QString notSavedHeading();
     void guarded(const std::function<void()>& action);
     void syncGrid();
     CatalogueModel* m_model;

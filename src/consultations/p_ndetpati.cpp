@@ -797,7 +797,7 @@ int viewConsultation(QWidget* parent)
 // "New Consultation": a cached insert of the current patient's record, applied when the
 // user saves. A save the database refuses is explained and the window comes back with
 // what was typed; the fee message goes out only once the consultation is stored.
-int newConsultation(QWidget* parent)
+int newConsultation(QWidget* parent, const QVariantMap& values)
 {
     data::Dataset* pd = consultationsData();
     const auto quietly = [](auto&& step) {
@@ -812,6 +812,8 @@ int newConsultation(QWidget* parent)
         pd->setCachedUpdates(true);
         pd->open();
         pd->insert();
+        for (auto it = values.begin(); it != values.end(); ++it)
+            pd->field(it.key()).setValue(it.value());
     } catch (const data::DataError& e) {
         core::message(parent, QMessageBox::Critical, QString(), e.message());
         quietly([&] { pd->cancelUpdates(); });

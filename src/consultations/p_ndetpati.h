@@ -2,6 +2,7 @@
 // consultations PATIENTSD (inserted under cached updates by the opener, or an existing
 // row); leads to the pickers, the digitizer and the consultation documents.
 #pragma once
+#include <QVariantMap>
 #include "core/date_time_fields.h"
 
 #include <QDialog>
@@ -217,11 +218,12 @@ int showConsultation(QWidget* parent, Tf_ndetpati::Mode mode, QString* feeText =
 // The fee message of a released consultation window: sent to MYOPTIONS.CLIENTIP when
 // the result is OK and CLIENTIP is not "NA".
 void sendFeeMessage(int result, const QString& feeText);
-// "New Consultation" of the patient browser and the consultation history: a row inserted
-// under cached updates, applied on Save and cancelled otherwise, the dataset re-read. A
+// "New Consultation" of the patient browser, the consultation history and the appointment
+// book: a row inserted under cached updates (with these column values, when given),
+// applied on Save and cancelled otherwise, the dataset re-read. A
 // failed apply is explained and the window comes back with the typing; the fee message
 // goes out only after the consultation is stored.
-int newConsultation(QWidget* parent);
+int newConsultation(QWidget* parent, const QVariantMap& values = {});
 // A consultation opened from the history list: the current row, no cached updates.
 int viewConsultation(QWidget* parent);
 

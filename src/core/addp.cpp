@@ -9,6 +9,7 @@
 #include "core/modal.h"
 #include "core/p_modul.h"
 #include "core/password_hash.h"
+#include "core/save_failure.h"
 #include "data/data_error.h"
 #include "data/field_binding.h"
 
@@ -198,20 +199,22 @@ void Tadd::rowLeftOrSettled()
 
 void Tadd::BitBtn1Click()
 {
-    try {
-        if (m_users->state() == data::Dataset::State::Edit)
-            m_users->post();
-        // The only user must keep the way into the administration.
-        if (m_users->recordCount() == 1) {
-            m_users->edit();
-            m_users->field(QStringLiteral("EDARA")).setBoolean(true);
-            m_users->post();
-        }
-    } catch (const data::DataError& e) {
-        message(this, QMessageBox::Critical, windowTitle(), e.message());
-        return;
-    }
-    accept();
+    // A refused save is told and the window stays open with what was typed.
+    const bool stored = saveOrTell(
+        this, notSavedText(QStringLiteral("لم يتم حفظ المستخدم."), QStringLiteral("The user was not saved.")),
+        [this] {
+            if (m_users->isEditing())
+                m_users->post();
+            // The only user must keep the way into the administration.
+            if (m_users->recordCount() == 1) {
+                m_users->edit();
+                m_users->field(QStringLiteral("EDARA")).setBoolean(true);
+                m_users->post();
+            }
+        },
+        reloadEditedRow(m_users));
+    if (stored)
+        accept();
 }
 
 void Tadd::done(int result)

@@ -28,6 +28,31 @@ const QString kArrow = QStringLiteral(" -> ");
 // Engine type code of RDB$FIELDS.
 constexpr int kBlobType = 261;
 
+// Changes up to this many characters are kept in a text column of the row; longer ones,
+// and those holding notes, in a blob. A blob is stored apart from its row, on a page of
+// its own: one more page to write with nearly every audited change.
+constexpr int kShortChanges = 4000;
+
+int countOf(data::Connection& db, const QString& sql, const QVector<QVariant>& params)
+{
+    const auto row = db.execute(sql, params);
+    return row ? row->at(0).toInt() : 0;
+}
+
+bool hasColumn(data::Connection& db, const QString& table, const QString& column)
+{
+    return countOf(db, QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = ? AND RDB$FIELD_NAME = ?"),
+                   {table, column}) > 0;
+}
+
+// Whether AUDIT_LOG keeps short changes apart from long ones (older databases hold every
+// change in the blob CHANGES).
+bool changesSplit(data::Connection& db)
+{
+    return hasColumn(db, QStringLiteral("AUDIT_LOG"), QStringLiteral("CHANGES_LONG")) &&
+           hasColumn(db, QStringLiteral("AUDIT_LOG"), QStringLiteral("CHANGES_TEXT"));
+}
+
 struct ColumnInfo {
     QString name;
     int type = 0;
@@ -52,17 +77,68 @@ QVector<ColumnInfo> columnsOf(data::Connection& db, const QString& table)
     return out;
 }
 
-// A column's value as text inside the trigger ('' for null); dates as the engine writes
-// them (the time of day only when it is not midnight).
+// Engine type codes of RDB$FIELDS for text columns, which go into the line as they are.
+constexpr int kCharType = 14;
+constexpr int kVarcharType = 37;
+
+// A column's value as text inside the trigger (null when the value is null); other
+// types as the engine casts them.
 QString valueText(const ColumnInfo& c, const char* which)
 {
     const QString ref = QLatin1String(which) + QLatin1Char('.') + c.name;
-    return QStringLiteral("COALESCE(CAST(%1 AS VARCHAR(400)), '')").arg(ref);
+    if (c.type == kCharType || c.type == kVarcharType)
+        return ref;
+    return QStringLiteral("CAST(%1 AS VARCHAR(400))").arg(ref);
 }
 
-QString triggerFor(const Audited& a, const QVector<ColumnInfo>& columns)
+// The statements that add one column's line to the changes. An insert lists the columns
+// that hold a value, a delete those that held one, an update those whose value changed;
+// a column with nothing to list costs one comparison.
+struct ColumnLines {
+    QString inserted;
+    QString deleted;
+    QString updated;
+};
+
+ColumnLines linesFor(const ColumnInfo& c)
 {
-    QStringList body;
+    const QString name = c.name;
+    const auto when = [&name](const QString& test, const QString& add) {
+        return QStringLiteral("    IF (%1) THEN\n      %2\n").arg(test.arg(name), add);
+    };
+    const QString isNew = QStringLiteral("NEW.%1 IS NOT NULL");
+    const QString wasOld = QStringLiteral("OLD.%1 IS NOT NULL");
+    const QString changed = QStringLiteral("NEW.%1 IS DISTINCT FROM OLD.%1");
+    if (name == QLatin1String("PASS")) {
+        // Never the password, nor its hash.
+        const QString add = QStringLiteral("c = c || 'PASS: password changed' || nl;");
+        return {when(isNew, add), when(wasOld, add), when(changed, add)};
+    }
+    if (c.type == kBlobType && c.subType != 1) {
+        const QString add = QStringLiteral("c = c || '%1: (picture) -> (changed)' || nl;").arg(name);
+        return {when(isNew, add), when(wasOld, add), when(changed, add)};
+    }
+    if (c.type == kBlobType) {
+        // Notes can be long: they go into a blob of their own, on one line each.
+        const auto note = [&name](const char* which) {
+            return QStringLiteral("REPLACE(REPLACE(COALESCE(%1.%2, ''), cr, ''), nl, ' ')").arg(QLatin1String(which), name);
+        };
+        const QString head = QStringLiteral("b = COALESCE(b, '') || '%1: ' || ").arg(name);
+        return {when(isNew, head + QStringLiteral("' -> ' || %1 || nl;").arg(note("NEW"))),
+                when(wasOld, head + QStringLiteral("%1 || ' -> ' || nl;").arg(note("OLD"))),
+                when(changed, head + QStringLiteral("%1 || ' -> ' || %2 || nl;").arg(note("OLD"), note("NEW")))};
+    }
+    const QString head = QStringLiteral("c = c || '%1: ").arg(name);
+    return {when(isNew, head + QStringLiteral(" -> ' || %1 || nl;").arg(valueText(c, "NEW"))),
+            when(wasOld, head + QStringLiteral("' || %1 || ' -> ' || nl;").arg(valueText(c, "OLD"))),
+            when(changed, head + QStringLiteral("' || COALESCE(%1, '') || ' -> ' || COALESCE(%2, '') || nl;")
+                                     .arg(valueText(c, "OLD"), valueText(c, "NEW")))};
+}
+
+// The trigger's body, from AS to END, as the database keeps it.
+QString triggerBody(const Audited& a, const QVector<ColumnInfo>& columns, bool split)
+{
+    QString inserted, deleted, updated;
     // The text of every column changing at once fits in the line buffer: a buffer as
     // small as that keeps each concatenation cheap.
     int room = 16;
@@ -74,30 +150,17 @@ QString triggerFor(const Audited& a, const QVector<ColumnInfo>& columns)
             room += int(c.name.size()) + 8 + 2 * std::max(c.length, 40);
         else
             room += int(c.name.size()) + 32;
-        const QString changed = QStringLiteral("  IF (NEW.%1 IS DISTINCT FROM OLD.%1) THEN\n    ").arg(c.name);
-        if (c.name == QLatin1String("PASS")) {
-            // Never the password, nor its hash.
-            body << changed + QStringLiteral("c = c || 'PASS: password changed' || nl;");
-        } else if (c.type == kBlobType && c.subType != 1) {
-            body << changed + QStringLiteral("c = c || '%1: (picture) -> (changed)' || nl;").arg(c.name);
-        } else if (c.type == kBlobType) {
-            // Notes can be long: they go into a blob of their own, on one line each.
-            body << changed +
-                        QStringLiteral("b = COALESCE(b, '') || '%1: ' || REPLACE(REPLACE(COALESCE(OLD.%1, ''), cr, ''), nl, ' ') "
-                                       "|| ' -> ' || REPLACE(REPLACE(COALESCE(NEW.%1, ''), cr, ''), nl, ' ') || nl;")
-                            .arg(c.name);
-        } else {
-            body << changed + QStringLiteral("c = c || '%1: ' || %2 || ' -> ' || %3 || nl;")
-                                  .arg(c.name, valueText(c, "OLD"), valueText(c, "NEW"));
-        }
+        const ColumnLines lines = linesFor(c);
+        inserted += lines.inserted;
+        deleted += lines.deleted;
+        updated += lines.updated;
     }
     const QString key = QStringLiteral("CAST(COALESCE(NEW.%1, OLD.%1) AS VARCHAR(40))").arg(QLatin1String(a.key));
     const QString patient =
         a.patient ? QStringLiteral("COALESCE(NEW.%1, OLD.%1)").arg(QLatin1String(a.patient)) : QStringLiteral("NULL");
-    const QString table = QLatin1String(a.table);
     return QStringLiteral(
-               "CREATE TRIGGER AUDIT_%1 FOR %1 ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 32000 AS\n"
-               "DECLARE VARIABLE c VARCHAR(%5);\n"
+               "AS\n"
+               "DECLARE VARIABLE c VARCHAR(%7);\n"
                "DECLARE VARIABLE b BLOB SUB_TYPE 1;\n"
                "DECLARE VARIABLE nl CHAR(1);\n"
                "DECLARE VARIABLE cr CHAR(1);\n"
@@ -106,17 +169,36 @@ QString triggerFor(const Audited& a, const QVector<ColumnInfo>& columns)
                "  c = '';\n"
                "  nl = ASCII_CHAR(10);\n"
                "  cr = ASCII_CHAR(13);\n"
-               "%2\n"
-               "  IF (INSERTING) THEN act = 'I'; ELSE IF (UPDATING) THEN act = 'U'; ELSE act = 'D';\n"
+               "  IF (INSERTING) THEN BEGIN\n"
+               "    act = 'I';\n"
+               "%2"
+               "  END ELSE IF (DELETING) THEN BEGIN\n"
+               "    act = 'D';\n"
+               "%3"
+               "  END ELSE BEGIN\n"
+               "    act = 'U';\n"
+               "%4"
+               "  END\n"
                "  IF (act <> 'U' OR c <> '' OR b IS NOT NULL) THEN\n"
-               "    INSERT INTO AUDIT_LOG (CHANGED_AT, APP_USER, STATION, TABLE_NAME, ROW_KEY, PID, ACTION, CHANGES)\n"
+               "    INSERT INTO AUDIT_LOG (CHANGED_AT, APP_USER, STATION, TABLE_NAME, ROW_KEY, PID, ACTION, %8)\n"
                "    VALUES (CURRENT_TIMESTAMP,\n"
                "      COALESCE(RDB$GET_CONTEXT('USER_SESSION', 'APP_USER'), CURRENT_USER),\n"
                "      COALESCE(RDB$GET_CONTEXT('SYSTEM', 'CLIENT_HOST'), RDB$GET_CONTEXT('SYSTEM', 'CLIENT_ADDRESS'),\n"
                "        RDB$GET_CONTEXT('USER_SESSION', 'STATION'), RDB$GET_CONTEXT('SYSTEM', 'CLIENT_PROCESS')),\n"
-               "      '%1', %3, %4, :act, IIF(:b IS NULL, :c, :c || :b));\n"
+               "      '%1', %5, %6, :act, %9);\n"
                "END")
-        .arg(table, body.join(QLatin1Char('\n')), key, patient, QString::number(std::min(room, 32000)));
+        .arg(QLatin1String(a.table), inserted, deleted, updated, key, patient, QString::number(std::min(room, 32000)),
+             split ? QStringLiteral("CHANGES_TEXT, CHANGES_LONG") : QStringLiteral("CHANGES"),
+             split ? QStringLiteral("IIF(:b IS NULL AND CHAR_LENGTH(:c) <= %1, :c, NULL),\n"
+                                    "      IIF(:b IS NULL AND CHAR_LENGTH(:c) <= %1, NULL, IIF(:b IS NULL, :c, :c || :b))")
+                         .arg(kShortChanges)
+                   : QStringLiteral("IIF(:b IS NULL, :c, :c || :b)"));
+}
+
+QString triggerHead(const Audited& a, const char* verb)
+{
+    return QStringLiteral("%2 TRIGGER AUDIT_%1 FOR %1 ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 32000\n")
+        .arg(QLatin1String(a.table), QLatin1String(verb));
 }
 
 }  // namespace
@@ -141,9 +223,10 @@ QStringList auditTableStatements()
                        "  ROW_KEY VARCHAR(40),\n"
                        "  PID INTEGER,\n"
                        "  ACTION CHAR(1),\n"
-                       "  CHANGES BLOB SUB_TYPE 1\n"
-                       ")"),
-        QStringLiteral("ALTER TABLE AUDIT_LOG ADD CONSTRAINT PK_AUDIT_LOG PRIMARY KEY (ID)"),
+                       "  CHANGES_TEXT VARCHAR(%1),\n"
+                       "  CHANGES_LONG BLOB SUB_TYPE 1,\n"
+                       "  CHANGES BLOB SUB_TYPE 1 COMPUTED BY (COALESCE(CHANGES_LONG, CHANGES_TEXT))\n"
+                       ")").arg(kShortChanges),
         QStringLiteral("CREATE GENERATOR AUDIT_LOG_ID"),
         QStringLiteral("CREATE EXCEPTION AUDIT_LOG_READ_ONLY 'The audit trail cannot be changed'"),
         QStringLiteral("CREATE TRIGGER AUDIT_LOG_KEEP FOR AUDIT_LOG ACTIVE BEFORE INSERT OR UPDATE OR DELETE POSITION 0 AS\n"
@@ -157,8 +240,53 @@ QStringList auditTableStatements()
 QStringList auditTriggerStatements(data::Connection& db)
 {
     QStringList out;
+    const bool split = changesSplit(db);
     for (const Audited& a : kAudited)
-        out << triggerFor(a, columnsOf(db, QLatin1String(a.table)));
+        out << triggerHead(a, "CREATE") + triggerBody(a, columnsOf(db, QLatin1String(a.table)), split);
+    return out;
+}
+
+QString auditKeyDropStatement() { return QStringLiteral("ALTER TABLE AUDIT_LOG DROP CONSTRAINT PK_AUDIT_LOG"); }
+
+QStringList auditLayoutStatements(data::Connection& db)
+{
+    // Each step leaves a table the triggers can write to: the text column first; the
+    // blob renamed only once no trigger names it (the trigger rewrite that follows writes
+    // them again); the computed column last.
+    const QString table = QStringLiteral("AUDIT_LOG");
+    QStringList out;
+    if (!hasColumn(db, table, QStringLiteral("CHANGES_TEXT")))
+        out << QStringLiteral("ALTER TABLE AUDIT_LOG ADD CHANGES_TEXT VARCHAR(%1)").arg(kShortChanges);
+    if (!hasColumn(db, table, QStringLiteral("CHANGES_LONG"))) {
+        for (const Audited& a : kAudited) {
+            const QString trigger = QStringLiteral("AUDIT_%1").arg(QLatin1String(a.table));
+            if (countOf(db, QStringLiteral("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = ?"), {trigger}) > 0)
+                out << QStringLiteral("DROP TRIGGER %1").arg(trigger);
+        }
+        out << QStringLiteral("ALTER TABLE AUDIT_LOG ALTER COLUMN CHANGES TO CHANGES_LONG");
+        out << QStringLiteral("ALTER TABLE AUDIT_LOG ADD CHANGES BLOB SUB_TYPE 1 COMPUTED BY (COALESCE(CHANGES_LONG, CHANGES_TEXT))");
+    } else if (!hasColumn(db, table, QStringLiteral("CHANGES"))) {
+        out << QStringLiteral("ALTER TABLE AUDIT_LOG ADD CHANGES BLOB SUB_TYPE 1 COMPUTED BY (COALESCE(CHANGES_LONG, CHANGES_TEXT))");
+    }
+    return out;
+}
+
+QStringList auditTriggerRewrites(data::Connection& db)
+{
+    QStringList out;
+    const bool split = changesSplit(db);
+    for (const Audited& a : kAudited) {
+        const QString body = triggerBody(a, columnsOf(db, QLatin1String(a.table)), split);
+        data::Query held(&db);
+        held.setSql({QStringLiteral("SELECT RDB$TRIGGER_SOURCE FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = :name")});
+        held.setParamText(QStringLiteral("name"), QStringLiteral("AUDIT_%1").arg(QLatin1String(a.table)));
+        held.open();
+        held.first();
+        const bool current = !held.eof() && held.field(0).asString().trimmed() == body;
+        held.close();
+        if (!current)
+            out << triggerHead(a, "CREATE OR ALTER") + body;
+    }
     return out;
 }
 

@@ -13,13 +13,25 @@ namespace core {
 // The tables whose changes are recorded.
 QStringList auditedTables();
 
-// The table, its generator, the exception that refuses changes to it, the trigger that
-// numbers new rows and refuses updates and deletes, and its indexes.
+// The table, its generator, the exception that refuses changes to it, and the trigger
+// that numbers new rows and refuses updates and deletes. The table has no index: every
+// audited change writes a row, and each index would be one more page to write with it.
+// CHANGES is read from CHANGES_TEXT (most changes) or CHANGES_LONG (long ones).
 QStringList auditTableStatements();
 
 // One trigger per audited table, written from the table's columns as the database holds
 // them now.
 QStringList auditTriggerStatements(data::Connection& db);
+// The same for each trigger the database holds in another form (an older one, or one
+// written before its table gained columns); none when every trigger is current.
+QStringList auditTriggerRewrites(data::Connection& db);
+// Brings an older AUDIT_LOG, which holds every change in the blob CHANGES, to the layout
+// that keeps short changes in a text column and reads both as CHANGES; none when the
+// table has it. The trigger rewrite must follow.
+QStringList auditLayoutStatements(data::Connection& db);
+// Drops the primary key older databases have on AUDIT_LOG: its index page is one more
+// page to write at every commit, and nothing looks audit rows up by number.
+QString auditKeyDropStatement();
 
 // Names the program user and the station in the attachment's context, for the triggers.
 void setAuditUser(data::Connection& db, const QString& userName);

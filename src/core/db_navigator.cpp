@@ -4,6 +4,7 @@
 #include "core/field_focus.h"
 #include "core/language.h"
 #include "core/modal.h"
+#include "core/save_failure.h"
 #include "data/data_error.h"
 #include "data/dataset.h"
 
@@ -172,7 +173,15 @@ bool DbNavigator::run(Button b)
             break;
         }
     } catch (const data::DataError& e) {
-        fieldMessage(window(), nullptr, QMessageBox::Critical, window()->windowTitle(), e.message());
+        // A refused post keeps the typing and, after another station's change, offers
+        // to read the record again; the focus goes back to the field the refusal names.
+        if (b == Button::Post) {
+            reportRefusedSave(window(), notSavedText(QStringLiteral("لم يتم حفظ السجل."), QStringLiteral("The record was not saved.")),
+                              reloadEditedRow(m_ds));
+            focusField(fieldNamedIn(window(), e.message()));
+        } else {
+            fieldMessage(window(), nullptr, QMessageBox::Critical, window()->windowTitle(), e.message());
+        }
         updateButtons();
         return false;
     }

@@ -1,9 +1,8 @@
 // The duplicate index: one read of the register, look-ups by name and telephone.
 #include "core/duplicate_index.h"
 
-#include "core/name_normal.h"
+#include "core/name_match.h"
 #include "data/connection.h"
-#include "data/field.h"
 #include "data/query.h"
 
 #include <algorithm>
@@ -33,21 +32,56 @@ bool DuplicateIndex::load(data::Connection& db, const Progress& progress)
         total = row ? row->at(0).toInt() : 0;
     }
     q.setSql({QStringLiteral("SELECT PID, FILENO, ALLN, BIRTHD, TEL FROM PATIENTS WHERE PID <> 0 AND MERGED_INTO IS NULL")});
-    q.open();
+    if (total > 0) {
+        m_all.reserve(total);
+        m_names.reserve(total);
+        m_tels.reserve(total);
+        m_byPid.reserve(total);
+        m_byName.reserve(total);
+        m_byTel.reserve(total);
+    }
+    // One forward read: the index keeps what it needs, the query keeps no rows.
     int done = 0;
-    for (q.first(); !q.eof(); q.next()) {
+    bool stopped = false;
+    q.forEachRow([&](const data::RowView& row) {
         if (progress && done % 2000 == 0 && !progress(done, total)) {
-            q.close();
+            stopped = true;
             return false;
         }
-        add({q.field(0).asInteger(), q.field(1).asString(), q.field(2).asString(), q.field(3).asDate(),
-             q.field(4).asString()});
+        add({int(row.integer(0)), row.text(1), row.text(2), row.date(3), row.text(4)});
         ++done;
-    }
-    q.close();
+        return true;
+    });
+    if (stopped)
+        return false;
     if (progress)
         progress(total, total);
     return true;
+}
+
+void DuplicateIndex::Buckets::reserve(int n)
+{
+    m_buckets.reserve(n);
+    m_next.reserve(n);
+}
+
+void DuplicateIndex::Buckets::add(const QString& key, int i)
+{
+    if (m_next.size() <= i)
+        m_next.resize(i + 1, -1);
+    Bucket& b = m_buckets[qHash(key)];
+    if (b.size == 0)
+        b.first = i;
+    else
+        m_next[b.last] = i;
+    b.last = i;
+    ++b.size;
+}
+
+const DuplicateIndex::Buckets::Bucket* DuplicateIndex::Buckets::find(const QString& key) const
+{
+    const auto it = m_buckets.constFind(qHash(key));
+    return it == m_buckets.cend() ? nullptr : &*it;
 }
 
 void DuplicateIndex::add(const PatientKey& p)
@@ -57,10 +91,10 @@ void DuplicateIndex::add(const PatientKey& p)
     m_byPid.insert(p.pid, i);
     const QString name = normalisedName(p.name);
     if (!name.isEmpty())
-        m_byName.insert(name, i);
+        m_byName.add(name, i);
     const QString tel = telephoneDigits(p.tel);
     if (tel.size() >= kMinTelephoneDigits)
-        m_byTel.insert(tel, i);
+        m_byTel.add(tel, i);
     m_names.push_back(name);
     m_tels.push_back(tel);
 }
@@ -101,13 +135,12 @@ QVector<PatientKey> DuplicateIndex::find(const PatientKey& p) const
             found.push_back({score, i});
     };
     const QString name = normalisedName(p.name);
-    if (!name.isEmpty())
-        for (auto it = m_byName.constFind(name); it != m_byName.cend() && it.key() == name; ++it)
-            consider(*it);
+    if (const Buckets::Bucket* b = name.isEmpty() ? nullptr : m_byName.find(name))
+        m_byName.forEach(*b, consider);
     const QString tel = telephoneDigits(p.tel);
-    if (tel.size() >= kMinTelephoneDigits && m_byTel.count(tel) <= kLargestTelephoneGroup)
-        for (auto it = m_byTel.constFind(tel); it != m_byTel.cend() && it.key() == tel; ++it)
-            consider(*it);
+    const Buckets::Bucket* t = tel.size() >= kMinTelephoneDigits ? m_byTel.find(tel) : nullptr;
+    if (t && t->size <= kLargestTelephoneGroup)
+        m_byTel.forEach(*t, consider);
     std::stable_sort(found.begin(), found.end(), [](const auto& x, const auto& y) {
         return x.first != y.first ? x.first > y.first : x.second < y.second;
     });
@@ -132,15 +165,13 @@ QVector<DuplicatePair> DuplicateIndex::pairs(const QSet<qint64>& apart) const
         if (pairScore > best.value(key, 0))
             best.insert(key, pairScore);
     };
-    const auto eachBucket = [&](const QMultiHash<QString, int>& hash, int largest) {
-        // Each bucket once: the hash keeps equal keys together.
-        for (auto it = hash.cbegin(); it != hash.cend();) {
-            QList<int> members;
-            const QString& key = it.key();
-            for (; it != hash.cend() && it.key() == key; ++it)
-                members << *it;
-            if (members.size() < 2 || (largest > 0 && members.size() > largest))
+    const auto eachBucket = [&](const Buckets& buckets, int largest) {
+        QVector<int> members;
+        for (const Buckets::Bucket& b : buckets.all()) {
+            if (b.size < 2 || (largest > 0 && b.size > largest))
                 continue;
+            members.clear();
+            buckets.forEach(b, [&members](int i) { members << i; });
             for (int i = 0; i < members.size(); ++i)
                 for (int j = i + 1; j < members.size(); ++j)
                     consider(members[i], members[j]);

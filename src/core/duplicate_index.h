@@ -50,8 +50,36 @@ private:
     QVector<QString> m_names;  // normalised
     QVector<QString> m_tels;   // digits
     QHash<int, int> m_byPid;
-    QMultiHash<QString, int> m_byName;
-    QMultiHash<QString, int> m_byTel;
+
+    // Patients sharing a key, chained through their indexes: no allocation per patient,
+    // which on a register of hundreds of thousands is most of the time spent. Buckets go
+    // by the key's hash: two keys sharing one share a bucket, which costs nothing but a
+    // comparison, for the rules compare the keys themselves.
+    class Buckets {
+    public:
+        struct Bucket {
+            int first = -1;
+            int last = -1;
+            int size = 0;
+        };
+        void reserve(int n);
+        void add(const QString& key, int i);
+        const Bucket* find(const QString& key) const;
+        // The members of a bucket, in the order they were added.
+        template <typename F>
+        void forEach(const Bucket& b, F&& f) const
+        {
+            for (int i = b.first; i >= 0; i = m_next[i])
+                f(i);
+        }
+        const QHash<size_t, Bucket>& all() const { return m_buckets; }
+
+    private:
+        QHash<size_t, Bucket> m_buckets;
+        QVector<int> m_next;  // by patient index; -1 ends a chain
+    };
+    Buckets m_byName;
+    Buckets m_byTel;
 };
 
 // Key of a pair for DuplicateIndex::pairs' set: the smaller PID first.

@@ -1,7 +1,7 @@
 // Duplicate rules and the look-up against the register for one patient.
 #include "core/duplicate_patients.h"
 
-#include "core/name_normal.h"
+#include "core/name_match.h"
 #include "data/connection.h"
 #include "data/field.h"
 #include "data/query.h"
@@ -48,12 +48,28 @@ bool oneDigitApart(const QDate& a, const QDate& b)
 {
     if (!a.isValid() || !b.isValid())
         return false;
-    const QString x = digitsOf(a), y = digitsOf(b);
-    if (x.size() != y.size())
-        return false;
+    int ay = 0, am = 0, ad = 0, by = 0, bm = 0, bd = 0;
+    a.getDate(&ay, &am, &ad);
+    b.getDate(&by, &bm, &bd);
+    if (ay < 0 || ay > 9999 || by < 0 || by > 9999) {
+        const QString x = digitsOf(a), y = digitsOf(b);
+        if (x.size() != y.size())
+            return false;
+        int differ = 0;
+        for (int i = 0; i < x.size(); ++i)
+            differ += x[i] != y[i];
+        return differ == 1;
+    }
+    // The digits of yyyyMMdd, compared by arithmetic: the Duplicates window asks this of
+    // every two patients of the same name.
     int differ = 0;
-    for (int i = 0; i < x.size(); ++i)
-        differ += x[i] != y[i];
+    const auto count = [&differ](int x, int y, int digits) {
+        for (int i = 0; i < digits; ++i, x /= 10, y /= 10)
+            differ += x % 10 != y % 10;
+    };
+    count(ay, by, 4);
+    count(am, bm, 2);
+    count(ad, bd, 2);
     return differ == 1;
 }
 

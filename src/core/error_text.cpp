@@ -1,7 +1,6 @@
 // Message-box caption and the text of the exception being handled.
 #include "core/error_text.h"
 
-#include "core/language.h"
 #include "data/data_error.h"
 
 #include <QApplication>
@@ -26,25 +25,6 @@ QString currentErrorText()
     } catch (...) {
         return QStringLiteral("Unknown error");
     }
-}
-
-void installConnectionLostText()
-{
-    data::setConnectionLostText([](const QString& why) {
-        bool english = false;
-        try {
-            english = isEnglishUser();
-        } catch (...) {  // the error is being told already
-        }
-        if (english)
-            return QStringLiteral("The database cannot be reached.\n%1\n"
-                                  "What you typed is kept: check that the server is running and the network is "
-                                  "connected, then try again.")
-                .arg(why);
-        return QStringLiteral("لا يمكن الوصول إلى قاعدة البيانات.\n%1\n"
-                              "ما كتبته محفوظ في النافذة: تأكد من تشغيل الخادم واتصال الشبكة ثم أعد المحاولة.")
-            .arg(why);
-    });
 }
 
 }  // namespace core

@@ -10,8 +10,4 @@ QString messageTitle();
 // call it only inside a catch block.
 QString currentErrorText();
 
-// Makes the access layer tell a lost connection in the logged-in user's language: the
-// database cannot be reached, why, and that the next action tries again.
-void installConnectionLostText();
-
 }  // namespace core

@@ -2,7 +2,7 @@
 #include "core/language.h"
 
 #include "core/p_modul.h"
-#include "data/stored_text.h"
+#include "data/data_error.h"
 
 namespace core {
 

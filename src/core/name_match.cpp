@@ -1,4 +1,4 @@
-// The compared form of names and typed texts.
+// The compared forms of names, typed texts and telephone numbers.
 #include "core/name_match.h"
 
 namespace core {
@@ -7,8 +7,11 @@ namespace {
 
 bool dropped(char16_t c)
 {
-    // Fathatan to sukun, the superscript alef, and tatweel.
-    return (c >= 0x064B && c <= 0x0652) || c == 0x0670 || c == 0x0640;
+    if (c < 0x0300)  // below the combining marks nothing is dropped
+        return false;
+    // Fathatan to the Arabic wavy hamza below, the superscript alef, tatweel, and every
+    // other combining mark.
+    return (c >= 0x064B && c <= 0x065F) || c == 0x0670 || c == 0x0640 || QChar::category(c) == QChar::Mark_NonSpacing;
 }
 
 char16_t folded(char16_t c)
@@ -17,6 +20,7 @@ char16_t folded(char16_t c)
     case 0x0622:  // alef with madda
     case 0x0623:  // alef with hamza above
     case 0x0625:  // alef with hamza below
+    case 0x0671:  // alef wasla
         return 0x0627;
     case 0x0629:  // teh marbuta
         return 0x0647;
@@ -40,6 +44,36 @@ QString matchForm(QStringView text)
         const char16_t c = ch.unicode();
         if (!dropped(c))
             out.append(QChar(folded(c)));
+    }
+    return out;
+}
+
+QString normalisedName(const QString& name)
+{
+    const QString form = matchForm(name.normalized(QString::NormalizationForm_KD));
+    QString out;
+    out.reserve(form.size());
+    bool blank = false;
+    for (const QChar ch : form) {
+        if (ch.isSpace()) {
+            blank = !out.isEmpty();
+            continue;
+        }
+        if (blank)
+            out += QLatin1Char(' ');
+        blank = false;
+        out += ch;
+    }
+    return out;
+}
+
+QString telephoneDigits(const QString& tel)
+{
+    QString out;
+    for (QChar ch : tel) {
+        const int d = ch.digitValue();
+        if (d >= 0)
+            out += QChar(u'0' + d);
     }
     return out;
 }

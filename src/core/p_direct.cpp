@@ -9,6 +9,7 @@
 #include "core/p_backup.h"
 #include "core/p_modul.h"
 #include "core/p_option.h"
+#include "core/save_failure.h"
 #include "core/star_field.h"
 #include "core/window_registry.h"
 #include "data/data_error.h"
@@ -133,31 +134,21 @@ void Tf_direct::VrShadowButton2Click()
 
 void Tf_direct::VrShadowButton3Click()
 {
-    Tf_options options(this);
     data::Dataset* row = modul->myoptions;
-    ignoringErrors([row] { row->edit(); });
-    int result = QDialog::Rejected;
-    ignoringErrors([&] { result = showModal(options); });
-    if (result != QDialog::Accepted) {
-        ignoringErrors([row] { row->cancel(); });
-        return;
-    }
-    // A failed post must not pass for a saved one: say why, and drop the edit so that
-    // the row shows what the database holds.
-    QString failure;
     try {
-        row->post();
+        row->edit();
+    } catch (...) {
+        reportRefusedSave(this, notSavedText(QStringLiteral("لم تحفظ الخيارات."), QStringLiteral("The options were not saved.")));
         return;
-    } catch (const data::DataError& e) {
-        failure = e.message();
-    } catch (const std::exception& e) {
-        failure = QString::fromLocal8Bit(e.what());
     }
-    ignoringErrors([row] { row->cancel(); });
-    message(this, QMessageBox::Warning, options.windowTitle(),
-            (isEnglishUser() ? QStringLiteral("The options were not saved.\n")
-                             : QStringLiteral("لم تحفظ الخيارات.\n"))
-                + failure);
+    // A refused save is told and the options come back with what was typed.
+    editUntilSaved(
+        this, notSavedText(QStringLiteral("لم تحفظ الخيارات."), QStringLiteral("The options were not saved.")),
+        [this] {
+            Tf_options options(this);
+            return showModal(options);
+        },
+        [row] { row->post(); }, [row] { row->cancel(); }, reloadEditedRow(row));
 }
 
 void Tf_direct::VrShadowButton4Click()

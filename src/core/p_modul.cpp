@@ -29,7 +29,6 @@ Tmodul::Tmodul(const DatabaseSettings& s, QObject* parent)
     : QObject(parent), settings(s), patientIndex(std::make_unique<PatientIndex>())
 {
     modul = this;
-    installConnectionLostText();
     master = new data::Connection(this);
     master->setObjectName(QStringLiteral("master"));
     master->setDatabaseName(QStringLiteral("master"));

@@ -103,8 +103,10 @@ int mergePatients(data::Connection& db, int kept, int merged)
         "  INSERT INTO PATIENT_MERGES (ID, KEPT_PID, MERGED_PID, MERGED_AT, APP_USER)\n"
         "    VALUES (:mid, :kept, :gone, CURRENT_TIMESTAMP, COALESCE(RDB$GET_CONTEXT('USER_SESSION', 'APP_USER'), CURRENT_USER));\n"
         "%1"
-        // Ledger rows name the patient in free text.
-        "  IF (gname IS DISTINCT FROM kname) THEN\n"
+        // Ledger rows name the patient in free text only, with no number: they follow the
+        // merge when the name can be no other patient's, and are left as written when
+        // another patient bears the same name.
+        "  IF (gname IS DISTINCT FROM kname AND NOT EXISTS (SELECT 1 FROM PATIENTS WHERE ALLN = :gname AND PID <> :gone AND PID <> 0)) THEN\n"
         "    FOR SELECT ID, PATIENT FROM UPDTRANS WHERE PATIENT = :gname INTO :rowid, :oldtext DO BEGIN\n"
         "      INSERT INTO PATIENT_MERGE_ROWS (MERGE_ID, TABLE_NAME, ROW_ID, OLD_TEXT) VALUES (:mid, 'UPDTRANS', :rowid, :oldtext);\n"
         "      UPDATE UPDTRANS SET PATIENT = SUBSTRING(:kname FROM 1 FOR 50) WHERE ID = :rowid;\n"

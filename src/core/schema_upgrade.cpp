@@ -79,6 +79,11 @@ void Tmodul::upgradeSchema()
     // columns the steps above leave.
     group({[this] { for (const QString& sql : auditTableStatements()) master->execute(sql); }});
     group({[this] { for (const QString& sql : auditTriggerStatements(*master)) master->execute(sql); }});
+    // The audit table without its key and with short changes in a text column, then the
+    // audit triggers in their current form.
+    group({[this] { master->execute(auditKeyDropStatement()); }});
+    group({[this] { for (const QString& sql : auditLayoutStatements(*master)) master->execute(sql); }});
+    group({[this] { for (const QString& sql : auditTriggerRewrites(*master)) master->execute(sql); }});
 }
 
 // Numbers the listed patients 1 to n in the list's order (by name). Runs once, in the

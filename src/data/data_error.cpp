@@ -1,24 +1,40 @@
-// The wording of a lost connection, set by the program for the user's language.
+// The language of the access layer's messages, and the wording of a lost connection.
 #include "data/data_error.h"
 
 namespace data {
 namespace {
 
-std::function<QString(const QString&)>& lostText()
+std::function<bool()>& languageSource()
 {
-    static std::function<QString(const QString&)> text;
-    return text;
+    static std::function<bool()> source;
+    return source;
 }
 
 }  // namespace
 
-void setConnectionLostText(std::function<QString(const QString& why)> text) { lostText() = std::move(text); }
+void setEnglishMessages(std::function<bool()> isEnglish) { languageSource() = std::move(isEnglish); }
+
+bool englishMessages()
+{
+    const auto& source = languageSource();
+    return source ? source() : true;
+}
 
 QString connectionLostText(const QString& why)
 {
-    if (lostText())
-        return lostText()(why);
-    return QStringLiteral("The database cannot be reached.\n%1").arg(why);
+    bool english = false;
+    try {
+        english = englishMessages();
+    } catch (...) {  // the error is being told already
+    }
+    if (english)
+        return QStringLiteral("The database cannot be reached.\n%1\n"
+                              "What you typed is kept: check that the server is running and the network is "
+                              "connected, then try again.")
+            .arg(why);
+    return QStringLiteral("لا يمكن الوصول إلى قاعدة البيانات.\n%1\n"
+                          "ما كتبته محفوظ في النافذة: تأكد من تشغيل الخادم واتصال الشبكة ثم أعد المحاولة.")
+        .arg(why);
 }
 
 }  // namespace data

@@ -29,9 +29,13 @@ private:
     bool m_connectionLost;
 };
 
-// The text a lost connection is told with, given the engine's reason. The program sets
-// it once so that the message speaks the user's language; the default is English.
-void setConnectionLostText(std::function<QString(const QString& why)> text);
+// Whether the messages the user reads from the access layer are in English (else
+// Arabic); the program hands in the logged-in user's choice once. Without it, English.
+void setEnglishMessages(std::function<bool()> isEnglish);
+bool englishMessages();
+
+// The text a lost connection is told with, given the engine's reason, in the language
+// of the messages: the database cannot be reached, why, and that the typing is kept.
 QString connectionLostText(const QString& why);
 
 }  // namespace data

@@ -1103,25 +1103,26 @@ void Dataset::writeRow(void* txp, Row& row, bool deleting)
     QVector<QVariant> params;
 
     // An update or delete finds the row only while it still holds what this station read:
-    // the key and every plain column. Floating-point columns stay out (they compare
-    // unreliably, and the database keeps some of them itself, the account totals), and
-    // so do blobs.
+    // the key and every column, text blobs (compared by their text) and floating-point
+    // numbers (by the value as read, which the engine gives back bit for bit) included.
+    // Binary blobs stay out.
     const QStringList key = m_connection->primaryKey(table);
     auto compared = [&](const FieldDef& d) {
         if (d.readOnly)
             return false;
         if (key.contains(d.origin))
             return true;
-        return d.type != FieldType::Memo && d.type != FieldType::Blob && d.type != FieldType::Float &&
-               d.type != FieldType::Unknown;
+        return d.type != FieldType::Blob && d.type != FieldType::Unknown;
     };
+    // Text blobs are written, not read back: what was written is what the row holds.
+    auto returnedToo = [&](const FieldDef& d) { return compared(d) && d.type != FieldType::Memo; };
     auto whereClause = [&]() {
         QStringList conds;
         for (int i = 0; i < fieldCount(); ++i) {
             const FieldDef& d = m_defs[i];
             if (!compared(d))
                 continue;
-            const QVariant orig = originalValue(row, i);
+            const QVariant orig = loadBlob(originalValue(row, i));
             if (orig.isNull()) {
                 conds << d.origin + QStringLiteral(" IS NULL");
             } else {
@@ -1138,7 +1139,7 @@ void Dataset::writeRow(void* txp, Row& row, bool deleting)
     auto returning = [&]() {
         QStringList cols;
         for (int i = 0; i < fieldCount(); ++i)
-            if (compared(m_defs[i])) {
+            if (returnedToo(m_defs[i])) {
                 cols << m_defs[i].origin;
                 returned << i;
             }

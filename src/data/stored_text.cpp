@@ -8,12 +8,6 @@ namespace data {
 
 namespace {
 
-std::function<bool()>& languageSource()
-{
-    static std::function<bool()> source;
-    return source;
-}
-
 // The character at `at` (a whole surrogate pair) with its code point.
 QString describeCharacter(const QString& text, qsizetype at)
 {
@@ -27,14 +21,6 @@ QString describeCharacter(const QString& text, qsizetype at)
 }
 
 }  // namespace
-
-void setEnglishMessages(std::function<bool()> isEnglish) { languageSource() = std::move(isEnglish); }
-
-bool englishMessages()
-{
-    const auto& source = languageSource();
-    return source ? source() : true;
-}
 
 QString storedText(const QString& text, const QString& field)
 {

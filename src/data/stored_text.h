@@ -11,10 +11,7 @@
 
 namespace data {
 
-// Whether the messages the user reads from the access layer are in English (else
-// Arabic); the program hands in the logged-in user's choice.
-void setEnglishMessages(std::function<bool()> isEnglish);
-bool englishMessages();
+// The refusals below speak the language data::englishMessages() says (data_error.h).
 
 // The folded text; throws DataError naming `field` and the first character the database
 // cannot hold. An empty `field` names the text itself.

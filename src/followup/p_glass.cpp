@@ -11,6 +11,7 @@
 #include "core/modal.h"
 #include "core/p_modul.h"
 #include "core/pictures.h"
+#include "core/save_failure.h"
 #include "data/amount.h"
 #include "data/data_error.h"
 #include "data/data_source.h"
@@ -369,12 +370,21 @@ void Tf_glass::FormCloseQuery()
     }
 }
 
+QString Tf_glass::notSavedHeading()
+{
+    return core::notSavedText(QStringLiteral("لم يتم حفظ وصفات النظارات."), QStringLiteral("The prescriptions were not saved."));
+}
+
 void Tf_glass::SpeedButton2Click()
 {
     if (!core::checkValueFields(this))
         return;
+    // A refused apply keeps every change; after another station's change the user may
+    // read the prescriptions again instead.
+    if (!core::saveOrTell(this, notSavedHeading(), [this] { glasses->applyUpdates(); },
+                          [this] { glasses->cancelUpdates(); }))
+        return;
     try {
-        glasses->applyUpdates();
         const int id = glasses->field(QStringLiteral("ID")).asInteger();
         glasses->close();
         glasses->open();
@@ -404,13 +414,11 @@ bool Tf_glass::leavePatient()
         QStringLiteral("The prescriptions of this patient have changes that are not applied.\n"
                        "Apply them before moving to another patient?"),
         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+    if (answer == QMessageBox::Yes)
+        return core::checkValueFields(this) &&
+               core::saveOrTell(this, notSavedHeading(), [this] { glasses->applyUpdates(); },
+                                [this] { glasses->cancelUpdates(); });
     try {
-        if (answer == QMessageBox::Yes) {
-            if (!core::checkValueFields(this))
-                return false;
-            glasses->applyUpdates();
-            return true;
-        }
         if (answer == QMessageBox::No) {
             glasses->cancelUpdates();
             return true;

@@ -76,6 +76,7 @@ private:
     void stepPatient(void (data::Dataset::*move)());
     void showDate();
     void showError(const QString& text);
+    static QString notSavedHeading();
 
     data::Bindings* m_bindings;
     data::Bindings* m_patientBindings;

@@ -4,6 +4,7 @@
 #include "core/discard_question.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
+#include "core/save_failure.h"
 #include "data/data_error.h"
 #include "data/data_source.h"
 #include "data/table.h"
@@ -206,15 +207,16 @@ void Tf_hamal::BitBtn1Click()
 {
     // The entry being edited is posted here, so that a row the cache cannot take keeps the
     // window open instead of being lost when the opener applies.
-    try {
-        dropUntouchedRow();
-        if (core::modul->HAMAL->isActive())
-            core::modul->HAMAL->post();
-    } catch (const data::DataError& e) {
-        core::message(this, QMessageBox::Critical, kCaption, e.message());
-        return;
-    }
-    accept();
+    const bool kept = core::saveOrTell(
+        this,
+        core::notSavedText(QStringLiteral("لم يتم حفظ متابعة الحمل."), QStringLiteral("The pregnancy follow-up was not saved.")),
+        [this] {
+            dropUntouchedRow();
+            if (core::modul->HAMAL->isActive())
+                core::modul->HAMAL->post();
+        });
+    if (kept)
+        accept();
 }
 
 void Tf_hamal::BitBtn2Click() { reject(); }

@@ -7,6 +7,7 @@
 #include "core/links.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
+#include "core/save_failure.h"
 #include "core/window_registry.h"
 #include "data/data_error.h"
 #include "data/dataset_model.h"
@@ -398,28 +399,11 @@ void Tf_brow::SpeedButton5Click()
     }
     // A save the database refuses is explained and the window comes back with the rows
     // as typed, still in the cache.
-    for (;;) {
-        int result = QDialog::Rejected;
-        try {
-            result = core::openWindow(QStringLiteral("Tf_hamal"), this);
-        } catch (...) {
-            result = QDialog::Rejected;
-        }
-        if (result != QDialog::Accepted) {
-            swallow([&] { hamal->cancelUpdates(); });
-            break;
-        }
-        try {
-            hamal->applyUpdates();
-            break;
-        } catch (const data::DataError& e) {
-            core::message(this, QMessageBox::Warning, QStringLiteral("Karvel"),
-                          core::isEnglishUser() ? QStringLiteral("The pregnancy follow-up was not saved:\n%1").arg(e.message())
-                                                : QStringLiteral("لم يتم حفظ متابعة الحمل:\n%1").arg(e.message()));
-            if (!hamal->updatesPending())
-                break;
-        }
-    }
+    core::editUntilSaved(
+        this,
+        core::notSavedText(QStringLiteral("لم يتم حفظ متابعة الحمل."), QStringLiteral("The pregnancy follow-up was not saved.")),
+        [this] { return core::openWindow(QStringLiteral("Tf_hamal"), this); }, [hamal] { hamal->applyUpdates(); },
+        [hamal] { hamal->cancelUpdates(); }, [hamal] { hamal->cancelUpdates(); });
     swallow([&] { hamal->close(); });
 }
 

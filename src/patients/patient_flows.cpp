@@ -5,6 +5,7 @@
 #include "core/language.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
+#include "core/save_failure.h"
 #include "core/window_registry.h"
 #include "data/data_error.h"
 #include "data/field.h"
@@ -20,7 +21,6 @@ namespace {
 
 constexpr int kUniqueKeyViolation = 335544665;  // isc_unique_key_violation
 constexpr int kNoDuplicates = 335544349;        // isc_no_dup
-constexpr int kUpdateConflict = 335544451;      // isc_update_conflict: another station changed the row
 
 template <class F> void swallow(F&& f)
 {
@@ -147,33 +147,17 @@ int runPatientEdit(QWidget* parent, PatientEdit kind)
                 qp->applyUpdates();
                 break;
             } catch (const data::DataError& e) {
-                // Another station changed the patient since it was read: offer to read it
-                // again (dropping this typing) or to go back to the typing.
-                if (e.engineCode() == kUpdateConflict && kind == PatientEdit::Edit) {
-                    const bool english = core::isEnglishUser();
-                    const auto answer = core::message(
-                        parent, QMessageBox::Warning, QStringLiteral("Karvel"),
-                        saveFailureText(e) + QStringLiteral("\n\n") +
-                            (english ? QStringLiteral("Reload the patient as it is stored now? (Yes: what you typed is "
-                                                      "dropped; No: back to what you typed)")
-                                     : QStringLiteral("هل تريد إعادة تحميل المريض كما هو محفوظ الآن؟ (نعم: يُلغى ما "
-                                                      "كتبته؛ لا: العودة إلى ما كتبته)")),
-                        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-                    if (answer == QMessageBox::Yes) {
-                        try {
-                            qp->cancelUpdates();
-                            qp->locate(QStringLiteral("PID"), pid);
-                            qp->edit();
-                            continue;
-                        } catch (const data::DataError& again) {
-                            showError(parent, again.message());
-                            break;
-                        }
-                    }
-                } else {
-                    // What was typed stays in the cache; say why and let the user correct it.
-                    core::message(parent, QMessageBox::Warning, QStringLiteral("Karvel"), saveFailureText(e));
-                }
+                // What was typed stays in the cache; say why and let the user correct it.
+                // When another station changed the patient since it was read, the user
+                // may read it again instead (dropping this typing).
+                const auto after = core::tellRefusal(parent, saveFailureText(e),
+                                                     core::changedElsewhere(e) && kind == PatientEdit::Edit, [&] {
+                                                         qp->cancelUpdates();
+                                                         qp->locate(QStringLiteral("PID"), pid);
+                                                         qp->edit();
+                                                     });
+                if (after == core::AfterRefusal::Reloaded)
+                    continue;
                 swallow([&] {
                     if (!qp->isEditing() && qp->updatesPending())
                         qp->edit();

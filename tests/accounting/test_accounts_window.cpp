@@ -274,20 +274,105 @@ TEST_F(AccountsWindow, EditingATransactionKeepsItsDateAndChangesItsAmount)
     EXPECT_EQ(scalar(QStringLiteral("select TDATE from UPDTRANS where ID = ?"), {id}).toDateTime().date(), picked);
 }
 
-TEST_F(AccountsWindow, ATransactionThatCannotBeSavedIsReportedAndCancelled)
+// Every save path of the window, as its buttons take it, against a database that refuses
+// the first save: the refusal is told in the user's language, the dialog comes back with
+// what was typed while the database still holds what it held, and the second save, once
+// the database takes it, stores the typing.
+TEST_F(AccountsWindow, ARefusedSaveIsToldAndTheDialogComesBackWithTheTyping)
 {
-    // The database refuses transactions without a description.
-    m->master->execute(QStringLiteral("alter table UPDTRANS add constraint CK_TEST_DESCR check (DESCR is not null)"));
-    m->transac->invalidateStatement();
+    const int id = addTransaction(QStringLiteral("E1"), 80, QVariant(), QStringLiteral("old"));
+    m->master->execute(QStringLiteral("create exception NO_SAVE 'refused by the test'"));
+    struct Case {
+        const char* name;
+        const char* table;
+        std::function<void()> press;
+        const char* heading;
+        const char* stored;  // what the database holds of the row, before and after
+    };
+    const Case cases[] = {
+        {"new account", "ACCOUNTS", [&] { window->ExpensesClick(); window->NewAccountClick(); }, "تعذر حفظ الحساب.",
+         "select count(*) || '/' || max(ACCNAME) from ACCOUNTS where ACCNO = 'E7'"},
+        {"edited account", "ACCOUNTS", [&] { window->ExpensesClick(); selectAccount("E2"); window->EditAccountClick(); },
+         "تعذر حفظ الحساب.", "select ACCNAME from ACCOUNTS where ACCNO = 'E2'"},
+        {"debit", "UPDTRANS", [&] { window->ExpensesClick(); selectAccount("E3"); window->DebitClick(); },
+         "تعذر حفظ العملية المحاسبية.", "select count(*) || '/' || max(DESCR) from UPDTRANS where ACCNO = 'E3'"},
+        {"edited transaction", "UPDTRANS", [&] { window->ExpensesClick(); selectAccount("E1"); window->EditTransactionClick(); },
+         "تعذر حفظ العملية المحاسبية.", "select DESCR || '/' || DEBIT from UPDTRANS where ID = 5001"},
+    };
+    ASSERT_EQ(id, 5001);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m->master->execute(QStringLiteral("create trigger REFUSE for %1 before insert or update as begin exception NO_SAVE; end")
+                               .arg(QLatin1String(c.table)));
+        const QString before = scalar(QLatin1String(c.stored)).toString();
+        messages.clear();
+        int shows = 0;
+        QString storedWhileRefused, nameShownAgain, descrShownAgain, amountShownAgain;
+        onAccount = [&](accounting::Tf_newacc& a) {
+            if (++shows == 1) {
+                if (a.codeEdit()->text().isEmpty())
+                    a.codeEdit()->setText(QStringLiteral("E7"));
+                a.nameEdit()->setText(QStringLiteral("Typed name"));
+            } else {
+                nameShownAgain = a.nameEdit()->text();
+                storedWhileRefused = scalar(QLatin1String(c.stored)).toString();
+                m->master->execute(QStringLiteral("drop trigger REFUSE"));
+            }
+            a.OkClick();
+            return a.result();
+        };
+        onTransaction = [&](accounting::Tf_newtran& t) {
+            t.FormShow();
+            if (++shows == 1) {
+                t.amountEdit()->setText(QStringLiteral("42"));
+                emit t.amountEdit()->amountEdited();
+                t.descriptionBox()->setEditText(QStringLiteral("typed"));
+            } else {
+                descrShownAgain = t.descriptionBox()->currentText();
+                amountShownAgain = t.amountEdit()->text();
+                storedWhileRefused = scalar(QLatin1String(c.stored)).toString();
+                m->master->execute(QStringLiteral("drop trigger REFUSE"));
+            }
+            t.OkClick();
+            return t.result();
+        };
+        c.press();
+        EXPECT_EQ(shows, 2);
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].startsWith(QString::fromUtf8(c.heading))) << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].contains(QStringLiteral("refused by the test"))) << messages[0].toStdString();
+        EXPECT_EQ(storedWhileRefused, before);
+        if (QLatin1String(c.table) == QLatin1String("ACCOUNTS")) {
+            EXPECT_EQ(nameShownAgain, QStringLiteral("Typed name"));
+            EXPECT_TRUE(scalar(QLatin1String(c.stored)).toString().endsWith(QStringLiteral("Typed name")));
+        } else {
+            EXPECT_EQ(descrShownAgain, QStringLiteral("typed"));
+            EXPECT_EQ(amountShownAgain, QStringLiteral("42"));
+            EXPECT_TRUE(scalar(QLatin1String(c.stored)).toString().contains(QStringLiteral("typed"))) << scalar(QLatin1String(c.stored)).toString().toStdString();
+        }
+        EXPECT_FALSE(m->accounts->isEditing());
+        EXPECT_FALSE(m->transac->isEditing());
+    }
+
+    // Closed after a refusal: nothing is written and the row is left alone.
+    m->master->execute(QStringLiteral("create trigger REFUSE for ACCOUNTS before update as begin exception NO_SAVE; end"));
+    int shows = 0;
+    onAccount = [&](accounting::Tf_newacc& a) {
+        if (++shows == 1) {
+            a.nameEdit()->setText(QStringLiteral("Never stored"));
+            a.OkClick();
+        } else {
+            EXPECT_EQ(a.nameEdit()->text(), QStringLiteral("Never stored"));
+            a.CloseClick();
+        }
+        return a.result();
+    };
+    window->ExpensesClick();
     selectAccount("E2");
-    answerTransaction(QStringLiteral("12"));
-    window->DebitClick();
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("تعذر حفظ العملية المحاسبية."))) << messages[0].toStdString();
-    EXPECT_FALSE(m->transac->isEditing());
-    EXPECT_EQ(scalar(QStringLiteral("select count(*) from UPDTRANS")).toInt(), 0);
-    EXPECT_EQ(currentAccount(), QStringLiteral("E2"));
-    EXPECT_EQ(shown(QStringLiteral("E2")), "- / - / -");
+    window->EditAccountClick();
+    EXPECT_EQ(shows, 2);
+    EXPECT_EQ(scalar(QStringLiteral("select ACCNAME from ACCOUNTS where ACCNO = 'E2'")).toString(), QStringLiteral("Typed name"));
+    EXPECT_FALSE(m->accounts->isEditing());
 }
 
 TEST_F(AccountsWindow, NewAccountsJoinTheListedGroupAndEditsArePosted)
@@ -323,36 +408,6 @@ TEST_F(AccountsWindow, NewAccountsJoinTheListedGroupAndEditsArePosted)
     window->EditAccountClick();
     EXPECT_EQ(scalar(QStringLiteral("select NOTE from ACCOUNTS where ACCNO = 'B2'")).toString(), QStringLiteral("main branch"));
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
-}
-
-TEST_F(AccountsWindow, AnAccountThatCannotBeSavedIsReportedAndKeepsWhatWasTyped)
-{
-    m->master->execute(QStringLiteral("alter table ACCOUNTS add constraint CK_TEST_ACCNO check (ACCNO is not null)"));
-    m->accounts->close();
-    m->accounts->invalidateStatement();
-    window->ExpensesClick();
-    onAccount = [](accounting::Tf_newacc& a) {
-        a.nameEdit()->setText(QStringLiteral("No code"));
-        a.OkClick();
-        return a.result();
-    };
-    window->NewAccountClick();
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("تعذر حفظ الحساب."))) << messages[0].toStdString();
-    EXPECT_EQ(m->accounts->state(), data::Dataset::State::Insert);
-    EXPECT_EQ(m->accounts->field(QStringLiteral("ACCNAME")).asString(), QStringLiteral("No code"));
-    EXPECT_EQ(scalar(QStringLiteral("select count(*) from ACCOUNTS where ACCNAME = 'No code'")).toInt(), 0);
-
-    // The user puts it right and saves again.
-    onAccount = [](accounting::Tf_newacc& a) {
-        EXPECT_EQ(a.nameEdit()->text(), QStringLiteral("No code"));
-        a.codeEdit()->setText(QStringLiteral("E9"));
-        a.OkClick();
-        return a.result();
-    };
-    window->EditAccountClick();
-    EXPECT_EQ(scalar(QStringLiteral("select MID from ACCOUNTS where ACCNAME = 'No code'")).toInt(), 1);
-    EXPECT_EQ(messages.size(), 1);
 }
 
 TEST_F(AccountsWindow, ClosingClosesTheLedgerAndLeavesTheAccountsOnTheLastGroup)

@@ -192,25 +192,101 @@ TEST_F(Book, ClosingTheEntryWithTypedChangesAsksAndCancelKeepsTheTyping)
     EXPECT_TRUE(messages.isEmpty());
 }
 
-TEST_F(Book, AFailedPostIsShownAndTheNewRowCancelled)
+// New and Edit against a database that refuses the first save: the refusal is told in the
+// user's language, the entry comes back with what was typed while the book holds what it
+// held, and the second save stores the typing. Closed after a refusal, nothing is written.
+TEST_F(Book, ARefusedSaveIsToldAndTheEntryComesBackWithTheTyping)
 {
     const QDate day(2024, 4, 2);
-    const int taken = addAppointment(patient, QStringLiteral("A"), day, QTime(9, 0), 30);
+    const int existing = addAppointment(patient, QStringLiteral("A"), day, QTime(9, 0), 30);
+    m->master->execute(QStringLiteral("create exception NO_SAVE 'refused by the test'"));
+    struct Case {
+        const char* name;
+        void (TF_RENDEZV::*press)();
+        bool saveAgain;
+    };
+    const Case cases[] = {
+        {"new", &TF_RENDEZV::NewClick, true},
+        {"edit", &TF_RENDEZV::EditClick, true},
+        {"new, closed after the refusal", &TF_RENDEZV::NewClick, false},
+        {"edit, closed after the refusal", &TF_RENDEZV::EditClick, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m->master->execute(QStringLiteral("create trigger REFUSE for RENDEZV before insert or update as begin exception NO_SAVE; end"));
+        const QString note = QStringLiteral("typed for %1").arg(QLatin1String(c.name));
+        const QString before = scalar(QStringLiteral("select list(RID || ':' || coalesce(RNOTE, '')) from RENDEZV")).toString();
+        showDay(day);
+        TF_RENDEZV book;
+        book.calendar()->setSelectedDate(day);
+        book.MYDATEClick();
+        m->rendezv->locate(QStringLiteral("RID"), existing);
+        messages.clear();
+        int shows = 0;
+        QString shownAgain, storedWhileRefused;
+        onEntry = [&](Tf_newrend& e) {
+            if (++shows == 1) {
+                e.PatientClick();
+                e.noteEdit()->setPlainText(note);
+                e.SaveClick();
+                return e.result();
+            }
+            shownAgain = e.noteEdit()->toPlainText();
+            storedWhileRefused = scalar(QStringLiteral("select list(RID || ':' || coalesce(RNOTE, '')) from RENDEZV")).toString();
+            m->master->execute(QStringLiteral("drop trigger REFUSE"));
+            if (c.saveAgain)
+                e.SaveClick();
+            else
+                e.CancelClick();
+            return e.result();
+        };
+        (book.*c.press)();
+        EXPECT_EQ(shows, 2);
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].startsWith(QStringLiteral("لم يتم حفظ الموعد."))) << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].contains(QStringLiteral("refused by the test"))) << messages[0].toStdString();
+        EXPECT_EQ(shownAgain, note);
+        EXPECT_EQ(storedWhileRefused, before);
+        EXPECT_EQ(count(QStringLiteral("RENDEZV"), QStringLiteral("RNOTE = '%1'").arg(note)), c.saveAgain ? 1 : 0);
+        if (!c.saveAgain)
+            EXPECT_EQ(scalar(QStringLiteral("select list(RID || ':' || coalesce(RNOTE, '')) from RENDEZV")).toString(), before);
+        EXPECT_EQ(m->rendezv->state(), data::Dataset::State::Browse);
+    }
+}
+
+// Another station changed the appointment while this one edited it: the save is refused
+// with the offer to reload; on yes the entry shows the appointment as stored, and what is
+// saved then keeps the other station's change.
+TEST_F(Book, AnEditAnotherStationOvertookOffersToReloadTheAppointment)
+{
+    const QDate day(2024, 4, 3);
+    const int rid = addAppointment(patient, QStringLiteral("A"), day, QTime(9, 0), 30);
     showDay(day);
     TF_RENDEZV book;
     book.calendar()->setSelectedDate(day);
+    book.MYDATEClick();
+    ASSERT_TRUE(m->rendezv->locate(QStringLiteral("RID"), rid));
+    int shows = 0;
+    QString noteShownAfterReload;
     onEntry = [&](Tf_newrend& e) {
-        e.PatientClick();
-        row("RID").setInteger(taken);  // the key is already stored: the database refuses the row
+        if (++shows == 1) {
+            e.noteEdit()->setPlainText(QStringLiteral("mine"));
+            m->master->execute(QStringLiteral("update RENDEZV set RNOTE = 'theirs', RPLAN = 45 where RID = ?"), {rid});
+        } else {
+            noteShownAfterReload = e.noteEdit()->toPlainText();
+        }
         e.SaveClick();
         return e.result();
     };
-    book.NewClick();
+    messageAnswer = QMessageBox::Yes;
+    book.EditClick();
+    EXPECT_EQ(shows, 2);
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_FALSE(messages.first().isEmpty());
-    EXPECT_EQ(count(QStringLiteral("RENDEZV")), 1);
-    EXPECT_EQ(m->rendezv->state(), data::Dataset::State::Browse);
-    EXPECT_EQ(m->rendezv->recordCount(), 1);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("محطة أخرى"))) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("إعادة تحميل"))) << messages[0].toStdString();
+    EXPECT_EQ(noteShownAfterReload, QStringLiteral("theirs"));
+    EXPECT_EQ(scalar(QStringLiteral("select RNOTE || '/' || RPLAN from RENDEZV where RID = ?"), {rid}).toString(),
+              QStringLiteral("theirs/45"));
 }
 
 TEST_F(Book, DeleteRemovesTheRowOnlyAfterConfirmation)
@@ -229,8 +305,9 @@ TEST_F(Book, DeleteRemovesTheRowOnlyAfterConfirmation)
     }
 }
 
-// The hand-over on a practice with one station: a consultation for the appointment's
-// patient, at the appointment's date and time; the appointment leaves only on Save.
+// The hand-over on a practice with one station: "New Consultation" for the appointment's
+// patient, at the appointment's date and time (the consultation area stores it and tells
+// a refused save itself); the appointment leaves only when the consultation is stored.
 TEST_F(Book, HandOverOnOneStationRemovesTheAppointmentOnlyWhenTheConsultationIsSaved)
 {
     setServerIp(QStringLiteral("NA"));
@@ -242,45 +319,21 @@ TEST_F(Book, HandOverOnOneStationRemovesTheAppointmentOnlyWhenTheConsultationIsS
         fakeWindow(QStringLiteral("Tf_ndetpati"), [&](QWidget*, const QVariantMap& args) {
             ++opened;
             EXPECT_EQ(args.value(QStringLiteral("mode")).toString(), QStringLiteral("new"));
-            data::Dataset* d = m->PATIENTSD;
-            EXPECT_TRUE(d->cachedUpdates());
-            EXPECT_EQ(d->state(), data::Dataset::State::Insert);
-            EXPECT_EQ(d->field(QStringLiteral("PID")).asInteger(), patient);
+            const QVariantMap values = args.value(QStringLiteral("values")).toMap();
+            EXPECT_EQ(values.value(QStringLiteral("DDATE")).toDateTime(), data::wallClock(day));
+            EXPECT_EQ(values.value(QStringLiteral("DTIME")).toDateTime().time(), QTime(9, 30));
+            EXPECT_EQ(m->qpatients->field(QStringLiteral("PID")).asInteger(), patient);
             return answer;
         });
         TF_RENDEZV book;
         book.N1Click();
         EXPECT_EQ(opened, 1);
         const bool saved = answer == QDialog::Accepted;
-        EXPECT_EQ(count(QStringLiteral("PATIENTSD")), saved ? 1 : 0);
         EXPECT_EQ(count(QStringLiteral("RENDEZV"), QStringLiteral("RID = %1").arg(rid)), saved ? 0 : 1);
-        EXPECT_FALSE(m->PATIENTSD->cachedUpdates());
         if (!saved)
             m->master->execute(QStringLiteral("delete from RENDEZV"));
     }
-    EXPECT_EQ(scalar(QStringLiteral("select PID from PATIENTSD")).toInt(), patient);
-    EXPECT_EQ(scalar(QStringLiteral("select DDATE from PATIENTSD")).toDateTime(), data::wallClock(day));
-    EXPECT_EQ(scalar(QStringLiteral("select DTIME from PATIENTSD")).toDateTime().time(), QTime(9, 30));
     EXPECT_TRUE(messages.isEmpty());
-}
-
-TEST_F(Book, ARefusedConsultationIsReportedAndTheAppointmentKept)
-{
-    setServerIp(QStringLiteral("NA"));
-    m->master->execute(QStringLiteral("insert into PATIENTSD (DID, PID) values (777, ?)"), {patient});
-    const QDate day(2024, 5, 10);
-    addAppointment(patient, QStringLiteral("Amal  Nasr"), day, QTime(9, 30), 30);
-    showDay(day);
-    fakeWindow(QStringLiteral("Tf_ndetpati"), [this](QWidget*, const QVariantMap&) {
-        m->PATIENTSD->field(QStringLiteral("DID")).setInteger(777);  // a number already stored
-        return int(QDialog::Accepted);
-    });
-    TF_RENDEZV book;
-    book.N1Click();
-    EXPECT_EQ(messages.size(), 1);
-    EXPECT_EQ(count(QStringLiteral("PATIENTSD")), 1);
-    EXPECT_EQ(count(QStringLiteral("RENDEZV")), 1);
-    EXPECT_FALSE(m->PATIENTSD->cachedUpdates());
 }
 
 TEST_F(Book, HandOverFindsAPatientTheNarrowedListDoesNotShow)
@@ -293,11 +346,14 @@ TEST_F(Book, HandOverFindsAPatientTheNarrowedListDoesNotShow)
     const QDate day(2024, 5, 7);
     addAppointment(patient, QStringLiteral("Amal  Nasr"), day, QTime(11, 0), 30);
     showDay(day);
-    fakeWindow(QStringLiteral("Tf_ndetpati"), [](QWidget*, const QVariantMap&) { return int(QDialog::Accepted); });
+    int currentWhenOpened = 0;
+    fakeWindow(QStringLiteral("Tf_ndetpati"), [&](QWidget*, const QVariantMap&) {
+        currentWhenOpened = m->qpatients->field(QStringLiteral("PID")).asInteger();
+        return int(QDialog::Accepted);
+    });
     TF_RENDEZV book;
     book.N1Click();
-    EXPECT_EQ(scalar(QStringLiteral("select PID from PATIENTSD")).toInt(), patient);
-    EXPECT_EQ(count(QStringLiteral("PATIENTSD"), QStringLiteral("PID = %1").arg(other)), 0);
+    EXPECT_EQ(currentWhenOpened, patient);
     EXPECT_EQ(m->qpatients->field(QStringLiteral("PID")).asInteger(), patient);
     EXPECT_EQ(count(QStringLiteral("RENDEZV")), 0);
 }

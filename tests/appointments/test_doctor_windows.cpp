@@ -177,7 +177,8 @@ TEST_F(Doctors, RegistryKeepsTheWindowAndTheChangesWhenTheDatabaseRefusesThem)
 
     messages.clear();
     window.OKClick();
-    EXPECT_EQ(messages.size(), 1);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("لم يتم حفظ تعديلات الأطباء."))) << messages[0].toStdString();
     EXPECT_TRUE(window.isVisible());
     EXPECT_TRUE(m->T_doctor->updatesPending());
     EXPECT_EQ(names(m->T_doctor), (QStringList{QStringLiteral("Dr A"), QStringLiteral("Dr B"), QStringLiteral("Dr C")}));

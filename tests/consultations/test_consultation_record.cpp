@@ -71,6 +71,30 @@ TEST_F(RecordTest, SaveInNewModeAppliesTheTypedConsultation)
     EXPECT_FALSE((*row)[6].isNull());
 }
 
+// The appointment book hands over its appointment's date and time: the window shows them
+// and the stored consultation keeps them.
+TEST_F(RecordTest, NewConsultationTakesTheValuesItIsOpenedWith)
+{
+    consultations::registerWindows();
+    const QDateTime day = data::wallClock(QDate(2024, 5, 6));
+    const QDateTime time = data::wallClock(QDate(1899, 12, 30), QTime(9, 30));
+    QString shownDate, shownTime;
+    expect<Tf_ndetpati>([&](Tf_ndetpati& w) {
+        shownDate = w.DDATE->text();
+        shownTime = w.DTIME->text();
+        w.SaveClick();
+        return -1;
+    });
+    const QVariantMap values{{QStringLiteral("DDATE"), day}, {QStringLiteral("DTIME"), time}};
+    EXPECT_EQ(core::openWindow(QStringLiteral("Tf_ndetpati"), nullptr,
+                               {{QStringLiteral("mode"), QStringLiteral("new")}, {QStringLiteral("values"), values}}),
+              QDialog::Accepted);
+    EXPECT_EQ(shownDate, QStringLiteral("06/05/2024"));
+    EXPECT_EQ(shownTime, QStringLiteral("9:30 AM"));
+    EXPECT_EQ(scalar(QStringLiteral("select DDATE from PATIENTSD")).toDateTime(), day);
+    EXPECT_EQ(scalar(QStringLiteral("select DTIME from PATIENTSD")).toDateTime().time(), QTime(9, 30));
+}
+
 TEST_F(RecordTest, ViewModeSaveWritesThroughAndCloseAsksBeforeDiscardingTheTypedChanges)
 {
     storeConsultation(500, QStringLiteral("Asthma"));

@@ -195,5 +195,49 @@ TEST_F(PickerTest, CatalogueMaintainedInPlaceWithNumbersConfirmationAndSearch)
     consultations::newConsultation(nullptr);
 }
 
+// An entry typed into a catalogue and left unposted is stored when the window closes; a
+// refused one is told in the user's language and the window stays open with it, the
+// catalogue as it was. The navigator's post takes the same way.
+TEST_F(PickerTest, ACatalogueEntryTheDatabaseRefusesKeepsTheWindowOpenWithIt)
+{
+    db()->execute(QStringLiteral("create exception NO_SAVE 'refused by the test'"));
+    db()->execute(QStringLiteral("create trigger REFUSE for MEDICAL before insert as begin exception NO_SAVE; end"));
+    std::vector<QString> boxes;
+    const auto box = [&boxes](QMessageBox& b) {
+        boxes.push_back(b.text());
+        return int(QMessageBox::Ok);
+    };
+    expect<Tf_ndetpati>([&](Tf_ndetpati& w) {
+        expect<Tf_medic>([&](Tf_medic& m) {
+            m.EditClick();
+            m.NavInsert();
+            m.catalogue()->field(QStringLiteral("NAME")).setString(QStringLiteral("Ibuprofen"));
+            expect<QMessageBox>(box);
+            m.NavPost();
+            EXPECT_TRUE(m.catalogue()->isEditing());
+            expect<QMessageBox>(box);
+            m.OkClick();
+            EXPECT_TRUE(m.isVisible());
+            EXPECT_EQ(m.chosenName(), QStringLiteral("Ibuprofen"));
+            EXPECT_EQ(scalarInt(QStringLiteral("select count(*) from MEDICAL")), 0);
+            db()->execute(QStringLiteral("drop trigger REFUSE"));
+            m.OkClick();
+            EXPECT_FALSE(m.isVisible());
+            return -1;
+        });
+        w.Image1Click();
+        EXPECT_EQ(w.dbdrug->memoText(), QStringLiteral("Ibuprofen"));
+        w.CloseClick();
+        return -1;
+    });
+    consultations::newConsultation(nullptr);
+    ASSERT_EQ(boxes.size(), 2u);
+    for (const QString& b : boxes) {
+        EXPECT_TRUE(b.startsWith(QStringLiteral("لم يتم حفظ عنصر القائمة."))) << b.toStdString();
+        EXPECT_TRUE(b.contains(QStringLiteral("refused by the test"))) << b.toStdString();
+    }
+    EXPECT_EQ(scalar(QStringLiteral("select NAME from MEDICAL")).toString(), QStringLiteral("Ibuprofen"));
+}
+
 }  // namespace
 }  // namespace consultations_test

@@ -17,6 +17,9 @@
 
 namespace {
 
+// Longer than the text column of the audit table holds.
+constexpr int kLongNote = 5000;
+
 struct AuditRow {
     QString user, station, table, key, action, changes;
     int pid = 0;
@@ -188,6 +191,45 @@ TEST_F(Audit, TheWindowListsEachChangedColumnOfThePatientAsked)
     ASSERT_GE(window.Grid->rowCount(), 1);
     EXPECT_EQ(window.Grid->item(0, 6)->text(), QStringLiteral("TEL"));
     EXPECT_EQ(window.Grid->item(0, 8)->text(), QStringLiteral("555"));
+}
+
+TEST_F(Audit, AnOlderDatabaseGetsTheCurrentTableAndTriggersAtTheNextStartAndKeepsItsRows)
+{
+    // As an older database holds them: every change in the blob CHANGES, the key on the
+    // table, a trigger in another form.
+    for (const QString& table : core::auditedTables())
+        m->master->execute(QStringLiteral("DROP TRIGGER AUDIT_%1").arg(table));
+    for (const char* sql : {"ALTER TABLE AUDIT_LOG DROP CHANGES", "ALTER TABLE AUDIT_LOG DROP CHANGES_TEXT",
+                            "ALTER TABLE AUDIT_LOG ALTER COLUMN CHANGES_LONG TO CHANGES",
+                            "ALTER TABLE AUDIT_LOG ADD CONSTRAINT PK_AUDIT_LOG PRIMARY KEY (ID)",
+                            "INSERT INTO AUDIT_LOG (TABLE_NAME, ROW_KEY, CHANGES) VALUES ('PATIENTS', '700', 'TEL: 1 -> 2')",
+                            "CREATE TRIGGER AUDIT_PATIENTS FOR PATIENTS ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 32000 AS "
+                            "BEGIN INSERT INTO AUDIT_LOG (TABLE_NAME, CHANGES) VALUES ('PATIENTS', 'old'); END"})
+        m->master->execute(QString::fromLatin1(sql));
+    const int start = lastId();
+    ASSERT_FALSE(core::auditLayoutStatements(*m->master).isEmpty());
+
+    m->upgradeSchema();
+
+    EXPECT_TRUE(core::auditLayoutStatements(*m->master).isEmpty());
+    EXPECT_TRUE(core::auditTriggerRewrites(*m->master).isEmpty());
+    EXPECT_EQ(m->master->execute(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_CONSTRAINTS WHERE RDB$RELATION_NAME = 'AUDIT_LOG' "
+                                                "AND RDB$CONSTRAINT_TYPE = 'PRIMARY KEY'"), {})->at(0).toInt(),
+              0);
+    EXPECT_EQ(rowsAfter(start - 1).value(0).changes, QStringLiteral("TEL: 1 -> 2"));
+    m->master->execute(QStringLiteral("INSERT INTO PATIENTS (PID, FILENO, ALLN) VALUES (701, 'K701', 'Rima')"));
+    m->master->execute(QStringLiteral("UPDATE PATIENTS SET ALLN = 'Rima Saad', TEL = '12' WHERE PID = 701"));
+    const QString note = QString(kLongNote, QLatin1Char('n'));
+    m->master->execute(QStringLiteral("UPDATE PATIENTS SET HIST = ? WHERE PID = 701"), {note});
+    const QVector<AuditRow> rows = rowsAfter(start);
+    ASSERT_EQ(rows.size(), 3);
+    for (const AuditRow& r : rows)
+        EXPECT_EQ(r.key, QStringLiteral("701"));
+    EXPECT_TRUE(rows[0].changes.contains(QStringLiteral("ALLN:  -> Rima\n"))) << rows[0].changes.toStdString();
+    EXPECT_EQ(rows[1].changes, QStringLiteral("ALLN: Rima -> Rima Saad\nTEL:  -> 12\n"));
+    EXPECT_EQ(rows[2].changes, QStringLiteral("HIST:  -> %1\n").arg(note));
+    // Short changes in the row's text column, the long one in the blob.
+    EXPECT_EQ(m->master->execute(QStringLiteral("SELECT COUNT(*) FROM AUDIT_LOG WHERE ID > ? AND CHANGES_LONG IS NULL"), {start})->at(0).toInt(), 2);
 }
 
 TEST(AuditChanges, RecordedValuesReadAsTheWindowsShowThem)

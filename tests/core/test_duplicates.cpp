@@ -4,7 +4,7 @@
 #include "core/duplicate_index.h"
 #include "core/duplicates_window.h"
 #include "core/modal.h"
-#include "core/name_normal.h"
+#include "core/name_match.h"
 #include "core/patient_merge.h"
 #include "core/p_modul.h"
 #include "data/connection.h"
@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace {
 
@@ -38,6 +39,8 @@ TEST(DuplicateRules, PairsFoundOrNot)
         {"same name, other birth", {1, "F1", "Ahmad Salem", born, ""}, {2, "F2", "Ahmad Salem", QDate(1981, 6, 17), ""}, DuplicateReason::None},
         {"same name, no birth dates", {1, "F1", "Ahmad Salem", {}, ""}, {2, "F2", "Ahmad Salem", {}, ""}, DuplicateReason::None},
         {"birth one digit apart", {1, "F1", "Ahmad Salem", born, ""}, {2, "F2", "Ahmad Salem", QDate(1980, 5, 11), ""}, DuplicateReason::NameAndNearBirth},
+        {"month one digit apart", {1, "F1", "Ahmad Salem", born, ""}, {2, "F2", "Ahmad Salem", QDate(1980, 3, 17), ""}, DuplicateReason::NameAndNearBirth},
+        {"tens of the day apart", {1, "F1", "Ahmad Salem", born, ""}, {2, "F2", "Ahmad Salem", QDate(1980, 5, 27), ""}, DuplicateReason::NameAndNearBirth},
         {"year one digit apart", {1, "F1", "Ahmad Salem", born, ""}, {2, "F2", "Ahmad Salem", QDate(1986, 5, 17), ""}, DuplicateReason::NameAndNearBirth},
         {"two digits apart", {1, "F1", "Ahmad Salem", born, ""}, {2, "F2", "Ahmad Salem", QDate(1980, 6, 18), ""}, DuplicateReason::None},
         {"near birth, other name", {1, "F1", "Ahmad Salem", born, ""}, {2, "F2", "Ahmad Salim", QDate(1980, 5, 11), ""}, DuplicateReason::None},
@@ -203,6 +206,23 @@ TEST_F(Duplicates, AMergeMovesEveryRowHidesThePatientAndItsUndoPutsAllBack)
     EXPECT_EQ(rowsOf(31), kept);
 }
 
+TEST_F(Duplicates, LedgerRowsFollowAMergeOnlyWhenTheNameIsNoOtherPatients)
+{
+    const QDate born(1975, 3, 9);
+    addPatient(51, QStringLiteral("Omar Said"), born);
+    addPatient(52, QStringLiteral("OMAR SAID"), born);
+    addPatient(53, QStringLiteral("OMAR SAID"), QDate(1990, 1, 1));  // a namesake, not merged
+    addHistory(52, 520);
+    addHistory(53, 530);
+
+    core::mergePatients(*m->master, 51, 52);
+
+    // The ledger cannot tell the two apart: both rows keep the name they were written with,
+    // while the rows that carry the patient's number moved.
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM UPDTRANS WHERE PATIENT = 'OMAR SAID'")), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PATIENTSD WHERE PID = 51")), 2);
+}
+
 TEST_F(Duplicates, AMergeFromTheWindowThatFailsPartWayWritesNothing)
 {
     const QDate born(1975, 3, 9);
@@ -239,10 +259,22 @@ TEST_F(Duplicates, AMergeFromTheWindowThatFailsPartWayWritesNothing)
     EXPECT_TRUE(window.groups().isEmpty());
 }
 
-TEST(NameNormal, ArabicAndLatinFormsMeetInOneSpelling)
+TEST(NameForms, SearchAndDuplicatesFoldLettersAlike)
 {
+    // Spellings of one name that both the search and the duplicate rules take as one.
+    const std::pair<const char*, const char*> alike[] = {
+        {"أحمد", "احمد"}, {"إحسان", "احسان"}, {"آمنة", "امنه"}, {"ٱلحسن", "الحسن"},
+        {"مصطفى", "مصطفي"}, {"مُحمّد", "محمد"}, {"مـحمد", "محمد"}, {"DOE", "doe"},
+    };
+    for (const auto& [a, b] : alike) {
+        const QString x = QString::fromUtf8(a), y = QString::fromUtf8(b);
+        EXPECT_EQ(core::matchForm(x), core::matchForm(y)) << a;
+        EXPECT_EQ(core::normalisedName(x), core::normalisedName(y)) << a;
+    }
+    // The search keeps every other character; a name also loses its Latin accents and
+    // its extra blanks.
+    EXPECT_EQ(core::matchForm(QStringLiteral(" Ab  É")), QStringLiteral(" ab  é"));
     EXPECT_EQ(core::normalisedName(QStringLiteral("  أَحْمَد   ـإبراهيم ")), QStringLiteral("احمد ابراهيم"));
-    EXPECT_EQ(core::normalisedName(QStringLiteral("فاطمة مصطفى")), core::normalisedName(QStringLiteral("فاطمه مصطفي")));
     EXPECT_EQ(core::normalisedName(QStringLiteral("ÉLODIE")), QStringLiteral("elodie"));
     EXPECT_EQ(core::telephoneDigits(QStringLiteral("+963 (11) ٢٢٣-٤")), QStringLiteral("963112234"));
 }

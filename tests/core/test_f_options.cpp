@@ -1,6 +1,7 @@
 // The options window as the hub runs it: OK posts the row (the doctor's name in
 // capitals), anything else asks after typing and then cancels it, an empty table gets its row,
-// the station addresses have their fields, and a failed post is reported.
+// the station addresses have their fields, and a failed post is reported with the window
+// back on what was typed.
 #include "core/p_direct.h"
 #include "core/p_option.h"
 #include "core/discard_question.h"
@@ -133,17 +134,26 @@ TEST_F(OptionsWindow, StationAddressesAreSetInTheWindow)
     EXPECT_EQ(option("CLIENTIP"), QStringLiteral("reception-pc"));
 }
 
-TEST_F(OptionsWindow, AFailedPostIsReportedAndTheRowShowsWhatTheDatabaseHolds)
+TEST_F(OptionsWindow, AFailedPostIsReportedAndTheWindowComesBackWithTheTyping)
 {
     Db(path).exec(QStringLiteral("update MYOPTIONS set DOCTORNAME = 'KEPT'"));
     start();
     // The database refuses the row, as a lost server or a rejected value would.
     m->myoptions->beforePost = [](data::Dataset&) { throw data::DataError(QStringLiteral("connection lost")); };
-    throughHub([](core::Tf_options& w) {
-        typeInto(w.DBEdit1, QStringLiteral("other"));
-        w.BitBtn1->click();
+    int shows = 0;
+    QString shownAgain;
+    throughHub([&](core::Tf_options& w) {
+        if (++shows == 1) {
+            typeInto(w.DBEdit1, QStringLiteral("other"));
+            w.BitBtn1->click();
+        } else {
+            shownAgain = w.DBEdit1->text();
+            w.BitBtn2->click();  // given up: nothing is written
+        }
     });
     m->myoptions->beforePost = nullptr;
+    EXPECT_EQ(shows, 2);
+    EXPECT_TRUE(shownAgain.endsWith(QStringLiteral("OTHER"))) << shownAgain.toStdString();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages.first().contains(QStringLiteral("connection lost"))) << messages.first().toStdString();
     EXPECT_EQ(option("DOCTORNAME"), QStringLiteral("KEPT"));

@@ -210,8 +210,13 @@ TEST_F(AccessLayer, TableWithoutKeyIsUpdatedByItsOriginalValuesAndAChangeElsewhe
     EXPECT_EQ(count(QStringLiteral("select count(*) from LOOSE where B = 'z' and A = 2")), 1);
     EXPECT_EQ(count(QStringLiteral("select count(*) from LOOSE where B = 'x'")), 1);
 
-    // Totals the database keeps itself (floating point) do not count as a change by another user.
+    // A floating-point column changed elsewhere is a change like any other; read again,
+    // the row is found by its values as read.
     db->execute(QStringLiteral("update LOOSE set TOTAL = 12.3 where A = 2"));
+    t.field(QStringLiteral("B")).setString(QStringLiteral("again"));
+    EXPECT_THROW(t.post(), DataError);
+    t.cancel();
+    t.refresh();
     t.field(QStringLiteral("B")).setString(QStringLiteral("again"));
     t.post();
     t.field(QStringLiteral("B")).setString(QStringLiteral("third"));  // a row edited twice is still found

@@ -145,4 +145,53 @@ TEST_F(ConcurrentEdits, TwoDatasetsOfOneStationSeeEachOthersChange)
     EXPECT_EQ(stored(QStringLiteral("select ALLN || '|' || TEL from P where ID = 3")), QStringLiteral("Third Row|filled"));
 }
 
+// A text blob and a floating-point column take part in the check like any other: the
+// second station's save of the same row is refused and the row stays the first's. A
+// station's own second save of the row, and a row it just inserted, are no conflict.
+TEST_F(ConcurrentEdits, TextBlobsAndFloatsAreComparedToo)
+{
+    a->execute(QStringLiteral("create table N (ID integer not null primary key, NOTE blob sub_type 1, PRICE double precision, "
+                              "REST varchar(10))"));
+    a->execute(QStringLiteral("insert into N values (1, ?, 12.3456789, 'r')"), {QString(QStringLiteral("سطر ")).repeated(3000)});
+    const auto table = [](Connection* c) {
+        auto q = std::make_unique<Query>(c);
+        q->setSql({QStringLiteral("select * from N order by ID")});
+        q->setRequestLive(true);
+        q->open();
+        return q;
+    };
+    struct Case {
+        const char* column;
+        QVariant first, second;
+    };
+    const Case cases[] = {
+        {"NOTE", QStringLiteral("from A ") + QString(QStringLiteral("x")).repeated(70000), QStringLiteral("from B")},
+        {"PRICE", 0.1 + 0.2, 7.25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column);
+        auto atA = table(a.get());
+        auto atB = table(b.get());
+        atA->field(QLatin1String(c.column)).setValue(c.first);
+        atA->post();
+        atB->field(QLatin1String(c.column)).setValue(c.second);
+        EXPECT_THROW(atB->post(), DataError);
+        EXPECT_EQ(atB->field(QLatin1String(c.column)).value(), c.second);
+        // B changing another column of the row is refused too: the row is no longer what B read.
+        atB->cancel();
+        atB->field(QStringLiteral("REST")).setString(QStringLiteral("from B"));
+        EXPECT_THROW(atB->post(), DataError);
+        atB->cancel();
+        const auto row = a->execute(QStringLiteral("select %1, REST from N where ID = 1").arg(QLatin1String(c.column)), {});
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->at(0), c.first);
+        EXPECT_EQ(row->at(1).toString(), QStringLiteral("r"));
+        // A's own next save of the row goes through.
+        atA->field(QStringLiteral("REST")).setString(QStringLiteral("again A"));
+        atA->post();
+        EXPECT_EQ(stored(QStringLiteral("select REST from N where ID = 1")), QStringLiteral("again A"));
+        a->execute(QStringLiteral("update N set REST = 'r' where ID = 1"));
+    }
+}
+
 }  // namespace

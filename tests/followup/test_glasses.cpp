@@ -240,6 +240,7 @@ TEST_F(GlassesTest, AFailedApplyShowsTheMessageAndKeepsTheChanges)
         script.push_back(answer(QMessageBox::Ok));
         w.SpeedButton2Click();
         EXPECT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages.value(0).startsWith(QStringLiteral("لم يتم حفظ وصفات النظارات."))) << messages.value(0).toStdString();
         EXPECT_TRUE(messages.value(0).contains(QStringLiteral("PK_GLASSES"), Qt::CaseInsensitive) ||
                     messages.value(0).contains(QStringLiteral("violation"), Qt::CaseInsensitive))
             << messages.value(0).toStdString();

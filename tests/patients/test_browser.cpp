@@ -379,6 +379,7 @@ TEST_F(BrowserTest, PregnancyRowsTheDatabaseRefusesAreExplainedAndShownAgain)
     answers.push_back(button(QMessageBox::Ok));
     browser.SpeedButton5Click();
     ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("لم يتم حفظ متابعة الحمل."))) << messages[0].toStdString();
     EXPECT_TRUE(messages[0].contains(QStringLiteral("refused by the test"))) << messages[0].toStdString();
     EXPECT_EQ(seen, (QStringList{QStringLiteral("typed"), QStringLiteral("typed")}));
     EXPECT_EQ(text(QStringLiteral("SELECT EXPENNAME FROM HAMAL WHERE PID = 201")), QStringLiteral("typed"));

@@ -1,0 +1,138 @@
+// Telling a refused save, the reload offer after another station's change, and the loop
+// of a window that is shown again until what it holds is stored.
+#include "core/save_failure.h"
+
+#include "core/error_text.h"
+#include "core/language.h"
+#include "core/modal.h"
+#include "data/connection.h"
+#include "data/data_error.h"
+#include "data/dataset.h"
+#include "data/field.h"
+
+#include <QDialog>
+
+namespace core {
+
+namespace {
+
+constexpr int kUpdateConflict = 335544451;  // isc_update_conflict: another station changed the row
+
+QString reloadQuestion()
+{
+    return isEnglishUser() ? QStringLiteral("Reload the record as it is stored now? (Yes: what you typed is dropped; "
+                                            "No: back to what you typed)")
+                           : QStringLiteral("هل تريد إعادة تحميل السجل كما هو محفوظ الآن؟ (نعم: يُلغى ما كتبته؛ "
+                                            "لا: العودة إلى ما كتبته)");
+}
+
+// The refusal being handled: its text and whether it is a change by another station.
+struct Refusal {
+    QString text;
+    bool conflict = false;
+};
+
+Refusal currentRefusal()
+{
+    try {
+        throw;
+    } catch (const data::DataError& e) {
+        return {e.message(), changedElsewhere(e)};
+    } catch (...) {
+        return {currentErrorText(), false};
+    }
+}
+
+}  // namespace
+
+QString notSavedText(const QString& arabic, const QString& english) { return isEnglishUser() ? english : arabic; }
+
+bool changedElsewhere(const data::DataError& error) { return error.engineCode() == kUpdateConflict; }
+
+AfterRefusal reportRefusedSave(QWidget* parent, const QString& heading, const std::function<void()>& reload)
+{
+    const Refusal refusal = currentRefusal();
+    return tellRefusal(parent, heading.isEmpty() ? refusal.text : heading + QLatin1Char('\n') + refusal.text,
+                       refusal.conflict, reload);
+}
+
+AfterRefusal tellRefusal(QWidget* parent, const QString& text, bool changedElsewhere, const std::function<void()>& reload)
+{
+    if (!changedElsewhere || !reload) {
+        message(parent, QMessageBox::Warning, messageTitle(), text);
+        return AfterRefusal::KeepTyping;
+    }
+    const auto answer = message(parent, QMessageBox::Warning, messageTitle(),
+                                text + QStringLiteral("\n\n") + reloadQuestion(), QMessageBox::Yes | QMessageBox::No,
+                                QMessageBox::No);
+    if (answer != QMessageBox::Yes)
+        return AfterRefusal::KeepTyping;
+    try {
+        reload();
+        return AfterRefusal::Reloaded;
+    } catch (...) {
+        message(parent, QMessageBox::Warning, messageTitle(), currentErrorText());
+        return AfterRefusal::KeepTyping;
+    }
+}
+
+bool saveOrTell(QWidget* parent, const QString& heading, const std::function<void()>& save,
+                const std::function<void()>& reload)
+{
+    try {
+        save();
+        return true;
+    } catch (...) {
+        reportRefusedSave(parent, heading, reload);
+        return false;
+    }
+}
+
+int editUntilSaved(QWidget* parent, const QString& heading, const std::function<int()>& show,
+                   const std::function<void()>& save, const std::function<void()>& discard,
+                   const std::function<void()>& reload)
+{
+    for (;;) {
+        int result = QDialog::Rejected;
+        try {
+            result = show();
+        } catch (...) {
+            // A window that could not be shown saves nothing; say why.
+            reportRefusedSave(parent, heading);
+            result = QDialog::Rejected;
+        }
+        if (result != QDialog::Accepted) {
+            try {
+                discard();
+            } catch (...) {
+            }
+            return QDialog::Rejected;
+        }
+        if (saveOrTell(parent, heading, save, reload))
+            return QDialog::Accepted;
+    }
+}
+
+std::function<void()> reloadEditedRow(data::Dataset* dataset)
+{
+    return [dataset] {
+        const QStringList key = dataset->connection()->primaryKey(dataset->updateTable());
+        QVector<QVariant> values;
+        for (const QString& column : key)
+            values << dataset->field(column).value();
+        if (dataset->cachedUpdates()) {
+            if (dataset->isEditing())
+                dataset->cancel();
+            dataset->cancelUpdates();
+        } else {
+            dataset->cancel();
+            dataset->refresh();
+        }
+        if (!key.isEmpty() && !dataset->locate(key.first(), values.first()))
+            throw data::DataError(notSavedText(QStringLiteral("لم يعد هذا السجل موجوداً: حذفته محطة أخرى."),
+                                               QStringLiteral("The record is no longer there: another station deleted it.")));
+        dataset->edit();
+    };
+}
+
+}  // namespace core
