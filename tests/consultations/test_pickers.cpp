@@ -227,6 +227,7 @@ TEST_F(PickerTest, ACatalogueEntryTheDatabaseRefusesKeepsTheWindowOpenWithIt)
         });
         w.Image1Click();
         EXPECT_EQ(w.dbdrug->memoText(), QStringLiteral("Ibuprofen"));
+        expect<QMessageBox>([](QMessageBox&) { return int(QMessageBox::Discard); });  // the picked name
         w.CloseClick();
         return -1;
     });
