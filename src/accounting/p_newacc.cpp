@@ -1,6 +1,7 @@
 // Tf_newacc: five edits bound to the current account and the language switch.
 #include "accounting/p_newacc.h"
 
+#include "core/discard_question.h"
 #include "core/language.h"
 #include "core/p_modul.h"
 #include "data/field_binding.h"
@@ -58,6 +59,7 @@ Tf_newacc::Tf_newacc(QWidget* parent) : QDialog(parent)
     for (int i = 0; i < 5; ++i)
         m_bindings->bind(edits[i], row, QLatin1String(columns[i]));
 
+    new core::DiscardQuestion(this, [this] { OkClick(); });
     connect(m_ok, &QPushButton::clicked, this, &Tf_newacc::OkClick);
     connect(m_close, &QPushButton::clicked, this, &Tf_newacc::CloseClick);
 }
@@ -83,5 +85,12 @@ void Tf_newacc::FormActivate()
 void Tf_newacc::OkClick() { done(QDialog::Accepted); }
 
 void Tf_newacc::CloseClick() { done(QDialog::Rejected); }
+
+void Tf_newacc::done(int result)
+{
+    if (result != QDialog::Accepted && !core::DiscardQuestion::allowsClosing(this))
+        return;
+    QDialog::done(result);
+}
 
 }  // namespace accounting

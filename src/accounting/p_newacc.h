@@ -31,6 +31,9 @@ public slots:
     void CloseClick();  // "إغـــلاق"
     void FormActivate();
 
+public:
+    void done(int result) override;
+
 protected:
     void changeEvent(QEvent* event) override;
 

@@ -4,6 +4,8 @@
 
 #include "accounting/accounting_support.h"
 #include "core/date_time_fields.h"
+#include "core/discard_question.h"
+#include "core/field_focus.h"
 #include "core/language.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
@@ -85,11 +87,12 @@ Tf_newtran::Tf_newtran(QWidget* parent) : QDialog(parent), m_row(core::modul->tr
     m_bindings->bind(m_date, m_row, QStringLiteral("TDATE"));
     m_bindings->bind(m_patient, m_row, QStringLiteral("PATIENT"));
     m_bindings->bind(m_garanter, m_row, QStringLiteral("GARANTER"));
-    connect(m_bindings, &data::Bindings::writeFailed, this, [this](const QString& text) {
+    connect(m_bindings, &data::Bindings::writeFailed, this, [this](const QString& text, QObject* field) {
         m_writeFailure = text;
-        core::message(this, QMessageBox::Critical, messageTitle(), text);
+        core::fieldMessage(this, field, QMessageBox::Critical, messageTitle(), text);
     });
 
+    new core::DiscardQuestion(this, [this] { OkClick(); });
     connect(m_ok, &QPushButton::clicked, this, &Tf_newtran::OkClick);
     connect(m_close, &QPushButton::clicked, this, &Tf_newtran::CloseClick);
     connect(m_print, &QPushButton::clicked, this, &Tf_newtran::PrintClick);
@@ -173,6 +176,13 @@ void Tf_newtran::OkClick()
 }
 
 void Tf_newtran::CloseClick() { done(QDialog::Rejected); }
+
+void Tf_newtran::done(int result)
+{
+    if (result != QDialog::Accepted && !core::DiscardQuestion::allowsClosing(this))
+        return;
+    QDialog::done(result);
+}
 
 void Tf_newtran::PrintClick()
 {

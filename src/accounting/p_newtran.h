@@ -60,6 +60,9 @@ public slots:
     void PrintClick();   // "Print"
     void DesignClick();  // "Design" on the Print button's menu
 
+public:
+    void done(int result) override;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;

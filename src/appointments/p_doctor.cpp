@@ -5,6 +5,7 @@
 #include "appointments/appointment_rules.h"
 #include "appointments/doctor_grid_model.h"
 #include "appointments/window_support.h"
+#include "core/discard_question.h"
 #include "core/filter_bar.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
@@ -90,6 +91,10 @@ TF_doctor::TF_doctor(QWidget* parent) : QDialog(parent)
     add->setObjectName(QStringLiteral("AddButton"));
     add->setToolTip(QStringLiteral("Add a doctor (Insert)"));
     connect(add, &QPushButton::clicked, this, &TF_doctor::AppendRow);
+    auto* question = new core::DiscardQuestion(this, [this] { OKClick(); });
+    question->leaveOut(m_search);
+    question->leaveOut(m_filterBar);
+    question->follow(doctors());
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     auto* bottom = new QHBoxLayout;
@@ -142,20 +147,18 @@ void TF_doctor::OKClick()
     done(QDialog::Accepted);
 }
 
-void TF_doctor::CancelClick()
-{
-    m_added.clear();
-    guarded(this, [&] {
-        doctors()->cancelUpdates();
-        doctors()->close();
-        doctors()->open();
-    });
-    done(QDialog::Rejected);
-}
+void TF_doctor::CancelClick() { done(QDialog::Rejected); }
 
-// Closing, by any way, lists every doctor again.
+// Closing, by any way, lists every doctor again; closing without OK (Cancel, Escape, the
+// window's close button) drops the changes, once the user agreed when there were any.
 void TF_doctor::done(int result)
 {
+    if (result != QDialog::Accepted) {
+        if (!core::DiscardQuestion::allowsClosing(this))
+            return;
+        m_added.clear();
+        guarded(this, [&] { doctors()->cancelUpdates(); });
+    }
     try {
         doctors()->close();
         doctors()->setSqlLine(1, QStringLiteral("  "));
@@ -211,7 +214,8 @@ void TF_doctor::DeleteRow()
     if (core::message(this, QMessageBox::Question, messageTitle(), QStringLiteral("Delete record?"),
                       QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
         return;
-    guarded(this, [&] { doctors()->remove(); });
+    if (guarded(this, [&] { doctors()->remove(); }))
+        core::DiscardQuestion::of(this)->setChanged(true);
 }
 
 }  // namespace appointments

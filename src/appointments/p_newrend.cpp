@@ -6,6 +6,8 @@
 #include "appointments/p_docch.h"
 #include "appointments/window_support.h"
 #include "core/date_time_fields.h"
+#include "core/discard_question.h"
+#include "core/field_focus.h"
 #include "core/language.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
@@ -62,6 +64,7 @@ Tf_newrend::Tf_newrend(QWidget* parent) : QDialog(parent), m_row(core::modul->re
     m_alln->setEnabled(false);
     m_pickPatient = new QToolButton(this);
     m_pickPatient->setText(QStringLiteral("..."));
+    m_pickPatient->setToolTip(core::inUserLanguage("Choose the patient", "اختيار المريض"));
     m_status = new QComboBox(this);
     m_status->setEditable(true);
     m_status->addItems({QStringLiteral("Normal"), QStringLiteral("Emmergency"), QStringLiteral("Cancel")});
@@ -70,6 +73,7 @@ Tf_newrend::Tf_newrend(QWidget* parent) : QDialog(parent), m_row(core::modul->re
     m_doctor->setReadOnly(true);
     m_pickDoctor = new QToolButton(this);
     m_pickDoctor->setText(QStringLiteral(".."));
+    m_pickDoctor->setToolTip(core::inUserLanguage("Choose the doctor and the day", "اختيار الطبيب واليوم"));
     // An appointment always has its day and its time.
     m_date = new core::DateField(this);
     m_date->setRequired(true);
@@ -136,9 +140,11 @@ Tf_newrend::Tf_newrend(QWidget* parent) : QDialog(parent), m_row(core::modul->re
     m_bindings->bind(m_plan, m_row, QStringLiteral("RPLAN"));
     m_bindings->bind(m_risk, m_row, QStringLiteral("RISKOFFULL"));
     m_bindings->bind(m_note, m_row, QStringLiteral("RNOTE"));
-    connect(m_bindings, &data::Bindings::writeFailed, this,
-            [this](const QString& text) { core::message(this, QMessageBox::Critical, messageTitle(), text); });
+    connect(m_bindings, &data::Bindings::writeFailed, this, [this](const QString& text, QObject* field) {
+        core::fieldMessage(this, field, QMessageBox::Critical, messageTitle(), text);
+    });
 
+    new core::DiscardQuestion(this, [this] { SaveClick(); });
     connect(m_pickPatient, &QToolButton::clicked, this, &Tf_newrend::PatientClick);
     connect(m_pickDoctor, &QToolButton::clicked, this, &Tf_newrend::DoctorClick);
     connect(m_save, &QPushButton::clicked, this, &Tf_newrend::SaveClick);
@@ -166,10 +172,14 @@ void Tf_newrend::FormShow()
         core::modul->T_doctor->open();
     } catch (...) {
     }
+    // A new appointment starts with choosing the patient; an existing one with its type.
+    core::focusField(m_alln->text().isEmpty() ? static_cast<QWidget*>(m_pickPatient) : m_status);
 }
 
 void Tf_newrend::done(int result)
 {
+    if (result != QDialog::Accepted && !core::DiscardQuestion::allowsClosing(this))
+        return;
     try {
         core::modul->T_doctor->close();
     } catch (...) {
@@ -203,6 +213,7 @@ void Tf_newrend::PatientClick()
         m_row->field(QStringLiteral("PID")).setValue(patients->field(QStringLiteral("PID")).value());
         m_row->field(QStringLiteral("ALLN")).setValue(patients->field(QStringLiteral("ALLN")).value());
         m_row->field(QStringLiteral("CLINIC")).setValue(patients->field(QStringLiteral("TEL")).value());
+        core::DiscardQuestion::of(this)->setChanged(true);
     } catch (...) {
     }
 }
@@ -247,6 +258,7 @@ void Tf_newrend::applyDoctorChoice(Tf_docch& chooser)
     }
     last.close();
     m_row->field(QStringLiteral("RTIME")).setTime(timeAfter(base, extra));
+    core::DiscardQuestion::of(this)->setChanged(true);
 }
 
 void Tf_newrend::warnWhenFull(Tf_docch& chooser)
@@ -265,7 +277,7 @@ void Tf_newrend::warnWhenFull(Tf_docch& chooser)
 void Tf_newrend::SaveClick()
 {
     if (m_row->field(QStringLiteral("ALLN")).asString().isEmpty()) {
-        core::message(this, QMessageBox::NoIcon, messageTitle(), QStringLiteral("يجب اختيار المريض"));
+        core::fieldMessage(this, m_pickPatient, QMessageBox::NoIcon, messageTitle(), QStringLiteral("يجب اختيار المريض"));
         return;
     }
     if (!core::checkValueFields(this))

@@ -40,6 +40,7 @@ public:
     static QDate today();
 
     QLineEdit* nameEdit() const { return m_alln; }
+    QToolButton* patientButton() const { return m_pickPatient; }
     QComboBox* statusBox() const { return m_status; }
     QLineEdit* telEdit() const { return m_clinic; }
     QLineEdit* doctorEdit() const { return m_doctor; }

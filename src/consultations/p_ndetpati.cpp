@@ -7,6 +7,8 @@
 #include "consultations/p_digitizer.h"
 #include "consultations/p_medical.h"
 #include "consultations/p_operad.h"
+#include "core/discard_question.h"
+#include "core/field_focus.h"
 #include "core/language.h"
 #include "core/links.h"
 #include "core/modal.h"
@@ -126,6 +128,8 @@ Tf_ndetpati::Tf_ndetpati(QWidget* parent, Mode mode) : QDialog(parent), m_mode(m
 
     buildLayout();
     bindFields();
+    m_discard = new core::DiscardQuestion(this, [this] { SaveClick(); });
+    m_discard->leaveOut(cbdaman);  // which documents print, not part of the consultation
     setContextMenuPolicy(Qt::ActionsContextMenu);
     auto* design = new QAction(QStringLiteral("Design"), this);
     connect(design, &QAction::triggered, this, &Tf_ndetpati::DesignClick);
@@ -268,6 +272,8 @@ void Tf_ndetpati::buildLayout()
     PrintButton = new QPushButton(QStringLiteral("Print"), this);
     FactureButton = new QPushButton(QStringLiteral("Facture"), this);
     ReceiptButton = new QPushButton(QStringLiteral("Receipt"), this);
+    PatientButton->setToolTip(core::inUserLanguage("The patient's details", "بيانات المريض"));
+    OperaButton->setToolTip(core::inUserLanguage("Choose the operation", "اختيار العملية"));
     for (QPushButton* b : {SaveButton, CloseButton, HistoryButton, PatientButton, DigitizerButton, OperaButton,
                            PrintButton, FactureButton, ReceiptButton}) {
         b->setFocusPolicy(Qt::NoFocus);
@@ -308,6 +314,8 @@ void Tf_ndetpati::buildLayout()
     HistMaradLabel = new QLabel(QStringLiteral("Diagnose"), HistoryPanel);
     HistPrior = new QPushButton(QStringLiteral("<"), HistoryPanel);
     HistNext = new QPushButton(QStringLiteral(">"), HistoryPanel);
+    HistPrior->setToolTip(core::inUserLanguage("Prior consultation", "المعاينة السابقة"));
+    HistNext->setToolTip(core::inUserLanguage("Next consultation", "المعاينة التالية"));
     HistPrior->setFocusPolicy(Qt::NoFocus);
     HistNext->setFocusPolicy(Qt::NoFocus);
     connect(HistPrior, &QPushButton::clicked, this, &Tf_ndetpati::HistPriorClick);
@@ -422,8 +430,9 @@ void Tf_ndetpati::bindFields()
     m_bindings->bind(NEXTDATE, pd, QStringLiteral("NEXTDATE"), "date");
     m_bindings->bind(NEXTTIME, pd, QStringLiteral("NEXTTIME"), "time");
     m_bindings->bind(RISKOFFULL, pd, QStringLiteral("RISKOFFULL"));
-    connect(m_bindings, &data::Bindings::writeFailed, this,
-            [this](const QString& m) { core::message(this, QMessageBox::Critical, windowTitle(), m); });
+    connect(m_bindings, &data::Bindings::writeFailed, this, [this](const QString& m, QObject* field) {
+        core::fieldMessage(this, field, QMessageBox::Critical, windowTitle(), m);
+    });
 
     m_patient->bind(PatientName, core::modul->qpatients, QStringLiteral("ALLN"), "text");
     m_patient->bind(LinkLabel, core::modul->qpatients, QStringLiteral("EMAIL"), "text");
@@ -525,6 +534,8 @@ void Tf_ndetpati::applyEnglishCaptions()
 
 void Tf_ndetpati::done(int result)
 {
+    if (result != QDialog::Accepted && !m_closed && !m_discard->mayClose())
+        return;
     if (!m_closed) {
         m_closed = true;
         FormClose(result);
@@ -562,7 +573,7 @@ void Tf_ndetpati::SaveClick()
         pd->field(QStringLiteral("ENDTIME")).setDateTime(data::timeOfDay(QTime(now.hour(), now.minute(), now.second())));
         pd->post();
     } catch (const data::DataError& e) {
-        core::message(this, QMessageBox::Critical, windowTitle(), e.message());
+        core::fieldMessage(this, nullptr, QMessageBox::Critical, windowTitle(), e.message());
         return;
     }
     accept();
@@ -618,8 +629,10 @@ void Tf_ndetpati::OperaClick()
         dlg.setCategory(core::modul->myoptions->field(QStringLiteral("M_NO")).asString());
         dlg.Query1->open();
         dlg.Edit1->setText(consultationsData()->field(QStringLiteral("DOPERACODE")).asString());
-        if (core::showModal(dlg) == QDialog::Accepted)
+        if (core::showModal(dlg) == QDialog::Accepted) {
             dlg.copyToConsultation();
+            m_discard->setChanged(true);
+        }
     } catch (const data::DataError&) {
     }
 }
@@ -638,6 +651,7 @@ void Tf_ndetpati::dbdrugDblClick(QWidget* memo)
         if (core::showModal(dlg) == QDialog::Accepted) {
             editRow();
             consultationsData()->field(column).setString(dlg.currentText());
+            m_discard->setChanged(true);
         }
     } catch (const data::DataError&) {
     }
@@ -660,6 +674,7 @@ void Tf_ndetpati::catalogue(data::Dataset* table, const QString& column)
                 editRow();
                 const data::Field target = consultationsData()->field(column);
                 target.setString(appendCatalogueName(target.asString(), name));
+                m_discard->setChanged(true);
             }
         } catch (const data::DataError&) {
         }
@@ -685,6 +700,8 @@ void Tf_ndetpati::printDocument(const QString& plain, const QString& insured, bo
     try {
         editRow();
         consultationsData()->post();
+        if (!consultationsData()->cachedUpdates())
+            m_discard->setChanged(false);  // what was typed is stored
     } catch (const data::DataError& e) {
         if (failureStops) {
             core::message(this, QMessageBox::Critical, windowTitle(), e.message());

@@ -16,6 +16,7 @@ class QGroupBox;
 class QLineEdit;
 class QPushButton;
 
+namespace core { class DiscardQuestion; }
 namespace data {
 class Bindings;
 class Dataset;
@@ -202,6 +203,7 @@ private:
 
     Mode m_mode;
     data::Bindings* m_bindings;
+    core::DiscardQuestion* m_discard = nullptr;
     data::Bindings* m_history;
     data::Bindings* m_patient;
     QHash<QWidget*, FocusPicture*> m_pictures;

@@ -1,6 +1,7 @@
 // Tadd: controls, their bindings to USERID, the password rule and the close button.
 #include "core/addp.h"
 
+#include "core/discard_question.h"
 #include "core/db_navigator.h"
 #include "core/flag_binding.h"
 #include "core/language.h"
@@ -124,6 +125,10 @@ Tadd::Tadd(QWidget* parent) : QDialog(parent), m_users(modul->USERID), m_binding
     layout->addLayout(rights);
     layout->addStretch(1);
     layout->addLayout(bottom);
+    // Each user's row is stored as it is posted; the question guards the row typed into.
+    auto* question = new DiscardQuestion(this, [this] { BitBtn1Click(); });
+    question->leaveOut(DBNavigator1);
+    question->follow(m_users);
     resize(420, 330);
 }
 
@@ -214,6 +219,8 @@ void Tadd::BitBtn1Click()
 
 void Tadd::done(int result)
 {
+    if (result != QDialog::Accepted && !DiscardQuestion::allowsClosing(this))
+        return;
     try {
         modul->T_doctor->close();
     } catch (const data::DataError&) {

@@ -1,6 +1,8 @@
 // DbNavigator: buttons, their enabling by the dataset's state, and the actions.
 #include "core/db_navigator.h"
 
+#include "core/field_focus.h"
+#include "core/language.h"
 #include "core/modal.h"
 #include "core/save_failure.h"
 #include "data/data_error.h"
@@ -18,16 +20,22 @@ struct ButtonInfo {
     pictures::Nav id;
     const char* name;
     const char* hint;
+    const char* arabicHint;
 };
 
 constexpr ButtonInfo kButtons[] = {
-    {pictures::Nav::First, "First", "First record"},   {pictures::Nav::Prior, "Prior", "Prior record"},
-    {pictures::Nav::Next, "Next", "Next record"},      {pictures::Nav::Last, "Last", "Last record"},
-    {pictures::Nav::Insert, "Insert", "Insert record"}, {pictures::Nav::Delete, "Delete", "Delete record"},
-    {pictures::Nav::Edit, "Edit", "Edit record"},      {pictures::Nav::Post, "Post", "Post edit"},
-    {pictures::Nav::Cancel, "Cancel", "Cancel edit"},  {pictures::Nav::Refresh, "Refresh", "Refresh data"},
-    {pictures::Nav::SetBookmark, "SetBookmark", "Set bookmark"},
-    {pictures::Nav::GotoBookmark, "GotoBookmark", "Go to bookmark"},
+    {pictures::Nav::First, "First", "First record", "السجل الأول"},
+    {pictures::Nav::Prior, "Prior", "Prior record", "السجل السابق"},
+    {pictures::Nav::Next, "Next", "Next record", "السجل التالي"},
+    {pictures::Nav::Last, "Last", "Last record", "السجل الأخير"},
+    {pictures::Nav::Insert, "Insert", "Insert record", "إضافة سجل"},
+    {pictures::Nav::Delete, "Delete", "Delete record", "حذف السجل"},
+    {pictures::Nav::Edit, "Edit", "Edit record", "تعديل السجل"},
+    {pictures::Nav::Post, "Post", "Post edit", "حفظ التعديل"},
+    {pictures::Nav::Cancel, "Cancel", "Cancel edit", "إلغاء التعديل"},
+    {pictures::Nav::Refresh, "Refresh", "Refresh data", "تحديث البيانات"},
+    {pictures::Nav::SetBookmark, "SetBookmark", "Set bookmark", "وضع علامة"},
+    {pictures::Nav::GotoBookmark, "GotoBookmark", "Go to bookmark", "الذهاب إلى العلامة"},
 };
 
 }  // namespace
@@ -45,7 +53,7 @@ DbNavigator::DbNavigator(QWidget* parent)
         auto* b = new QToolButton(this);
         b->setObjectName(QLatin1String(info.name));
         b->setIcon(pictures::navigator(info.id));
-        b->setToolTip(QLatin1String(info.hint));
+        b->setToolTip(inUserLanguage(info.hint, info.arabicHint));
         b->setAutoRaise(false);
         b->setMinimumSize(28, 24);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -166,12 +174,14 @@ bool DbNavigator::run(Button b)
         }
     } catch (const data::DataError& e) {
         // A refused post keeps the typing and, after another station's change, offers
-        // to read the record again.
-        if (b == Button::Post)
+        // to read the record again; the focus goes back to the field the refusal names.
+        if (b == Button::Post) {
             reportRefusedSave(window(), notSavedText(QStringLiteral("لم يتم حفظ السجل."), QStringLiteral("The record was not saved.")),
                               reloadEditedRow(m_ds));
-        else
-            message(window(), QMessageBox::Critical, window()->windowTitle(), e.message());
+            focusField(fieldNamedIn(window(), e.message()));
+        } else {
+            fieldMessage(window(), nullptr, QMessageBox::Critical, window()->windowTitle(), e.message());
+        }
         updateButtons();
         return false;
     }

@@ -1,5 +1,6 @@
 // FirstUserDialog: name, password twice, OK / Cancel.
 #include "core/first_user_dialog.h"
+#include "core/field_focus.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -40,8 +41,7 @@ void FirstUserDialog::done(int result)
         // The message stands beside the field it is about, which takes the focus.
         auto refuse = [this](const char* text, QLineEdit* field) {
             Problem->setText(QString::fromUtf8(text));
-            field->setFocus(Qt::OtherFocusReason);
-            field->selectAll();
+            focusField(field);
         };
         if (userName().isEmpty())
             return refuse("Enter a user name.", UserName);

@@ -13,6 +13,11 @@ bool isEnglishUser()
     return modul->USERSID->field(QStringLiteral("ENG")).asString() == QLatin1String("English");
 }
 
+QString inUserLanguage(const char* english, const char* arabic)
+{
+    return isEnglishUser() ? QString::fromUtf8(english) : QString::fromUtf8(arabic);
+}
+
 namespace {
 // The access layer's messages follow the logged-in user's language.
 const bool kLanguageHandedIn = (data::setEnglishMessages(&isEnglishUser), true);

@@ -36,6 +36,7 @@ QPushButton* hubButton(const QString& caption, const char* name, QWidget* parent
         " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #3f6fb5, stop:1 #1d3d73);"
         " border: 1px solid #9fc0ff; border-radius: 6px; padding: 4px 14px; }"
         "QPushButton:hover { background: #4f86d6; }"
+        "QPushButton:focus { border: 3px solid #ffd54a; }"
         "QPushButton:pressed { background: #163058; }"));
     return b;
 }

@@ -2,6 +2,7 @@
 // the user's language.
 #include "core/p_option.h"
 
+#include "core/discard_question.h"
 #include "core/language.h"
 #include "core/p_modul.h"
 #include "data/data_error.h"
@@ -105,6 +106,7 @@ Tf_options::Tf_options(QWidget* parent) : QDialog(parent), m_bindings(new data::
     BitBtn1->setDefault(true);
     BitBtn2 = named(new QPushButton(QStringLiteral("إغـــــلاق"), this), "BitBtn2");
     BitBtn2->setAutoDefault(false);
+    new DiscardQuestion(this, [this] { accept(); });
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);  // Escape rejects as well
 
@@ -169,6 +171,8 @@ void Tf_options::FormActivate()
 
 void Tf_options::done(int result)
 {
+    if (result != QDialog::Accepted && !DiscardQuestion::allowsClosing(this))
+        return;
     if (result == QDialog::Accepted) {
         data::Dataset* options = modul->myoptions;
         for (const char* column : {"SERVERIP", "CLIENTIP"}) {

@@ -215,7 +215,7 @@ void FieldBinding::updateField()
         // dataset cannot be edited shows the field again.
         if (!refused)
             refresh();
-        emit writeFailed(failure);
+        emit writeFailed(failure, m_control);
     }
 }
 
@@ -246,6 +246,14 @@ void Bindings::setReadOnly(bool on)
     for (const QPointer<FieldBinding>& b : std::as_const(m_bindings))
         if (b)
             b->setReadOnly(on);
+}
+
+QObject* Bindings::controlOf(const QString& column) const
+{
+    for (const QPointer<FieldBinding>& b : m_bindings)
+        if (b && b->control() && b->column().compare(column, Qt::CaseInsensitive) == 0)
+            return b->control();
+    return nullptr;
 }
 
 FieldBinding* Bindings::bindingOf(const QObject* control) const

@@ -46,8 +46,9 @@ public:
     void updateField();
 
 signals:
-    // Writing the control's value into the field failed; the control shows the field again.
-    void writeFailed(const QString& message);
+    // Writing the control's value into the field failed; the control shows the field again
+    // (or keeps a value the field refused, for the user to correct).
+    void writeFailed(const QString& message, QObject* control);
 
 private slots:
     void controlChanged();
@@ -76,11 +77,12 @@ public:
     // Makes every binding (present and future) read-only, or writable again.
     void setReadOnly(bool on);
     bool readOnly() const { return m_readOnly; }
-    // The binding of a control, if any.
+    // The binding of a control, if any; the control bound to a column, if any.
     FieldBinding* bindingOf(const QObject* control) const;
+    QObject* controlOf(const QString& column) const;
 
 signals:
-    void writeFailed(const QString& message);
+    void writeFailed(const QString& message, QObject* control);
 
 private:
     QList<QPointer<FieldBinding>> m_bindings;

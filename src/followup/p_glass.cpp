@@ -2,6 +2,9 @@
 // and cancelling the cache, printing and the designer.
 #include "followup/p_glass.h"
 
+#include "core/discard_question.h"
+#include "core/field_focus.h"
+#include "core/language.h"
 #include "core/dataset_search.h"
 #include "core/date_time_fields.h"
 #include "core/db_navigator.h"
@@ -93,7 +96,9 @@ Tf_glass::Tf_glass(QWidget* parent) : QDialog(parent)
     m_bindings = new data::Bindings(this);
     m_patientBindings = new data::Bindings(this);
     m_patientBindings->setReadOnly(true);
-    connect(m_bindings, &data::Bindings::writeFailed, this, &Tf_glass::showError);
+    connect(m_bindings, &data::Bindings::writeFailed, this, [this](const QString& text, QObject* field) {
+        core::fieldMessage(this, field, QMessageBox::Critical, kCaption, text);
+    });
 
     // Header: the patient, the prescription's number and date, the search and the patients.
     auto* header = new QGridLayout;
@@ -104,17 +109,23 @@ Tf_glass::Tf_glass(QWidget* parent) : QDialog(parent)
         auto* row = new QHBoxLayout(DBNavigator2);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(1);
-        const struct { core::pictures::Nav nav; const char* name; const char* hint; void (Tf_glass::*slot)(); } steps[] = {
-            {core::pictures::Nav::First, "First", "First patient", &Tf_glass::DBNavigator2First},
-            {core::pictures::Nav::Prior, "Prior", "Prior patient", &Tf_glass::DBNavigator2Prior},
-            {core::pictures::Nav::Next, "Next", "Next patient", &Tf_glass::DBNavigator2Next},
-            {core::pictures::Nav::Last, "Last", "Last patient", &Tf_glass::DBNavigator2Last},
+        const struct {
+            core::pictures::Nav nav;
+            const char* name;
+            const char* hint;
+            const char* arabicHint;
+            void (Tf_glass::*slot)();
+        } steps[] = {
+            {core::pictures::Nav::First, "First", "First patient", "المريض الأول", &Tf_glass::DBNavigator2First},
+            {core::pictures::Nav::Prior, "Prior", "Prior patient", "المريض السابق", &Tf_glass::DBNavigator2Prior},
+            {core::pictures::Nav::Next, "Next", "Next patient", "المريض التالي", &Tf_glass::DBNavigator2Next},
+            {core::pictures::Nav::Last, "Last", "Last patient", "المريض الأخير", &Tf_glass::DBNavigator2Last},
         };
         for (const auto& s : steps) {
             auto* b = new QToolButton(DBNavigator2);
             b->setObjectName(QLatin1String(s.name));
             b->setIcon(core::pictures::navigator(s.nav));
-            b->setToolTip(QLatin1String(s.hint));
+            b->setToolTip(core::inUserLanguage(s.hint, s.arabicHint));
             b->setMinimumSize(28, 24);
             connect(b, &QToolButton::clicked, this, s.slot);
             row->addWidget(b);
@@ -271,6 +282,12 @@ Tf_glass::Tf_glass(QWidget* parent) : QDialog(parent)
     connect(SpeedButton6, &QPushButton::clicked, this, &Tf_glass::SpeedButton6Click);
     connect(SpeedButton7, &QPushButton::clicked, this, &Tf_glass::SpeedButton7Click);
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
+    auto* question = new core::DiscardQuestion(this, [this] {
+        SpeedButton2Click();
+        if (!glasses->updatesPending())
+            reject();
+    });
+    question->follow(glasses);
     resize(1000, 620);
 }
 
@@ -338,6 +355,8 @@ void Tf_glass::FormShow()
 
 void Tf_glass::done(int result)
 {
+    if (result != QDialog::Accepted && !core::DiscardQuestion::allowsClosing(this))
+        return;
     FormCloseQuery();
     QDialog::done(result);
 }

@@ -1,6 +1,7 @@
 // Tf_hamal: the grid, its keys and the two closing buttons.
 #include "followup/p_hamal.h"
 
+#include "core/discard_question.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
 #include "core/save_failure.h"
@@ -100,6 +101,7 @@ Tf_hamal::Tf_hamal(QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(DBGrid1, 1);
     layout->addLayout(buttons);
+    new core::DiscardQuestion(this, [this] { BitBtn1Click(); });
     setFixedSize(560, 380);
 }
 
@@ -218,6 +220,13 @@ void Tf_hamal::BitBtn1Click()
 }
 
 void Tf_hamal::BitBtn2Click() { reject(); }
+
+void Tf_hamal::done(int result)
+{
+    if (result != QDialog::Accepted && !core::DiscardQuestion::allowsClosing(this))
+        return;
+    QDialog::done(result);
+}
 
 bool Tf_hamal::eventFilter(QObject* watched, QEvent* event)
 {

@@ -34,6 +34,9 @@ public slots:
     void DBGrid1Delete();         // Ctrl+Delete: asks first
     void DBGrid1MoveTo(int row);  // the cursor goes to another row
 
+public:
+    void done(int result) override;
+
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

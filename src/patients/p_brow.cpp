@@ -115,6 +115,7 @@ Tf_brow::Tf_brow(QWidget* parent) : QDialog(parent)
     Label5->setObjectName(QStringLiteral("Label5"));
     cxDBHyperLinkEdit1 = button(QStringLiteral("cxDBHyperLinkEdit1"), QString(), this);
     cxDBHyperLinkEdit1->setFlat(true);
+    cxDBHyperLinkEdit1->setToolTip(core::inUserLanguage("Open the patient's link", "فتح رابط المريض"));
     cxDBHyperLinkEdit1->setCursor(Qt::PointingHandCursor);
     cxDBHyperLinkEdit1->setStyleSheet(QStringLiteral("text-align: left; color: blue; text-decoration: underline;"));
     RzBitBtn7 = button(QStringLiteral("RzBitBtn7"), QStringLiteral("Excel Import"), this);

@@ -2,6 +2,8 @@
 #include "patients/p_newp.h"
 
 #include "core/date_time_fields.h"
+#include "core/discard_question.h"
+#include "core/field_focus.h"
 #include "core/language.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
@@ -63,8 +65,9 @@ Tf_newp::Tf_newp(QWidget* parent, bool readOnly) : QDialog(parent), m_readOnly(r
     auto* grid = new QGridLayout(gridHost);
     grid->setColumnStretch(1, 1);
     buildGrid(grid);
-    connect(m_bindings, &data::Bindings::writeFailed, this,
-            [this](const QString& m) { core::message(this, QMessageBox::Warning, windowTitle(), m); });
+    connect(m_bindings, &data::Bindings::writeFailed, this, [this](const QString& m, QObject* field) {
+        core::fieldMessage(this, field, QMessageBox::Warning, windowTitle(), m);
+    });
     auto* scroll = new QScrollArea(this);
     scroll->setWidget(gridHost);
     scroll->setWidgetResizable(true);
@@ -96,6 +99,7 @@ Tf_newp::Tf_newp(QWidget* parent, bool readOnly) : QDialog(parent), m_readOnly(r
         }
         wwDBRichEditMSWord1->setNoteReadOnly(true);
     }
+    m_discard = new core::DiscardQuestion(this, [this] { accept(); });
     // Tall enough to show every field without scrolling; the screen caps it where it must.
     resize(820, std::max(620, gridHost->sizeHint().height() + 70));
 }
@@ -203,6 +207,7 @@ void Tf_newp::buildGrid(QGridLayout* grid)
         auto* more = new QToolButton;
         more->setObjectName(QStringLiteral("cxDBVerticalGrid1DBEditorRow1"));
         more->setText(QStringLiteral("..."));
+        more->setToolTip(core::inUserLanguage("Choose a folder", "اختيار مجلد"));
         more->setEnabled(!m_readOnly);
         h->addWidget(e, 1);
         h->addWidget(more);
@@ -243,6 +248,8 @@ void Tf_newp::showEvent(QShowEvent* event)
 
 void Tf_newp::done(int result)
 {
+    if (result != QDialog::Accepted && !m_discard->mayClose())
+        return;
     // A date that does not exist is not saved as an empty one, nor as the last date read:
     // say so and stay open with the typing.
     if (result == QDialog::Accepted && !core::checkValueFields(this))
@@ -254,6 +261,9 @@ void Tf_newp::done(int result)
 void Tf_newp::FormShow()
 {
     m_closed = false;
+    // The number and the date come filled in: the first name is what the user types first.
+    if (!m_readOnly)
+        core::focusField(editorFor(QStringLiteral("FIRSTN")));
     try {
         core::modul->T_doctor->open();
     } catch (const data::DataError&) {

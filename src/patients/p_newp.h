@@ -9,6 +9,7 @@ class QLabel;
 class QPushButton;
 class QGridLayout;
 
+namespace core { class DiscardQuestion; }
 namespace data { class Bindings; }
 
 namespace patients {
@@ -46,6 +47,7 @@ private:
                     QWidget* cell = nullptr);
 
     data::Bindings* m_bindings;
+    core::DiscardQuestion* m_discard = nullptr;
     QHash<QString, QWidget*> m_editors;
     QStringList m_captions;
     QList<QWidget*> m_order;

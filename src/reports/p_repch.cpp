@@ -1,6 +1,7 @@
 // The report chooser.
 #include "reports/p_repch.h"
 
+#include "core/language.h"
 #include "core/services.h"
 #include "reports/p_statist.h"
 
@@ -20,6 +21,7 @@ Tf_repch::Tf_repch(QWidget* parent) : QDialog(parent)
     btnClose = new QPushButton(QStringLiteral("إغـــلاق"), this);
     btnDesign = new QPushButton(QStringLiteral("..."), this);
     btnDesign->setMaximumWidth(40);
+    btnDesign->setToolTip(core::inUserLanguage("Design the reports", "تصميم التقارير"));
     auto* grid = new QGridLayout(this);
     grid->addWidget(btnPatients, 0, 0, 1, 2);
     grid->addWidget(btnConsultations, 1, 0, 1, 2);

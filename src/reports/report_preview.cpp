@@ -1,6 +1,7 @@
 // The preview window.
 #include "reports/report_preview.h"
 
+#include "core/language.h"
 #include "core/modal.h"
 
 #include <QComboBox>
@@ -43,19 +44,20 @@ Tf_preview::Tf_preview(std::unique_ptr<ReportPreparer> preparer, QWidget* parent
     resize(900, 1000);
 
     auto* bar = new QHBoxLayout;
-    QToolButton* first = button(this, QStringLiteral("|<"), QStringLiteral("First page"));
-    QToolButton* prior = button(this, QStringLiteral("<"), QStringLiteral("Previous page"));
+    using core::inUserLanguage;
+    QToolButton* first = button(this, QStringLiteral("|<"), inUserLanguage("First page", "الصفحة الأولى"));
+    QToolButton* prior = button(this, QStringLiteral("<"), inUserLanguage("Previous page", "الصفحة السابقة"));
     m_pageBox = new QSpinBox(this);
     m_pageBox->setMinimum(1);
     m_countLabel = new QLabel(this);
-    QToolButton* next = button(this, QStringLiteral(">"), QStringLiteral("Next page"));
-    QToolButton* last = button(this, QStringLiteral(">|"), QStringLiteral("Last page"));
-    QToolButton* out = button(this, QStringLiteral("-"), QStringLiteral("Zoom out"));
+    QToolButton* next = button(this, QStringLiteral(">"), inUserLanguage("Next page", "الصفحة التالية"));
+    QToolButton* last = button(this, QStringLiteral(">|"), inUserLanguage("Last page", "الصفحة الأخيرة"));
+    QToolButton* out = button(this, QStringLiteral("-"), inUserLanguage("Zoom out", "تصغير"));
     m_zoomBox = new QComboBox(this);
     for (double z : kZoomSteps)
         m_zoomBox->addItem(QStringLiteral("%1%").arg(qRound(z * 100)), z);
     m_zoomBox->addItem(QStringLiteral("Page width"), 0.0);
-    QToolButton* in = button(this, QStringLiteral("+"), QStringLiteral("Zoom in"));
+    QToolButton* in = button(this, QStringLiteral("+"), inUserLanguage("Zoom in", "تكبير"));
     QToolButton* print = button(this, QStringLiteral("Print"), QStringLiteral("Print"));
     QToolButton* pdf = button(this, QStringLiteral("PDF"), QStringLiteral("Export to PDF"));
     QToolButton* close = button(this, QStringLiteral("Close"), QStringLiteral("Close"));

@@ -38,7 +38,7 @@ protected:
         core::setModalRunner([this](QDialog& d) -> int {
             if (auto* box = qobject_cast<QMessageBox*>(&d)) {
                 messages << box->text();
-                return QMessageBox::Ok;
+                return messageAnswer;
             }
             if (auto* a = qobject_cast<accounting::Tf_newacc*>(&d); a && onAccount)
                 return onAccount(*a);
@@ -50,6 +50,8 @@ protected:
             reports << QStringLiteral("%1:%2").arg(file).arg(int(action));
         });
     }
+
+    int messageAnswer = QMessageBox::Ok;
 
     void TearDown() override
     {

@@ -5,6 +5,7 @@
 #include "core/date_time_fields.h"
 
 #include "data/dataset_model.h"
+#include "support/typing.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -114,6 +115,56 @@ TEST_F(AccountsWindow, DetailsAndLedgerFollowTheAccountList)
     QStringList descriptions{ledgerText(0, "DESCR"), ledgerText(1, "DESCR")};
     descriptions.sort();
     EXPECT_EQ(descriptions, (QStringList{QStringLiteral("bill"), QStringLiteral("refund")}));
+}
+
+TEST_F(AccountsWindow, TheEntryDialogsAskBeforeTypedChangesAreDiscarded)
+{
+    struct Case {
+        const char* dialog;
+        void (Tf_accounts::*open)();
+        std::function<QLineEdit*(QDialog&)> field;
+    };
+    const Case cases[] = {
+        {"account", &Tf_accounts::NewAccountClick,
+         [](QDialog& d) { return static_cast<accounting::Tf_newacc&>(d).nameEdit(); }},
+        {"transaction", &Tf_accounts::DebitClick,
+         [](QDialog& d) { return static_cast<accounting::Tf_newtran&>(d).amountEdit(); }},
+    };
+    selectAccount("E2");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dialog);
+        for (const bool typed : {true, false}) {
+            messages.clear();
+            bool keptOpen = false, closed = false;
+            QString kept;
+            const auto act = [&](QDialog& d) {
+                d.show();
+                QLineEdit* field = c.field(d);
+                if (typed) {
+                    testsupport::typeKeys(field, QStringLiteral("42"));
+                    messageAnswer = QMessageBox::Cancel;
+                    testsupport::pressKey(&d, Qt::Key_Escape);
+                    keptOpen = d.isVisible();
+                    kept = field->text();
+                    messageAnswer = QMessageBox::Discard;
+                }
+                d.close();
+                closed = !d.isVisible();
+                return d.result();
+            };
+            onAccount = [&](accounting::Tf_newacc& a) { return act(a); };
+            onTransaction = [&](accounting::Tf_newtran& t) { return act(t); };
+            (window.get()->*c.open)();
+            EXPECT_TRUE(closed);
+            EXPECT_EQ(messages.size(), typed ? 2 : 0) << messages.join(QLatin1Char('|')).toStdString();
+            if (typed) {
+                EXPECT_TRUE(keptOpen);
+                EXPECT_TRUE(kept.endsWith(QStringLiteral("42"))) << kept.toStdString();
+            }
+            EXPECT_EQ(scalar(QStringLiteral("select count(*) from UPDTRANS")).toInt(), 0);
+            EXPECT_EQ(scalar(QStringLiteral("select count(*) from ACCOUNTS")).toInt(), 4);
+        }
+    }
 }
 
 TEST_F(AccountsWindow, ADebitIsPostedAndTheSameAccountComesBackWithTheDatabasesTotals)

@@ -95,16 +95,20 @@ TEST_F(EntryDialogs, ANewTransactionStartsOnTodayWithTheAccountsCopies)
     EXPECT_EQ(scalar(QStringLiteral("select CREDIT from UPDTRANS where ACCNO = 'B1'")).toDouble(), 12.5);
 }
 
-TEST_F(EntryDialogs, AnAmountThatIsNoNumberKeepsTheDialogOpen)
+TEST_F(EntryDialogs, AnAmountThatIsNoNumberKeepsTheDialogOpenWithTheFocusOnIt)
 {
     openLedgerOf(QStringLiteral("E1"), 1);
     Tf_newtran dialog;
     dialog.bindAmount(QStringLiteral("DEBIT"));
     m->transac->insert();
-    dialog.FormShow();
+    dialog.show();
+    EXPECT_EQ(dialog.focusWidget(), dialog.amountEdit());  // opens on the amount, typed first
     dialog.amountEdit()->setText(QStringLiteral("12a"));
+    dialog.patientEdit()->setFocus();
     dialog.OkClick();
     EXPECT_EQ(dialog.result(), 0);
+    EXPECT_EQ(dialog.focusWidget(), dialog.amountEdit());
+    EXPECT_EQ(dialog.amountEdit()->selectedText(), QStringLiteral("12a"));
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].contains(QStringLiteral("12a"))) << messages[0].toStdString();
     // Put right, it goes through.

@@ -6,6 +6,7 @@
 #include "core/date_time_fields.h"
 #include "core/services.h"
 #include "data/dataset_model.h"
+#include "support/typing.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -147,6 +148,48 @@ TEST_F(Book, EditReloadsTheCalendarsDayAndReturnsToTheEditedRow)
     EXPECT_EQ(row("RID").asInteger(), second);
     EXPECT_EQ(scalar(QStringLiteral("select RNOTE from RENDEZV where RID = ?"), {second}).toString(),
               QStringLiteral("bring the x-ray"));
+}
+
+TEST_F(Book, ClosingTheEntryWithTypedChangesAsksAndCancelKeepsTheTyping)
+{
+    const QDate day(2024, 3, 6);
+    const int rid = addAppointment(patient, QStringLiteral("A"), day, QTime(9, 0), 30);
+    TF_RENDEZV book;
+    book.calendar()->setSelectedDate(day);
+    book.MYDATEClick();
+    ASSERT_TRUE(m->rendezv->locate(QStringLiteral("RID"), rid));
+    bool keptOpen = false, closed = false;
+    QString kept;
+    onEntry = [&](Tf_newrend& e) {
+        e.show();
+        testsupport::typeKeys(e.noteEdit(), QStringLiteral("call first"));
+        messageAnswer = QMessageBox::Cancel;
+        e.CancelClick();
+        keptOpen = e.isVisible();
+        kept = e.noteEdit()->toPlainText();
+        messageAnswer = QMessageBox::Discard;
+        testsupport::pressKey(&e, Qt::Key_Escape);
+        closed = !e.isVisible();
+        return e.result();
+    };
+    book.EditClick();
+    EXPECT_TRUE(keptOpen);
+    EXPECT_EQ(kept, QStringLiteral("call first"));
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(messages.size(), 2);
+    EXPECT_TRUE(scalar(QStringLiteral("select RNOTE from RENDEZV where RID = ?"), {rid}).isNull());
+
+    // Nothing typed: no question.
+    messages.clear();
+    onEntry = [&](Tf_newrend& e) {
+        e.show();
+        e.CancelClick();
+        closed = !e.isVisible();
+        return e.result();
+    };
+    book.EditClick();
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(messages.isEmpty());
 }
 
 // New and Edit against a database that refuses the first save: the refusal is told in the

@@ -2,8 +2,12 @@
 // last stored appointment), the day-full warning and the save rules.
 #include "appointments_fixture.h"
 #include "core/date_time_fields.h"
+#include "support/button_hints.h"
 
 #include <QComboBox>
+#include <QPlainTextEdit>
+#include <QTimeEdit>
+#include <QToolButton>
 
 using namespace apptest;
 using appointments::Tf_docch;
@@ -133,7 +137,14 @@ TEST_F(Entry, CancellingTheChooserLeavesTheDoctorDateAndTime)
     EXPECT_EQ(row("RPLAN").asInteger(), 30);
 }
 
-TEST_F(Entry, SaveNeedsAPatientAndTakesTheTimePickersValue)
+TEST_F(Entry, ButtonsWithoutAWordSayWhatTheyDoInTheUsersLanguage)
+{
+    ASSERT_FALSE(core::isEnglishUser());
+    Tf_newrend entry;
+    EXPECT_EQ(testsupport::buttonsWithoutHint(entry), QStringList());
+}
+
+TEST_F(Entry, SaveNeedsAPatientWithTheFocusOnItsChoiceAndTakesTheTimePickersValue)
 {
     addDoctor(QStringLiteral("Dr Morning"), QStringLiteral("M"), {{0, QTime(8, 0)}}, 15, 10);
     const int pid = addPatient(QStringLiteral("Amal"), QStringLiteral("Nasr"), QStringLiteral("555"));
@@ -143,8 +154,12 @@ TEST_F(Entry, SaveNeedsAPatientAndTakesTheTimePickersValue)
     });
     startNew();
     Tf_newrend entry;
+    entry.show();
+    EXPECT_EQ(entry.focusWidget(), static_cast<QWidget*>(entry.patientButton()));  // a new appointment opens on the patient
+    entry.noteEdit()->setFocus();
     entry.SaveClick();
     EXPECT_EQ(messages, QStringList{QStringLiteral("يجب اختيار المريض")});
+    EXPECT_EQ(entry.focusWidget(), static_cast<QWidget*>(entry.patientButton()));  // back on what the message is about
     EXPECT_NE(entry.result(), QDialog::Accepted);
     EXPECT_EQ(m->rendezv->state(), data::Dataset::State::Insert);
 

@@ -4,6 +4,9 @@
 #include "appointments/p_doctor.h"
 #include "core/filter_bar.h"
 #include "appointments_fixture.h"
+#include "support/typing.h"
+
+#include <QCoreApplication>
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -212,6 +215,42 @@ TEST_F(Doctors, RegistryCancelDiscardsAndEveryCloseListsAllDoctorsAgain)
     EXPECT_EQ(m->T_doctor->sql().at(1), QStringLiteral("  "));
     EXPECT_EQ(names(m->T_doctor).size(), 2);
     EXPECT_EQ(window.searchBox()->text(), QStringLiteral("Dr A"));  // the box keeps its text
+}
+
+TEST_F(Doctors, RegistryClosedWithTypedChangesAsksAndCancelKeepsThem)
+{
+    const int first = addDoctor(QStringLiteral("Dr A"), QStringLiteral("A"), {}, 15);
+    m->T_doctor->open();
+    TF_doctor window;
+    window.show();
+    // The search box is not a change.
+    testsupport::typeKeys(window.searchBox(), QStringLiteral("Dr"));
+    window.CancelClick();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(messages.isEmpty());
+
+    window.show();
+    DoctorGridModel* model = window.model();
+    const QModelIndex tel = model->index(0, model->column(QStringLiteral("TEL")));
+    window.grid()->setCurrentIndex(tel);
+    window.grid()->edit(tel);
+    auto* cell = window.grid()->findChild<QLineEdit*>();
+    ASSERT_TRUE(cell);
+    testsupport::typeKeys(cell, QStringLiteral("777"));
+    testsupport::pressKey(cell, Qt::Key_Return);
+    QCoreApplication::processEvents();  // the cell commits once the key is handled
+    messageAnswer = QMessageBox::Cancel;
+    window.close();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(model->index(0, model->column(QStringLiteral("TEL"))).data().toString(), QStringLiteral("777"));
+    messageAnswer = QMessageBox::Discard;
+    window.CancelClick();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(messages.size(), 2);
+    EXPECT_FALSE(m->T_doctor->updatesPending());
+    window.show();
+    window.OKClick();
+    EXPECT_TRUE(scalar(QStringLiteral("select TEL from DOCTORS where PID = ?"), {first}).isNull());
 }
 
 TEST_F(Doctors, RegistryOpenedByNameIsOneWindowForTheRun)

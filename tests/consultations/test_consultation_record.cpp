@@ -2,7 +2,11 @@
 // the print actions, the diagnosis list, the captions and the focus pictures.
 #include "consultation_fixture.h"
 #include "core/date_time_fields.h"
+#include "core/discard_question.h"
+#include "support/button_hints.h"
+#include "support/typing.h"
 
+#include "consultations/p_medical.h"
 #include "consultations/p_ndetpati.h"
 #include "core/links.h"
 #include "core/window_registry.h"
@@ -91,21 +95,29 @@ TEST_F(RecordTest, NewConsultationTakesTheValuesItIsOpenedWith)
     EXPECT_EQ(scalar(QStringLiteral("select DTIME from PATIENTSD")).toDateTime().time(), QTime(9, 30));
 }
 
-TEST_F(RecordTest, ViewModeSaveWritesThroughAndCloseDiscardsTheTypedChanges)
+TEST_F(RecordTest, ViewModeSaveWritesThroughAndCloseAsksBeforeDiscardingTheTypedChanges)
 {
     storeConsultation(500, QStringLiteral("Asthma"));
     reopenPatients();
     ASSERT_TRUE(modul->PATIENTSD->locate(QStringLiteral("DID"), 500));
 
-    // Close and the close box drop what was typed; nothing reaches the database, not even
-    // through a later post of the shared dataset.
+    // Close and the close box ask first: Cancel goes back to the window with the typing,
+    // Discard drops it; nothing reaches the database, not even through a later post of
+    // the shared dataset.
     for (bool closeBox : {false, true}) {
-        expect<Tf_ndetpati>([closeBox](Tf_ndetpati& w) {
-            w.dbhala->setPlainText(QStringLiteral("typed but not saved"));
-            if (closeBox)
-                w.close();
-            else
-                w.CloseClick();
+        expect<Tf_ndetpati>([this, closeBox](Tf_ndetpati& w) {
+            testsupport::typeKeys(w.dbhala, QStringLiteral("typed, "));  // at the cursor, the start
+            const auto close = [&] { closeBox ? void(w.close()) : w.CloseClick(); };
+            expect<QMessageBox>([](QMessageBox& q) {
+                EXPECT_EQ(q.text(), core::DiscardQuestion::questionText());
+                return int(QMessageBox::Cancel);
+            });
+            close();
+            EXPECT_TRUE(w.isVisible());
+            EXPECT_EQ(w.dbhala->memoText(), QStringLiteral("typed, stored notes"));
+            expect<QMessageBox>([](QMessageBox&) { return int(QMessageBox::Discard); });
+            close();
+            EXPECT_FALSE(w.isVisible());
             return -1;
         });
         EXPECT_EQ(consultations::viewConsultation(nullptr), QDialog::Rejected);
@@ -124,6 +136,15 @@ TEST_F(RecordTest, ViewModeSaveWritesThroughAndCloseDiscardsTheTypedChanges)
     });
     EXPECT_EQ(consultations::viewConsultation(nullptr), QDialog::Accepted);
     EXPECT_EQ(scalar(QStringLiteral("select DIGNOSE from PATIENTSD where DID = 500")).toString(), QStringLiteral("saved"));
+}
+
+TEST_F(RecordTest, ButtonsWithoutAWordSayWhatTheyDoInTheUsersLanguage)
+{
+    ASSERT_FALSE(core::isEnglishUser());
+    Tf_ndetpati record(nullptr, Tf_ndetpati::Mode::View);
+    consultations::Tf_medic catalogue;
+    for (const QWidget* w : std::initializer_list<const QWidget*>{&record, &catalogue})
+        EXPECT_EQ(testsupport::buttonsWithoutHint(*w), QStringList()) << w->objectName().toStdString();
 }
 
 TEST_F(RecordTest, EmptyDatesAndTimesShowEmptyAndMakeTheRoundTripAsNull)

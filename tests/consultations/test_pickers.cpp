@@ -59,6 +59,8 @@ TEST_F(PickerTest, DescriptionReplacesTheMemoAndTheEmptyRowClearsIt)
         w.dbdrugDblClick(w.dbdrug);
         EXPECT_EQ(w.dbdrug->toPlainText(), QString());
         EXPECT_EQ(core::modul->PATIENTSD->field(QStringLiteral("DRUGS")).asString(), QString());
+        // What the picker put in counts as typed: closing asks.
+        expect<QMessageBox>([](QMessageBox&) { return int(QMessageBox::Discard); });
         w.CloseClick();
         return -1;
     });
@@ -225,6 +227,7 @@ TEST_F(PickerTest, ACatalogueEntryTheDatabaseRefusesKeepsTheWindowOpenWithIt)
         });
         w.Image1Click();
         EXPECT_EQ(w.dbdrug->memoText(), QStringLiteral("Ibuprofen"));
+        expect<QMessageBox>([](QMessageBox&) { return int(QMessageBox::Discard); });  // the picked name
         w.CloseClick();
         return -1;
     });

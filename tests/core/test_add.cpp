@@ -3,6 +3,7 @@
 // never shown and are stored as hashes of what was typed, the navigator.
 #include "core/addp.h"
 #include "core/db_navigator.h"
+#include "core/discard_question.h"
 #include "core/lookup_combo.h"
 #include "core/p_direct.h"
 #include "core/password_hash.h"
@@ -37,9 +38,11 @@ protected:
         return Db(path).text(QStringLiteral("select %1 from USERSID where USERID = ?").arg(QLatin1String(name)), {user});
     }
     // Opens the users window from the hub; the handler acts in it and returns its result.
-    void throughHub(std::function<int(core::Tadd&)> act)
+    // Message boxes are answered with answer.
+    void throughHub(std::function<int(core::Tadd&)> act, QMessageBox::StandardButton answer = QMessageBox::Ok)
     {
         ModalScript script;
+        script.messageAnswer = answer;
         script.on<core::Tadd>([&act](core::Tadd& w) {
             w.show();
             return act(w);
@@ -119,11 +122,15 @@ TEST_F(UsersWindow, TitleBarCloseBoxSkipsThePostAndTheSingleUserRule)
 {
     Db(path).exec(QStringLiteral("update USERSID set EDARA = 'False', RENDEZV = 'True' where USERID = 1"));
     start();
-    throughHub([](core::Tadd& w) {
-        w.DBCheckBox4->click();  // RENDEZV becomes "False" in the edit, never posted
-        w.close();
-        return w.result();
-    });
+    throughHub(
+        [](core::Tadd& w) {
+            w.DBCheckBox4->click();  // RENDEZV becomes "False" in the edit, never posted
+            w.close();               // asks, and the change is discarded
+            EXPECT_FALSE(w.isVisible());
+            return w.result();
+        },
+        QMessageBox::Discard);
+    EXPECT_EQ(messages, QStringList{core::DiscardQuestion::questionText()});
     EXPECT_EQ(column(1, "EDARA"), QStringLiteral("False"));
     EXPECT_EQ(column(1, "RENDEZV"), QStringLiteral("True"));
     EXPECT_FALSE(m->USERID->isActive());
@@ -202,7 +209,7 @@ TEST_F(UsersWindow, StoredPasswordIsNeverShownAndStaysWhenNothingIsTyped)
     w.close();
 }
 
-TEST_F(UsersWindow, PostingWithoutANameSaysWhichColumnAndStaysInEditMode)
+TEST_F(UsersWindow, PostingWithoutANameSaysWhichColumnPutsTheFocusThereAndStaysInEditMode)
 {
     start();
     m->USERID->open();
@@ -214,8 +221,10 @@ TEST_F(UsersWindow, PostingWithoutANameSaysWhichColumnAndStaysInEditMode)
     w.DBNavigator1->click(Nav::Post);
     ASSERT_EQ(script.messages.size(), 1);
     EXPECT_TRUE(script.messages.first().contains(QStringLiteral("USERNAME"))) << script.messages.first().toStdString();
+    EXPECT_EQ(w.focusWidget(), w.DBEdit1);
     EXPECT_EQ(m->USERID->state(), data::Dataset::State::Insert);
     EXPECT_FALSE(Db(path).value(QStringLiteral("select USERID from USERSID where USERID = 9")).isValid());
+    script.messageAnswer = QMessageBox::Discard;
     w.close();
 }
 

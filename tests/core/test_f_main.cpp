@@ -7,6 +7,7 @@
 #include "core/p_option.h"
 #include "core/window_registry.h"
 #include "data/data_error.h"
+#include "support/button_hints.h"
 #include "window_script.h"
 
 #include <QCheckBox>
@@ -50,6 +51,26 @@ TEST(MainWindow, ButtonsFollowTheRightsOfTheLoggedInUser)
         EXPECT_EQ(w.AdvGlassButton1->isEnabled(), c.appointment) << label;
         EXPECT_EQ(w.AdvGlassButton3->isEnabled(), c.administrative) << label;
         EXPECT_TRUE(w.AdvGlassButton5->isEnabled()) << label;
+    }
+}
+
+TEST(MainWindow, ButtonsWithoutAWordSayWhatTheyDoInTheUsersLanguage)
+{
+    const QString path = testsupport::freshPracticeDatabase();
+    for (const char* language : {"Arabic", "English"}) {
+        setAdmin(path, QStringLiteral("ENG"), QString::fromLatin1(language));
+        auto m = testsupport::startModul(path);
+        ASSERT_EQ(core::isEnglishUser(), QLatin1String(language) == QLatin1String("English"));
+        core::Tf_main main;
+        core::Tf_direct hub;
+        m->USERID->open();
+        core::Tadd users;
+        for (QWidget* w : std::initializer_list<QWidget*>{&main, &hub, &users}) {
+            w->show();  // the main window fills its captions and hints when first shown
+            EXPECT_EQ(testsupport::buttonsWithoutHint(*w), QStringList()) << language << " " << w->objectName().toStdString();
+            w->hide();
+        }
+        m->USERID->close();
     }
 }
 

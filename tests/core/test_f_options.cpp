@@ -1,9 +1,10 @@
 // The options window as the hub runs it: OK posts the row (the doctor's name in
-// capitals), anything else cancels it also after typing, an empty table gets its row,
+// capitals), anything else asks after typing and then cancels it, an empty table gets its row,
 // the station addresses have their fields, and a failed post is reported with the window
 // back on what was typed.
 #include "core/p_direct.h"
 #include "core/p_option.h"
+#include "core/discard_question.h"
 #include "data/data_error.h"
 #include "window_script.h"
 
@@ -20,10 +21,12 @@ class OptionsWindow : public ::testing::Test {
 protected:
     void SetUp() override { path = testsupport::freshPracticeDatabase(); }
     void start() { m = testsupport::startModul(path); }
-    // Presses "خيارات البرنامج" in the hub; act types into the window and closes it.
+    // Presses "خيارات البرنامج" in the hub; act types into the window and closes it,
+    // message boxes answered as script->messageAnswer says meanwhile.
     void throughHub(std::function<void(core::Tf_options&)> act)
     {
         ModalScript script;
+        this->script = &script;
         script.on<core::Tf_options>([&act](core::Tf_options& w) {
             w.show();
             act(w);
@@ -32,6 +35,7 @@ protected:
         core::Tf_direct hub;
         hub.VrShadowButton3Click();
         messages = script.messages;
+        this->script = nullptr;
     }
     QString option(const char* column)
     {
@@ -42,6 +46,7 @@ protected:
     QString path;
     std::unique_ptr<core::Tmodul> m;
     QStringList messages;
+    ModalScript* script = nullptr;
 };
 
 TEST_F(OptionsWindow, OkStoresTheDoctorsNameInCapitals)
@@ -62,7 +67,7 @@ TEST_F(OptionsWindow, OkStoresTheDoctorsNameInCapitals)
     EXPECT_TRUE(messages.isEmpty());
 }
 
-TEST_F(OptionsWindow, AnythingButOkLeavesTheRowUnchangedAfterTyping)
+TEST_F(OptionsWindow, AnythingButOkAsksAfterTypingAndLeavesTheRowUnchanged)
 {
     Db(path).exec(QStringLiteral("update MYOPTIONS set DOCTORNAME = 'KEPT', DFEE = 10"));
     start();
@@ -72,16 +77,30 @@ TEST_F(OptionsWindow, AnythingButOkLeavesTheRowUnchangedAfterTyping)
         [](core::Tf_options& w) { w.reject(); },  // Escape
     };
     for (const auto& close : closes) {
-        throughHub([&close](core::Tf_options& w) {
+        throughHub([&close, this](core::Tf_options& w) {
             typeInto(w.DBEdit1, QStringLiteral("other"));
             typeInto(w.DBEdit6, QStringLiteral("99"));
+            // Cancel goes back to the window with the typing; Discard closes it.
+            script->messageAnswer = QMessageBox::Cancel;
             close(w);
+            EXPECT_TRUE(w.isVisible());
+            EXPECT_EQ(w.DBEdit1->text(), QStringLiteral("KEPTOTHER"));
+            script->messageAnswer = QMessageBox::Discard;
+            close(w);
+            EXPECT_FALSE(w.isVisible());
         });
+        EXPECT_EQ(messages, QStringList(2, core::DiscardQuestion::questionText()));
         EXPECT_EQ(option("DOCTORNAME"), QStringLiteral("KEPT"));
         EXPECT_DOUBLE_EQ(Db(path).value(QStringLiteral("select DFEE from MYOPTIONS")).toDouble(), 10.0);
         EXPECT_EQ(m->myoptions->state(), data::Dataset::State::Browse);
         EXPECT_EQ(m->myoptions->field(QStringLiteral("DOCTORNAME")).asString(), QStringLiteral("KEPT"));
     }
+    // Nothing typed: the window closes without a word.
+    throughHub([](core::Tf_options& w) {
+        w.BitBtn2->click();
+        EXPECT_FALSE(w.isVisible());
+    });
+    EXPECT_TRUE(messages.isEmpty());
 }
 
 TEST_F(OptionsWindow, AnEmptyTableGetsItsRowThroughTheWindow)

@@ -3,6 +3,8 @@
 #include "core/date_time_fields.h"
 #include "core/dataset_search.h"
 #include "followup_fixture.h"
+#include "support/typing.h"
+#include "support/button_hints.h"
 
 #include "core/db_navigator.h"
 #include "data/table.h"
@@ -119,6 +121,52 @@ TEST_F(GlassesTest, ClosingWithoutApplyLeavesTheDatabaseAsItWas)
     EXPECT_EQ(rowsInDatabase(), 1);
     EXPECT_EQ(scalar(QStringLiteral("SELECT GFRAME FROM GLASSES WHERE ID = 70")).toString(), QStringLiteral("Steel"));
     EXPECT_EQ(scalar(QStringLiteral("SELECT PRFRAME FROM GLASSES WHERE ID = 70")).toDouble(), 80.0);
+}
+
+TEST_F(GlassesTest, ClosingWithTypedChangesAsksAndCancelKeepsThemUntilDiscarded)
+{
+    addPrescription(70, 9001, QStringLiteral("Steel"), 80);
+    bool keptOpen = false, closed = false;
+    QString kept;
+    openGlasses([&](followup::Tf_glass& w) {
+        QLineEdit* frame = w.editFor(QStringLiteral("GFRAME"));
+        frame->end(false);
+        testsupport::typeKeys(frame, QStringLiteral(" 2"));
+        script.push_back(answer(QMessageBox::Cancel));
+        w.close();
+        keptOpen = w.isVisible();
+        kept = frame->text();
+        script.push_back(answer(QMessageBox::Discard));
+        testsupport::pressKey(&w, Qt::Key_Escape);
+        closed = !w.isVisible();
+        return w.result();
+    });
+    EXPECT_TRUE(keptOpen);
+    EXPECT_EQ(kept, QStringLiteral("Steel 2"));
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(messages.size(), 2);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT GFRAME FROM GLASSES WHERE ID = 70")).toString(), QStringLiteral("Steel"));
+
+    // Applied, the changes are stored: closing asks nothing.
+    messages.clear();
+    openGlasses([&](followup::Tf_glass& w) {
+        w.editFor(QStringLiteral("GFRAME"))->selectAll();
+        testsupport::typeKeys(w.editFor(QStringLiteral("GFRAME")), QStringLiteral("Gold"));
+        w.SpeedButton2Click();
+        w.close();
+        closed = !w.isVisible();
+        return w.result();
+    });
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT GFRAME FROM GLASSES WHERE ID = 70")).toString(), QStringLiteral("Gold"));
+}
+
+TEST_F(GlassesTest, ButtonsWithoutAWordSayWhatTheyDoInTheUsersLanguage)
+{
+    ASSERT_FALSE(core::isEnglishUser());
+    followup::Tf_glass glasses;
+    EXPECT_EQ(testsupport::buttonsWithoutHint(glasses), QStringList());
 }
 
 TEST_F(GlassesTest, ApplyWritesEverythingAndReturnsToTheRow)

@@ -3,11 +3,13 @@
 #include "followup/p_hamal.h"
 #include "followup/pregnancy_rules.h"
 #include "followup_fixture.h"
+#include "support/typing.h"
 
 #include "data/table.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QTableView>
 
 namespace followup_test {
@@ -148,6 +150,50 @@ TEST_F(PregnancyTest, CancellingAllChangesStillUsesTheNumberUp)
     EXPECT_EQ(result, QDialog::Rejected);
     EXPECT_EQ(counter(QStringLiteral("NEXTDET")), next + 1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM HAMAL")), 1);
+}
+
+TEST_F(PregnancyTest, ClosingWithTypedChangesAsksAndCancelKeepsThem)
+{
+    addEntry(51, QStringLiteral("10/01/2024"), QStringLiteral("first"));
+    bool keptOpen = false, closed = false;
+    QString kept;
+    const int result = openFollowUp([&](followup::Tf_hamal& w) {
+        const QModelIndex text = w.model()->index(currentRow(w), 2);
+        w.DBGrid1->setCurrentIndex(text);
+        w.DBGrid1->edit(text);
+        auto* editor = w.DBGrid1->findChild<QLineEdit*>();
+        EXPECT_TRUE(editor);
+        if (!editor)
+            return int(QDialog::Rejected);
+        editor->selectAll();
+        testsupport::typeKeys(editor, QStringLiteral("second"));
+        testsupport::pressKey(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();  // the cell commits once the key is handled
+        script.push_back(answer(QMessageBox::Cancel));
+        w.BitBtn2Click();
+        keptOpen = w.isVisible();
+        kept = cell(w, 2);
+        script.push_back(answer(QMessageBox::Discard));
+        w.close();
+        closed = !w.isVisible();
+        return w.result();
+    });
+    EXPECT_EQ(result, QDialog::Rejected);
+    EXPECT_TRUE(keptOpen);
+    EXPECT_EQ(kept, QStringLiteral("second"));
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(messages.size(), 2);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT EXPENNAME FROM HAMAL WHERE ID = 51")).toString(), QStringLiteral("first"));
+
+    // Nothing typed: no question.
+    messages.clear();
+    openFollowUp([&](followup::Tf_hamal& w) {
+        w.BitBtn2Click();
+        closed = !w.isVisible();
+        return w.result();
+    });
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(messages.isEmpty());
 }
 
 TEST_F(PregnancyTest, TheWindowOpensOnTheLastEntry)

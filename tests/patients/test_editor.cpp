@@ -2,12 +2,15 @@
 // the folder of the "Link" row, the note kept as RTF, and the view-only mode.
 #include "core/date_time_fields.h"
 #include "patients/field_editors.h"
+#include "patients/p_allsik.h"
 #include "patients/p_brow.h"
 #include "patients/p_newp.h"
 #include "patients/rich_note.h"
 #include "patients/rtf.h"
 #include "patients/search.h"
 #include "patients_fixture.h"
+#include "support/typing.h"
+#include "support/button_hints.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -104,6 +107,77 @@ TEST_F(EditorTest, LinkFolderIsPostedIntoTheCacheAndCancelLeavesTheDatabase)
     });
     browser.RzBitBtn2Click();
     EXPECT_EQ(QDir::fromNativeSeparators(text(QStringLiteral("SELECT EMAIL FROM PATIENTS WHERE PID = 301"))), folder.path());
+}
+
+TEST_F(EditorTest, ClosingWithTypedChangesAsksAndCancelKeepsTheTyping)
+{
+    struct Close {
+        const char* how;
+        std::function<void(Tf_newp&)> close;
+    };
+    const Close closes[] = {
+        {"Cancel", [](Tf_newp& e) { e.findChild<QPushButton*>(QStringLiteral("BitBtn2"))->click(); }},
+        {"Escape", [](Tf_newp& e) { testsupport::pressKey(&e, Qt::Key_Escape); }},
+        {"close box", [](Tf_newp& e) { e.close(); }},
+    };
+    Tf_brow browser;
+    for (const Close& c : closes) {
+        SCOPED_TRACE(c.how);
+        bool keptOpen = false;
+        QString kept;
+        answers.push_back([&](QDialog& d) {
+            auto& e = static_cast<Tf_newp&>(d);
+            e.show();
+            auto* first = qobject_cast<QLineEdit*>(e.editorFor(QStringLiteral("FIRSTN")));
+            EXPECT_EQ(e.focusWidget(), first);  // the editor opens on the name, typed first
+            first->end(false);
+            testsupport::typeKeys(first, QStringLiteral("x"));
+            c.close(e);  // asks: Cancel
+            keptOpen = e.isVisible();
+            kept = first->text();
+            c.close(e);  // asks again: Discard
+            return e.isVisible() ? int(QDialog::Accepted) : e.result();
+        });
+        answers.push_back(button(QMessageBox::Cancel));
+        answers.push_back(button(QMessageBox::Discard));
+        browser.RzBitBtn2Click();
+        EXPECT_TRUE(keptOpen);
+        EXPECT_EQ(kept, QStringLiteral("Rami Awadx"));
+        EXPECT_EQ(text(QStringLiteral("SELECT FIRSTN FROM PATIENTS WHERE PID = 301")), QStringLiteral("Rami Awad"));
+        EXPECT_EQ(qp().field(QStringLiteral("FIRSTN")).asString(), QStringLiteral("Rami Awad"));
+        EXPECT_EQ(messages.size(), 2);
+        messages.clear();
+    }
+
+    // Nothing typed: Cancel closes at once. Save in the question saves.
+    answers.push_back([&](QDialog& d) {
+        auto& e = static_cast<Tf_newp&>(d);
+        e.show();
+        e.reject();
+        return e.isVisible() ? int(QDialog::Accepted) : e.result();
+    });
+    browser.RzBitBtn2Click();
+    EXPECT_TRUE(messages.isEmpty());
+    answers.push_back([&](QDialog& d) {
+        auto& e = static_cast<Tf_newp&>(d);
+        e.show();
+        testsupport::typeKeys(e.editorFor(QStringLiteral("CITY")), QStringLiteral("Homs"));
+        e.reject();
+        return e.result();
+    });
+    answers.push_back(button(QMessageBox::Save));
+    browser.RzBitBtn2Click();
+    EXPECT_EQ(text(QStringLiteral("SELECT CITY FROM PATIENTS WHERE PID = 301")), QStringLiteral("Homs"));
+}
+
+TEST_F(EditorTest, ButtonsWithoutAWordSayWhatTheyDoInTheUsersLanguage)
+{
+    ASSERT_FALSE(core::isEnglishUser());
+    Tf_brow browser;
+    Tf_newp editor;
+    TF_allsik history(&browser, browser.searchComponent());
+    for (const QWidget* w : std::initializer_list<const QWidget*>{&browser, &editor, &history})
+        EXPECT_EQ(testsupport::buttonsWithoutHint(*w), QStringList()) << w->objectName().toStdString();
 }
 
 TEST_F(EditorTest, ViewOnlyEditorAcceptsNoChanges)
