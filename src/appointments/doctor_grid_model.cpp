@@ -2,6 +2,7 @@
 #include "appointments/doctor_grid_model.h"
 
 #include "appointments/window_support.h"
+#include "core/language.h"
 #include "data/dataset.h"
 #include "data/field.h"
 
@@ -73,7 +74,9 @@ bool DoctorGridModel::setData(const QModelIndex& index, const QVariant& value, i
     if (isTimeColumn(index.column())) {
         QTime t;
         if (!parseTime(value.toString(), t)) {
-            emit writeFailed(QStringLiteral("'%1' is not a valid time").arg(value.toString()));
+            emit writeFailed(core::isEnglishUser() ? QStringLiteral("'%1' is not a valid time").arg(value.toString())
+                                                   : QStringLiteral("'%1' ليس وقتاً صحيحاً").arg(value.toString()),
+                             index, value);
             return false;
         }
         v = t.isValid() ? QVariant(data::timeOfDay(t)) : QVariant();
@@ -92,7 +95,7 @@ bool DoctorGridModel::setData(const QModelIndex& index, const QVariant& value, i
             ds->cancel();
         } catch (...) {
         }
-        emit writeFailed(failure);
+        emit writeFailed(failure, index, value);
         return false;
     }
     return true;

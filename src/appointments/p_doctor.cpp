@@ -64,6 +64,7 @@ TF_doctor::TF_doctor(QWidget* parent) : QDialog(parent)
     m_grid = new QTableView(this);
     m_grid->setObjectName(QStringLiteral("DoctorGrid"));
     m_grid->setModel(m_model);
+    m_model->keepRefusedTyping(m_grid);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectItems);
     m_grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                              QAbstractItemView::AnyKeyPressed);

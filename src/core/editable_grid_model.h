@@ -5,6 +5,8 @@
 #pragma once
 #include "data/dataset_model.h"
 
+class QAbstractItemView;
+
 namespace core {
 
 class EditableGridModel : public data::DatasetModel {
@@ -15,8 +17,13 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
+    // After a refused write the view edits that cell again with what was typed in it, so
+    // the typing is not lost (the message is shown first, by the window).
+    void keepRefusedTyping(QAbstractItemView* view);
+
 signals:
-    void writeFailed(const QString& message);
+    // A write refused; the cell and what was typed in it, when known.
+    void writeFailed(const QString& message, const QModelIndex& index = {}, const QVariant& typed = {});
 
 protected:
     // The dataset column an edit of this cell writes; -1 when the edit cannot be taken

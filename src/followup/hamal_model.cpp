@@ -22,7 +22,7 @@ bool HamalModel::setData(const QModelIndex& index, const QVariant& value, int ro
         ds->field(column).setValue(typed.isEmpty() ? QVariant() : QVariant(typed));
         newRowTouched = true;
     } catch (const data::DataError& e) {
-        emit writeFailed(e.message());
+        emit writeFailed(e.message(), index, value);
         return false;
     }
     return true;

@@ -66,6 +66,7 @@ Tf_hamal::Tf_hamal(QWidget* parent) : QDialog(parent)
     DBGrid1 = new QTableView(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setModel(m_model);
+    m_model->keepRefusedTyping(DBGrid1);
     DBGrid1->setItemDelegate(new CellDelegate(m_model, DBGrid1));
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectItems);

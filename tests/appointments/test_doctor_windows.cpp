@@ -168,6 +168,18 @@ TEST_F(Doctors, RegistryKeepsTheWindowAndTheChangesWhenTheDatabaseRefusesThem)
     ASSERT_TRUE(model->setData(model->index(0, model->column(QStringLiteral("F2"))), QStringLiteral("9:30")));
     EXPECT_FALSE(model->setData(model->index(0, model->column(QStringLiteral("F3"))), QStringLiteral("half past")));
     EXPECT_EQ(messages.size(), 1);  // the refused time
+    // The refused cell is edited again with what was typed in it.
+    QCoreApplication::processEvents();
+    auto* grid = window.findChild<QTableView*>();
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(grid->currentIndex(), model->index(0, model->column(QStringLiteral("F3"))));
+    QStringList editing;
+    for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>())
+        if (e->isVisible())
+            editing << e->text();
+    EXPECT_EQ(editing, QStringList{QStringLiteral("half past")});
+    grid->closePersistentEditor(grid->currentIndex());
+    grid->setFocus();
     // A new doctor whose number is already taken: the key constraint refuses the batch.
     window.AppendRow();
     m->T_doctor->edit();
