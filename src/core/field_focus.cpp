@@ -30,11 +30,16 @@ QWidget* fieldNamedIn(const QWidget* window, const QString& message)
 {
     static const QRegularExpression named(QStringLiteral("Field '([^']+)'"));
     const QRegularExpressionMatch m = named.match(message);
-    if (!window || !m.hasMatch())
+    return m.hasMatch() ? fieldBoundTo(window, m.captured(1)) : nullptr;
+}
+
+QWidget* fieldBoundTo(const QWidget* window, const QString& column)
+{
+    if (!window || column.isEmpty())
         return nullptr;
     const QList<data::Bindings*> all = window->findChildren<data::Bindings*>();
     for (const data::Bindings* b : all)
-        if (auto* w = qobject_cast<QWidget*>(b->controlOf(m.captured(1))))
+        if (auto* w = qobject_cast<QWidget*>(b->controlOf(column)))
             return w;
     return nullptr;
 }

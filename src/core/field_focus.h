@@ -13,6 +13,9 @@ namespace core {
 // Puts the focus on a field (a widget; anything else is left alone) and selects its text.
 void focusField(QObject* field);
 
+// The control bound (through the window's bindings) to a column; nullptr when none is.
+QWidget* fieldBoundTo(const QWidget* window, const QString& column);
+
 // The control bound (through the window's bindings) to the column an access-layer message
 // names, as in "Field 'USERNAME' must have a value"; nullptr when it names none.
 QWidget* fieldNamedIn(const QWidget* window, const QString& message);

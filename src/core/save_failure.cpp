@@ -3,6 +3,7 @@
 #include "core/save_failure.h"
 
 #include "core/error_text.h"
+#include "core/field_focus.h"
 #include "core/language.h"
 #include "core/modal.h"
 #include "data/connection.h"
@@ -30,6 +31,7 @@ QString reloadQuestion()
 struct Refusal {
     QString text;
     bool conflict = false;
+    QString column;  // the column it is about, if one
 };
 
 Refusal currentRefusal()
@@ -37,7 +39,7 @@ Refusal currentRefusal()
     try {
         throw;
     } catch (const data::DataError& e) {
-        return {e.message(), changedElsewhere(e)};
+        return {e.message(), changedElsewhere(e), e.column()};
     } catch (...) {
         return {currentErrorText(), false};
     }
@@ -52,14 +54,20 @@ bool changedElsewhere(const data::DataError& error) { return error.engineCode() 
 AfterRefusal reportRefusedSave(QWidget* parent, const QString& heading, const std::function<void()>& reload)
 {
     const Refusal refusal = currentRefusal();
-    return tellRefusal(parent, heading.isEmpty() ? refusal.text : heading + QLatin1Char('\n') + refusal.text,
-                       refusal.conflict, reload);
+    const QString text = heading.isEmpty() ? refusal.text : heading + QLatin1Char('\n') + refusal.text;
+    if (!refusal.conflict || !reload) {
+        // A refusal about one column (a value it cannot hold or must have) brings the
+        // focus back to that column's field.
+        fieldMessage(parent, fieldBoundTo(parent, refusal.column), QMessageBox::Warning, messageTitle(), text);
+        return AfterRefusal::KeepTyping;
+    }
+    return tellRefusal(parent, text, refusal.conflict, reload);
 }
 
 AfterRefusal tellRefusal(QWidget* parent, const QString& text, bool changedElsewhere, const std::function<void()>& reload)
 {
     if (!changedElsewhere || !reload) {
-        message(parent, QMessageBox::Warning, messageTitle(), text);
+        fieldMessage(parent, nullptr, QMessageBox::Warning, messageTitle(), text);
         return AfterRefusal::KeepTyping;
     }
     const auto answer = message(parent, QMessageBox::Warning, messageTitle(),

@@ -21,12 +21,21 @@ public:
     // The database could not be reached: the server stopped, the network failed, or the
     // database was shut down.
     bool connectionLost() const { return m_connectionLost; }
+    // The column the refusal is about (a value it cannot hold, a value it must have);
+    // empty when it is about no one column.
+    QString column() const { return m_column; }
+    DataError& setColumn(const QString& column)
+    {
+        m_column = column;
+        return *this;
+    }
 
 private:
     QString m_message;
     QString m_statement;
     int m_engineCode;
     bool m_connectionLost;
+    QString m_column;
 };
 
 // Whether the messages the user reads from the access layer are in English (else

@@ -31,9 +31,13 @@ void checkEditedText(const QVector<FieldDef>& defs, QVector<QVariant>& buffer, c
         if (v.metaType().id() != QMetaType::QString)
             continue;
         const QString field = d.label.isEmpty() ? d.name : d.label;
-        const QString stored = storedText(v.toString(), field);
-        checkLength(stored, d.type == FieldType::Text ? d.size : 0, field);
-        v = stored;
+        try {
+            const QString stored = storedText(v.toString(), field);
+            checkLength(stored, d.type == FieldType::Text ? d.size : 0, field);
+            v = stored;
+        } catch (DataError& e) {
+            throw e.setColumn(d.name);
+        }
     }
 }
 
@@ -993,7 +997,7 @@ void Dataset::post()
         beforePost(*this);
     for (int i = 0; i < fieldCount(); ++i)
         if (m_defs[i].required && m_editBuffer[i].isNull())
-            throw DataError(QStringLiteral("Field '%1' must have a value").arg(m_defs[i].name));
+            throw DataError(QStringLiteral("Field '%1' must have a value").arg(m_defs[i].name)).setColumn(m_defs[i].name);
     const bool inserting = m_state == State::Insert;
     checkEditedText(m_defs, m_editBuffer, m_editDirty, inserting);
     QList<QVector<QVariant>> sharedKeys;
