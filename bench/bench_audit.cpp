@@ -111,17 +111,8 @@ int main(int argc, char** argv)
     QString database = parser.value(databaseOption);
     QTemporaryDir temp;
     try {
-        if (database.isEmpty()) {
-            database = QDir(temp.path()).filePath(QStringLiteral("audit_bench.fdb"));
-            bench::generatePractice(database, QStringLiteral("admin"), bench::PracticeSize::demo());
-        }
-        core::DatabaseSettings settings = core::DatabaseSettings::load();
-        settings.location = database;
-        core::Tmodul m(settings);
-        m.connectDatabase();
-        m.openOptions();
-        m.upgradeSchema();
-        m.openSharedDatasets();
+        const std::unique_ptr<core::Tmodul> practice = bench::openPractice(database, temp, QStringLiteral("audit_bench.fdb"));
+        core::Tmodul& m = *practice;
         core::setAuditUser(*m.master, QStringLiteral("admin"));  // as the login does
 
         // Three rounds of each, in the order on off off on on off so that neither kind

@@ -137,17 +137,8 @@ int main(int argc, char** argv)
     QString database = parser.value(databaseOption);
     QTemporaryDir temp;
     try {
-        if (database.isEmpty()) {
-            database = QDir(temp.path()).filePath(QStringLiteral("conflict_bench.fdb"));
-            bench::generatePractice(database, QStringLiteral("admin"), bench::PracticeSize::demo());
-        }
-        core::DatabaseSettings settings = core::DatabaseSettings::load();
-        settings.location = database;
-        core::Tmodul m(settings);
-        m.connectDatabase();
-        m.openOptions();
-        m.upgradeSchema();
-        m.openSharedDatasets();
+        const std::unique_ptr<core::Tmodul> practice = bench::openPractice(database, temp, QStringLiteral("conflict_bench.fdb"));
+        core::Tmodul& m = *practice;
         data::Query& qp = *m.qpatients;
         if (!qp.isActive())
             qp.open();

@@ -1,12 +1,16 @@
 // Practice generator: deterministic pseudo-random data written in large batches.
 #include "practice_generator.h"
 
+#include "core/p_modul.h"
+
 #include "core/database_creation.h"
 #include "core/database_settings.h"
 #include "data/connection.h"
 #include "data/field.h"
 
 #include <QDate>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QRandomGenerator>
 #include <QStringList>
 
@@ -184,6 +188,22 @@ void generatePractice(const QString& location, const QString& adminPassword, con
     }
     db.execute(QStringLiteral("set statistics index IX_PATIENTS_ALLN"));
     say(QStringLiteral("done"));
+}
+
+std::unique_ptr<core::Tmodul> openPractice(QString& database, const QTemporaryDir& scratch, const QString& fileName)
+{
+    if (database.isEmpty()) {
+        database = QDir(scratch.path()).filePath(fileName);
+        generatePractice(database, QStringLiteral("admin"), PracticeSize::demo());
+    }
+    core::DatabaseSettings settings = core::DatabaseSettings::load();
+    settings.location = database;
+    auto m = std::make_unique<core::Tmodul>(settings);
+    m->connectDatabase();
+    m->openOptions();
+    m->upgradeSchema();
+    m->openSharedDatasets();
+    return m;
 }
 
 }  // namespace bench

@@ -4,6 +4,10 @@
 #pragma once
 #include <QString>
 #include <functional>
+#include <memory>
+
+class QTemporaryDir;
+namespace core { class Tmodul; }
 
 namespace bench {
 
@@ -21,5 +25,10 @@ struct PracticeSize {
 // the given password, fills it, and reports progress through log.
 void generatePractice(const QString& location, const QString& adminPassword, const PracticeSize& size,
                       const std::function<void(const QString&)>& log = {});
+
+// The practice at `database` opened as the program opens it (connection, options, upgrade,
+// shared datasets). With no database given, a demo practice named `fileName` is generated
+// in `scratch` first and `database` names it.
+std::unique_ptr<core::Tmodul> openPractice(QString& database, const QTemporaryDir& scratch, const QString& fileName);
 
 }  // namespace bench
