@@ -145,6 +145,10 @@ void Tf_options::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     FormActivate();
+    // The window opens on the doctor's name; shown again after a refused save, it keeps
+    // the field the message put the focus on.
+    if (!focusWidget())
+        DBEdit1->setFocus();
 }
 
 void Tf_options::changeEvent(QEvent* event)

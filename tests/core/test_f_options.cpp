@@ -53,6 +53,7 @@ TEST_F(OptionsWindow, OkStoresTheDoctorsNameInCapitals)
 {
     start();
     throughHub([](core::Tf_options& w) {
+        EXPECT_EQ(w.focusWidget(), w.DBEdit1);  // it opens on the doctor's name
         typeInto(w.DBEdit1, QStringLiteral("dr. salim haddad"));
         typeInto(w.DBEdit4, QStringLiteral("سليم حداد"));
         typeInto(w.DBEdit6, QStringLiteral("25.5"));
@@ -84,7 +85,7 @@ TEST_F(OptionsWindow, AnythingButOkAsksAfterTypingAndLeavesTheRowUnchanged)
             script->messageAnswer = QMessageBox::Cancel;
             close(w);
             EXPECT_TRUE(w.isVisible());
-            EXPECT_EQ(w.DBEdit1->text(), QStringLiteral("KEPTOTHER"));
+            EXPECT_EQ(w.DBEdit1->text(), QStringLiteral("OTHER"));  // it opened on the name, selected
             script->messageAnswer = QMessageBox::Discard;
             close(w);
             EXPECT_FALSE(w.isVisible());
