@@ -1,5 +1,5 @@
 // bench_audit: what the audit trail and the duplicate search cost.
-//   bench_audit [--database PATH] [--saves N] [--rows N] [--search-only]
+//   bench_audit [--database PATH] [--saves N] [--rows N] [--rounds N] [--search-only]
 // Times new patients saved through the program's path (append and post on qpatients, one
 // commit each) and an import of generated rows (importPatients), each with the audit
 // triggers active and inactive by turns, in the same run, and prints the ratios. Then times
@@ -24,9 +24,9 @@
 #include <QElapsedTimer>
 #include <QProgressBar>
 #include <QTemporaryDir>
-#include <iterator>
 #include <utility>
 #include <QTextStream>
+#include <algorithm>
 #include <ctime>
 
 namespace {
@@ -99,13 +99,14 @@ int main(int argc, char** argv)
     const QCommandLineOption databaseOption(QStringLiteral("database"), QStringLiteral("A practice to measure on (default: a new one)."), QStringLiteral("PATH"));
     const QCommandLineOption savesOption(QStringLiteral("saves"), QStringLiteral("Patient saves to time (default 300)."), QStringLiteral("N"));
     const QCommandLineOption rowsOption(QStringLiteral("rows"), QStringLiteral("Workbook rows to import (default 2000)."), QStringLiteral("N"));
+    const QCommandLineOption roundsOption(QStringLiteral("rounds"), QStringLiteral("Rounds of each kind (default 3)."), QStringLiteral("N"));
     const QCommandLineOption searchOnlyOption(QStringLiteral("search-only"),
                                               QStringLiteral("Only the duplicate search: no patients are added."));
     if (const auto end = bench::parseToolOptions(parser, tool, QStringLiteral("Times saves and the import with and without the audit triggers."),
-                                                 {databaseOption, savesOption, rowsOption, searchOnlyOption}, app.arguments()))
+                                                 {databaseOption, savesOption, rowsOption, roundsOption, searchOnlyOption}, app.arguments()))
         return *end;
-    int saves = 300, rows = 2000;
-    for (const auto& [option, into] : {std::pair{&savesOption, &saves}, std::pair{&rowsOption, &rows}})
+    int saves = 300, rows = 2000, rounds = 3;
+    for (const auto& [option, into] : {std::pair{&savesOption, &saves}, std::pair{&rowsOption, &rows}, std::pair{&roundsOption, &rounds}})
         if (const auto end = bench::wholeNumberOption(parser, *option, tool, *into))
             return *end;
     QString database = parser.value(databaseOption);
@@ -115,25 +116,24 @@ int main(int argc, char** argv)
         core::Tmodul& m = *practice;
         core::setAuditUser(*m.master, QStringLiteral("admin"));  // as the login does
 
-        // Three rounds of each, in the order on off off on on off so that neither kind
-        // always runs first or on the larger database; the fastest round of each kind
-        // counts, and every round is shown, for the machine may be busy. Beside the wall
-        // time (the goal), this thread's processor time, which the embedded engine's work
-        // is part of and other programs' disk traffic is not.
-        struct Best {
-            double ms = 1e300;
-            double cpu = 1e300;
-            void take(double m, double c)
-            {
-                ms = std::min(ms, m);
-                cpu = std::min(cpu, c);
-            }
+        // Rounds in pairs, one with the triggers and one without, in the order on off off
+        // on on off ..., so that neither kind always runs first. Each round adds patients,
+        // and a larger register is slower to import into: so each pair's ratio compares
+        // two neighbouring rounds, and the line gives the median of the pairs' ratios,
+        // beside the fastest round of each kind. Every round is shown, for the machine may
+        // be busy. Beside the wall time (the goal), this thread's processor time, which
+        // the embedded engine's work is part of and other programs' disk traffic is not.
+        struct Round {
+            double ms = 0;
+            double cpu = 0;
         };
-        Best saveOn, saveOff, importOn, importOff;
-        constexpr bool kOrder[] = {true, false, false, true, true, false};
+        struct Kind {
+            QVector<Round> on, off;  // on[i] and off[i] are the rounds of pair i
+        };
+        Kind save, import;
         const bool writes = !parser.isSet(searchOnlyOption);
-        for (int round = 0; writes && round < int(std::size(kOrder)); ++round) {
-            const bool active = kOrder[round];
+        for (int round = 0; writes && round < 2 * rounds; ++round) {
+            const bool active = (round % 4 == 0 || round % 4 == 3);
             m.qpatients->close();
             setAuditTriggers(*m.master, active);
             const double c0 = threadCpuMs();
@@ -144,19 +144,32 @@ int main(int argc, char** argv)
             out << "  round " << round + 1 << (active ? ", with audit" : ", without") << ": save " << s << " ms (processor "
                 << c1 - c0 << " ms), import " << i << " ms (processor " << c2 - c1 << " ms)\n";
             out.flush();
-            (active ? saveOn : saveOff).take(s, c1 - c0);
-            (active ? importOn : importOff).take(i, c2 - c1);
+            (active ? save.on : save.off).push_back({s, c1 - c0});
+            (active ? import.on : import.off).push_back({i, c2 - c1});
         }
         if (writes) {
             m.qpatients->close();
             setAuditTriggers(*m.master, true);
-            const auto line = [&out](const QString& what, const Best& on, const Best& off) {
-                out << what << ": with audit " << on.ms << " ms, without " << off.ms << " ms, ratio " << on.ms / off.ms
-                    << " (goal <= 1.2); processor " << on.cpu << " ms against " << off.cpu << " ms, ratio " << on.cpu / off.cpu
-                    << "\n";
+            const auto median = [](QVector<double> v) {
+                std::sort(v.begin(), v.end());
+                const qsizetype n = v.size();
+                return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
             };
-            line(QStringLiteral("patient save, %1 patients").arg(saves), saveOn, saveOff);
-            line(QStringLiteral("import, %1 rows").arg(rows), importOn, importOff);
+            const auto line = [&out, &median](const QString& what, const Kind& k) {
+                QVector<double> wall, cpu;
+                Round fastestOn{1e300, 1e300}, fastestOff{1e300, 1e300};
+                for (qsizetype p = 0; p < k.on.size(); ++p) {
+                    wall << k.on[p].ms / k.off[p].ms;
+                    cpu << k.on[p].cpu / k.off[p].cpu;
+                    fastestOn = {std::min(fastestOn.ms, k.on[p].ms), std::min(fastestOn.cpu, k.on[p].cpu)};
+                    fastestOff = {std::min(fastestOff.ms, k.off[p].ms), std::min(fastestOff.cpu, k.off[p].cpu)};
+                }
+                out << what << ": ratio " << median(wall) << " (goal <= 1.2; median of " << wall.size()
+                    << " pairs), processor ratio " << median(cpu) << "; fastest with audit " << fastestOn.ms
+                    << " ms, without " << fastestOff.ms << " ms, ratio " << fastestOn.ms / fastestOff.ms << "\n";
+            };
+            line(QStringLiteral("patient save, %1 patients").arg(saves), save);
+            line(QStringLiteral("import, %1 rows").arg(rows), import);
         }
 
         QElapsedTimer t;
