@@ -12,6 +12,8 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTableWidget>
 #include <gtest/gtest.h>
 
@@ -115,18 +117,22 @@ TEST_F(Audit, EmptyTextIsNoValueWhenARowIsAddedOrDeleted)
     EXPECT_TRUE(rows[2].changes.contains(QStringLiteral("ADDRESS: x -> \n"))) << rows[2].changes.toStdString();
 }
 
-TEST_F(Audit, AChangeFromOutsideTheProgramIsRecordedUnderTheDatabaseUser)
+TEST_F(Audit, AChangeMadeThroughIsqlIsRecordedUnderTheDatabaseUser)
 {
     m->master->execute(QStringLiteral("INSERT INTO UPDTRANS (ID, ACCNO, DEBIT) VALUES (7, 'A1', 10)"));
     const int start = lastId();
-    // A second attachment with no program user, as isql would be.
-    data::Connection other;
-    other.setLocation(path);
-    other.setParam(QStringLiteral("USER NAME"), QStringLiteral("sysdba"));
-    other.setParam(QStringLiteral("PASSWORD"), QStringLiteral("masterkey"));
-    other.open();
-    other.execute(QStringLiteral("UPDATE UPDTRANS SET DEBIT = 25, DESCR = 'fee' WHERE ID = 7"));
-    other.close();
+    // The embedded engine lets one program at a time open the file: the program lets go
+    // of it while isql changes the ledger row.
+    m.reset();
+    const QString isql = QStandardPaths::findExecutable(QStringLiteral("isql-fb"));
+    ASSERT_FALSE(isql.isEmpty()) << "isql-fb is not installed";
+    QProcess p;
+    p.start(isql, {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), path});
+    p.write("UPDATE UPDTRANS SET DEBIT = 25, DESCR = 'fee' WHERE ID = 7;\nCOMMIT;\n");
+    p.closeWriteChannel();
+    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    m = testsupport::startModul(path);
 
     const QVector<AuditRow> rows = rowsAfter(start);
     ASSERT_EQ(rows.size(), 1);
