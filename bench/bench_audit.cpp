@@ -42,8 +42,8 @@ double threadCpuMs()
 
 void setAuditTriggers(data::Connection& db, bool active)
 {
-    for (const QString& trigger : core::auditTriggerNames())
-        db.execute(QStringLiteral("ALTER TRIGGER %1 %2").arg(trigger, active ? QStringLiteral("ACTIVE") : QStringLiteral("INACTIVE")));
+    for (const QString& table : core::auditedTables())
+        db.execute(QStringLiteral("ALTER TRIGGER AUDIT_%1 %2").arg(table, active ? QStringLiteral("ACTIVE") : QStringLiteral("INACTIVE")));
 }
 
 // Milliseconds to save n new patients as the editor's OK does (without the question).

@@ -91,160 +91,118 @@ QString valueText(const ColumnInfo& c, const char* which)
     return QStringLiteral("CAST(%1 AS VARCHAR(400))").arg(ref);
 }
 
-// The actions a trigger is written for: one trigger each, so that each runs only the
-// statements of its own action.
-enum class Action { Insert, Update, Delete };
-
-struct ActionInfo {
-    Action action;
-    const char* letter;  // ACTION in AUDIT_LOG, and the trigger name's last letter
-    const char* event;   // the trigger's event
+// The statements that add one column's line to the changes. An insert lists the columns
+// that hold a value, a delete those that held one, an update those whose value changed;
+// a column with nothing to list costs one comparison.
+struct ColumnLines {
+    QString inserted;
+    QString deleted;
+    QString updated;
 };
 
-constexpr ActionInfo kActions[] = {
-    {Action::Insert, "I", "INSERT"},
-    {Action::Update, "U", "UPDATE"},
-    {Action::Delete, "D", "DELETE"},
-};
-
-QString triggerName(const Audited& a, const ActionInfo& act)
-{
-    return QStringLiteral("AUDIT_%1_%2").arg(QLatin1String(a.table), QLatin1String(act.letter));
-}
-
-// The statement that adds one column's line to the changes, or nothing to add. An insert
-// lists the columns that hold a value, a delete those that held one, an update those
-// whose value changed; a column with nothing to list costs one comparison. Each line of
-// c begins with its line break, held in the literal: one concatenation fewer a line, and
-// the first break is dropped once at the end.
-QString lineFor(const ColumnInfo& c, Action action)
+ColumnLines linesFor(const ColumnInfo& c)
 {
     const QString name = c.name;
     const auto when = [&name](const QString& test, const QString& add) {
-        return QStringLiteral("  IF (%1) THEN\n    %2\n").arg(test.arg(name), add);
+        return QStringLiteral("    IF (%1) THEN\n      %2\n").arg(test.arg(name), add);
     };
-    const QString test = action == Action::Insert ? QStringLiteral("NEW.%1 IS NOT NULL")
-                         : action == Action::Delete ? QStringLiteral("OLD.%1 IS NOT NULL")
-                                                    : QStringLiteral("NEW.%1 IS DISTINCT FROM OLD.%1");
+    const QString isNew = QStringLiteral("NEW.%1 IS NOT NULL");
+    const QString wasOld = QStringLiteral("OLD.%1 IS NOT NULL");
+    const QString changed = QStringLiteral("NEW.%1 IS DISTINCT FROM OLD.%1");
     if (name == QLatin1String("PASS")) {
         // Never the password, nor its hash.
-        return when(test, QStringLiteral("c = c || '\nPASS: password changed';"));
+        const QString add = QStringLiteral("c = c || 'PASS: password changed' || nl;");
+        return {when(isNew, add), when(wasOld, add), when(changed, add)};
     }
-    if (c.type == kBlobType && c.subType != 1)
-        return when(test, QStringLiteral("c = c || '\n%1: (picture) -> (changed)';").arg(name));
+    if (c.type == kBlobType && c.subType != 1) {
+        const QString add = QStringLiteral("c = c || '%1: (picture) -> (changed)' || nl;").arg(name);
+        return {when(isNew, add), when(wasOld, add), when(changed, add)};
+    }
     if (c.type == kBlobType) {
         // Notes can be long: they go into a blob of their own, on one line each.
         const auto note = [&name](const char* which) {
             return QStringLiteral("REPLACE(REPLACE(COALESCE(%1.%2, ''), cr, ''), nl, ' ')").arg(QLatin1String(which), name);
         };
         const QString head = QStringLiteral("b = COALESCE(b, '') || '%1: ' || ").arg(name);
-        switch (action) {
-        case Action::Insert: return when(test, head + QStringLiteral("' -> ' || %1 || nl;").arg(note("NEW")));
-        case Action::Delete: return when(test, head + QStringLiteral("%1 || ' -> ' || nl;").arg(note("OLD")));
-        case Action::Update: return when(test, head + QStringLiteral("%1 || ' -> ' || %2 || nl;").arg(note("OLD"), note("NEW")));
-        }
+        return {when(isNew, head + QStringLiteral("' -> ' || %1 || nl;").arg(note("NEW"))),
+                when(wasOld, head + QStringLiteral("%1 || ' -> ' || nl;").arg(note("OLD"))),
+                when(changed, head + QStringLiteral("%1 || ' -> ' || %2 || nl;").arg(note("OLD"), note("NEW")))};
     }
     // Empty text is no value either: an insert or a delete does not list it.
     const bool text = c.type == kVarcharType || c.type == kCharType;
-    switch (action) {
-    case Action::Insert:
-        return when(text ? QStringLiteral("NEW.%1 <> ''") : test,
-                    QStringLiteral("c = c || '\n%1:  -> ' || %2;").arg(name, valueText(c, "NEW")));
-    case Action::Delete:
-        return when(text ? QStringLiteral("OLD.%1 <> ''") : test,
-                    QStringLiteral("c = c || '\n%1: ' || %2 || ' -> ';").arg(name, valueText(c, "OLD")));
-    case Action::Update:
-        return when(test, QStringLiteral("c = c || '\n%1: ' || COALESCE(%2, '') || ' -> ' || COALESCE(%3, '');")
-                              .arg(name, valueText(c, "OLD"), valueText(c, "NEW")));
-    }
-    return {};
+    const QString hasNew = text ? QStringLiteral("NEW.%1 <> ''") : isNew;
+    const QString hadOld = text ? QStringLiteral("OLD.%1 <> ''") : wasOld;
+    const QString head = QStringLiteral("c = c || '%1: ").arg(name);
+    return {when(hasNew, head + QStringLiteral(" -> ' || %1 || nl;").arg(valueText(c, "NEW"))),
+            when(hadOld, head + QStringLiteral("' || %1 || ' -> ' || nl;").arg(valueText(c, "OLD"))),
+            when(changed, head + QStringLiteral("' || COALESCE(%1, '') || ' -> ' || COALESCE(%2, '') || nl;")
+                                     .arg(valueText(c, "OLD"), valueText(c, "NEW")))};
 }
 
 // The trigger's body, from AS to END, as the database keeps it.
-QString triggerBody(const Audited& a, Action action, const QVector<ColumnInfo>& columns, bool split)
+QString triggerBody(const Audited& a, const QVector<ColumnInfo>& columns, bool split)
 {
-    QString lines;
-    // The text of every column the action lists fits in c: a buffer no larger than that
-    // keeps each trigger call cheap.
+    QString inserted, deleted, updated;
+    // The text of every column changing at once fits in the line buffer: a buffer as
+    // small as that keeps each concatenation cheap.
     int room = 16;
     for (const ColumnInfo& c : columns) {
         // The search index's change stamp moves with every change: not a change of its own.
         if (c.name == QLatin1String("CHSTAMP"))
             continue;
-        const int values = action == Action::Update ? 2 : 1;
-        room += int(c.name.size()) + 8 + (c.type == kBlobType ? 24 : values * std::max(c.length, 40));
-        lines += lineFor(c, action);
+        if (c.type != kBlobType)
+            room += int(c.name.size()) + 8 + 2 * std::max(c.length, 40);
+        else
+            room += int(c.name.size()) + 32;
+        const ColumnLines lines = linesFor(c);
+        inserted += lines.inserted;
+        deleted += lines.deleted;
+        updated += lines.updated;
     }
-    const char* row = action == Action::Delete ? "OLD" : "NEW";
-    const QString key = QStringLiteral("CAST(%1.%2 AS VARCHAR(40))").arg(QLatin1String(row), QLatin1String(a.key));
+    const QString key = QStringLiteral("CAST(COALESCE(NEW.%1, OLD.%1) AS VARCHAR(40))").arg(QLatin1String(a.key));
     const QString patient =
-        a.patient ? QStringLiteral("%1.%2").arg(QLatin1String(row), QLatin1String(a.patient)) : QStringLiteral("NULL");
-    const QString letter = QLatin1String(kActions[int(action)].letter);
-    // An update that changed nothing listed leaves no row.
-    const QString insertWhen = action == Action::Update ? QStringLiteral("  IF (c <> '' OR b IS NOT NULL) THEN\n") : QString();
+        a.patient ? QStringLiteral("COALESCE(NEW.%1, OLD.%1)").arg(QLatin1String(a.patient)) : QStringLiteral("NULL");
     return QStringLiteral(
                "AS\n"
-               "DECLARE VARIABLE c VARCHAR(%6);\n"
+               "DECLARE VARIABLE c VARCHAR(%7);\n"
                "DECLARE VARIABLE b BLOB SUB_TYPE 1;\n"
                "DECLARE VARIABLE nl CHAR(1);\n"
                "DECLARE VARIABLE cr CHAR(1);\n"
+               "DECLARE VARIABLE act CHAR(1);\n"
                "BEGIN\n"
                "  c = '';\n"
                "  nl = ASCII_CHAR(10);\n"
                "  cr = ASCII_CHAR(13);\n"
+               "  IF (INSERTING) THEN BEGIN\n"
+               "    act = 'I';\n"
                "%2"
-               "  IF (c <> '') THEN\n"
-               "    c = SUBSTRING(c FROM 2) || nl;\n"
-               "%9"
-               "  INSERT INTO AUDIT_LOG (ID, CHANGED_AT, APP_USER, STATION, TABLE_NAME, ROW_KEY, PID, ACTION, %7)\n"
-               "  VALUES (GEN_ID(AUDIT_LOG_ID, 1), CURRENT_TIMESTAMP,\n"
-               "    COALESCE(RDB$GET_CONTEXT('USER_SESSION', 'APP_USER'), CURRENT_USER),\n"
-               "    COALESCE(RDB$GET_CONTEXT('SYSTEM', 'CLIENT_HOST'), RDB$GET_CONTEXT('SYSTEM', 'CLIENT_ADDRESS'),\n"
-               "      RDB$GET_CONTEXT('USER_SESSION', 'STATION'), RDB$GET_CONTEXT('SYSTEM', 'CLIENT_PROCESS')),\n"
-               "    '%1', %3, %4, '%5', %8);\n"
+               "  END ELSE IF (DELETING) THEN BEGIN\n"
+               "    act = 'D';\n"
+               "%3"
+               "  END ELSE BEGIN\n"
+               "    act = 'U';\n"
+               "%4"
+               "  END\n"
+               "  IF (act <> 'U' OR c <> '' OR b IS NOT NULL) THEN\n"
+               "    INSERT INTO AUDIT_LOG (CHANGED_AT, APP_USER, STATION, TABLE_NAME, ROW_KEY, PID, ACTION, %8)\n"
+               "    VALUES (CURRENT_TIMESTAMP,\n"
+               "      COALESCE(RDB$GET_CONTEXT('USER_SESSION', 'APP_USER'), CURRENT_USER),\n"
+               "      COALESCE(RDB$GET_CONTEXT('SYSTEM', 'CLIENT_HOST'), RDB$GET_CONTEXT('SYSTEM', 'CLIENT_ADDRESS'),\n"
+               "        RDB$GET_CONTEXT('USER_SESSION', 'STATION'), RDB$GET_CONTEXT('SYSTEM', 'CLIENT_PROCESS')),\n"
+               "      '%1', %5, %6, :act, %9);\n"
                "END")
-        .arg(QLatin1String(a.table), lines, key, patient, letter, QString::number(std::min(room, 32000)),
+        .arg(QLatin1String(a.table), inserted, deleted, updated, key, patient, QString::number(std::min(room, 32000)),
              split ? QStringLiteral("CHANGES_TEXT, CHANGES_LONG") : QStringLiteral("CHANGES"),
              split ? QStringLiteral("IIF(:b IS NULL AND CHAR_LENGTH(:c) <= %1, :c, NULL),\n"
-                                    "    IIF(:b IS NULL AND CHAR_LENGTH(:c) <= %1, NULL, IIF(:b IS NULL, :c, :c || :b))")
+                                    "      IIF(:b IS NULL AND CHAR_LENGTH(:c) <= %1, NULL, IIF(:b IS NULL, :c, :c || :b))")
                          .arg(kShortChanges)
-                   : QStringLiteral("IIF(:b IS NULL, :c, :c || :b)"),
-             insertWhen);
+                   : QStringLiteral("IIF(:b IS NULL, :c, :c || :b)"));
 }
 
-QString triggerHead(const Audited& a, const ActionInfo& act, const char* verb)
+QString triggerHead(const Audited& a, const char* verb)
 {
-    return QStringLiteral("%1 TRIGGER %2 FOR %3 ACTIVE AFTER %4 POSITION 32000\n")
-        .arg(QLatin1String(verb), triggerName(a, act), QLatin1String(a.table), QLatin1String(act.event));
-}
-
-// The trigger that keeps audit rows as written: new rows are numbered by the triggers
-// that write them, so it runs only for an update or a delete, which it refuses.
-const QString kKeepName = QStringLiteral("AUDIT_LOG_KEEP");
-const QString kKeepBody = QStringLiteral("AS\nBEGIN\n  EXCEPTION AUDIT_LOG_READ_ONLY;\nEND");
-
-QString keepStatement(const char* verb)
-{
-    return QStringLiteral("%1 TRIGGER %2 FOR AUDIT_LOG ACTIVE BEFORE UPDATE OR DELETE POSITION 0\n%3")
-        .arg(QLatin1String(verb), kKeepName, kKeepBody);
-}
-
-// The source the database holds for a trigger; empty when there is no such trigger.
-QString heldTriggerSource(data::Connection& db, const QString& name)
-{
-    data::Query held(&db);
-    held.setSql({QStringLiteral("SELECT RDB$TRIGGER_SOURCE FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = :name")});
-    held.setParamText(QStringLiteral("name"), name);
-    held.open();
-    held.first();
-    const QString source = held.eof() ? QString() : held.field(0).asString().trimmed();
-    held.close();
-    return source;
-}
-
-bool triggerExists(data::Connection& db, const QString& name)
-{
-    return countOf(db, QStringLiteral("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = ?"), {name}) > 0;
+    return QStringLiteral("%2 TRIGGER AUDIT_%1 FOR %1 ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 32000\n")
+        .arg(QLatin1String(a.table), QLatin1String(verb));
 }
 
 }  // namespace
@@ -275,7 +233,11 @@ QStringList auditTableStatements()
                        ")").arg(kShortChanges),
         QStringLiteral("CREATE GENERATOR AUDIT_LOG_ID"),
         QStringLiteral("CREATE EXCEPTION AUDIT_LOG_READ_ONLY 'The audit trail cannot be changed'"),
-        keepStatement("CREATE"),
+        QStringLiteral("CREATE TRIGGER AUDIT_LOG_KEEP FOR AUDIT_LOG ACTIVE BEFORE INSERT OR UPDATE OR DELETE POSITION 0 AS\n"
+                       "BEGIN\n"
+                       "  IF (NOT INSERTING) THEN EXCEPTION AUDIT_LOG_READ_ONLY;\n"
+                       "  NEW.ID = GEN_ID(AUDIT_LOG_ID, 1);\n"
+                       "END"),
     };
 }
 
@@ -283,20 +245,8 @@ QStringList auditTriggerStatements(data::Connection& db)
 {
     QStringList out;
     const bool split = changesSplit(db);
-    for (const Audited& a : kAudited) {
-        const QVector<ColumnInfo> columns = columnsOf(db, QLatin1String(a.table));
-        for (const ActionInfo& act : kActions)
-            out << triggerHead(a, act, "CREATE") + triggerBody(a, act.action, columns, split);
-    }
-    return out;
-}
-
-QStringList auditTriggerNames()
-{
-    QStringList out;
     for (const Audited& a : kAudited)
-        for (const ActionInfo& act : kActions)
-            out << triggerName(a, act);
+        out << triggerHead(a, "CREATE") + triggerBody(a, columnsOf(db, QLatin1String(a.table)), split);
     return out;
 }
 
@@ -313,12 +263,9 @@ QStringList auditLayoutStatements(data::Connection& db)
         out << QStringLiteral("ALTER TABLE AUDIT_LOG ADD CHANGES_TEXT VARCHAR(%1)").arg(kShortChanges);
     if (!hasColumn(db, table, QStringLiteral("CHANGES_LONG"))) {
         for (const Audited& a : kAudited) {
-            QStringList names{QStringLiteral("AUDIT_%1").arg(QLatin1String(a.table))};
-            for (const ActionInfo& act : kActions)
-                names << triggerName(a, act);
-            for (const QString& trigger : std::as_const(names))
-                if (triggerExists(db, trigger))
-                    out << QStringLiteral("DROP TRIGGER %1").arg(trigger);
+            const QString trigger = QStringLiteral("AUDIT_%1").arg(QLatin1String(a.table));
+            if (countOf(db, QStringLiteral("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = ?"), {trigger}) > 0)
+                out << QStringLiteral("DROP TRIGGER %1").arg(trigger);
         }
         out << QStringLiteral("ALTER TABLE AUDIT_LOG ALTER COLUMN CHANGES TO CHANGES_LONG");
         out << QStringLiteral("ALTER TABLE AUDIT_LOG ADD CHANGES BLOB SUB_TYPE 1 COMPUTED BY (COALESCE(CHANGES_LONG, CHANGES_TEXT))");
@@ -333,22 +280,17 @@ QStringList auditTriggerRewrites(data::Connection& db)
     QStringList out;
     const bool split = changesSplit(db);
     for (const Audited& a : kAudited) {
-        const QVector<ColumnInfo> columns = columnsOf(db, QLatin1String(a.table));
-        for (const ActionInfo& act : kActions) {
-            const QString body = triggerBody(a, act.action, columns, split);
-            if (heldTriggerSource(db, triggerName(a, act)) != body)
-                out << triggerHead(a, act, "CREATE OR ALTER") + body;
-        }
-        // Older databases have one trigger for the three actions. It goes once the new
-        // ones are in place: a change made meanwhile is recorded twice rather than not.
-        const QString combined = QStringLiteral("AUDIT_%1").arg(QLatin1String(a.table));
-        if (triggerExists(db, combined))
-            out << QStringLiteral("DROP TRIGGER %1").arg(combined);
+        const QString body = triggerBody(a, columnsOf(db, QLatin1String(a.table)), split);
+        data::Query held(&db);
+        held.setSql({QStringLiteral("SELECT RDB$TRIGGER_SOURCE FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = :name")});
+        held.setParamText(QStringLiteral("name"), QStringLiteral("AUDIT_%1").arg(QLatin1String(a.table)));
+        held.open();
+        held.first();
+        const bool current = !held.eof() && held.field(0).asString().trimmed() == body;
+        held.close();
+        if (!current)
+            out << triggerHead(a, "CREATE OR ALTER") + body;
     }
-    // Older databases number new audit rows in the keeping trigger; the triggers above
-    // number their own, so it changes after them.
-    if (heldTriggerSource(db, kKeepName) != kKeepBody)
-        out << keepStatement("CREATE OR ALTER");
     return out;
 }
 

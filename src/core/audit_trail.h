@@ -14,20 +14,16 @@ namespace core {
 QStringList auditedTables();
 
 // The table, its generator, the exception that refuses changes to it, and the trigger
-// that refuses updates and deletes (the triggers that write rows number them). The table has no index: every
+// that numbers new rows and refuses updates and deletes. The table has no index: every
 // audited change writes a row, and each index would be one more page to write with it.
 // CHANGES is read from CHANGES_TEXT (most changes) or CHANGES_LONG (long ones).
 QStringList auditTableStatements();
 
-// One trigger for each action (insert, update, delete) on each audited table, written
-// from the table's columns as the database holds them now.
+// One trigger per audited table, written from the table's columns as the database holds
+// them now.
 QStringList auditTriggerStatements(data::Connection& db);
-// The names of those triggers.
-QStringList auditTriggerNames();
 // The same for each trigger the database holds in another form (an older one, or one
-// written before its table gained columns), the removal of an older database's single
-// trigger for all three actions, and the keeping trigger in its current form; none when
-// every trigger is current.
+// written before its table gained columns); none when every trigger is current.
 QStringList auditTriggerRewrites(data::Connection& db);
 // Brings an older AUDIT_LOG, which holds every change in the blob CHANGES, to the layout
 // that keeps short changes in a text column and reads both as CHANGES; none when the

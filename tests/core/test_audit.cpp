@@ -221,14 +221,12 @@ TEST_F(Audit, TheWindowListsEachChangedColumnOfThePatientAsked)
 TEST_F(Audit, AnOlderDatabaseGetsTheCurrentTableAndTriggersAtTheNextStartAndKeepsItsRows)
 {
     // As an older database holds them: every change in the blob CHANGES, the key on the
-    // table, one trigger for all three actions, new rows numbered by the keeping trigger.
-    for (const QString& trigger : core::auditTriggerNames())
-        m->master->execute(QStringLiteral("DROP TRIGGER %1").arg(trigger));
+    // table, a trigger in another form.
+    for (const QString& table : core::auditedTables())
+        m->master->execute(QStringLiteral("DROP TRIGGER AUDIT_%1").arg(table));
     for (const char* sql : {"ALTER TABLE AUDIT_LOG DROP CHANGES", "ALTER TABLE AUDIT_LOG DROP CHANGES_TEXT",
                             "ALTER TABLE AUDIT_LOG ALTER COLUMN CHANGES_LONG TO CHANGES",
                             "ALTER TABLE AUDIT_LOG ADD CONSTRAINT PK_AUDIT_LOG PRIMARY KEY (ID)",
-                            "CREATE OR ALTER TRIGGER AUDIT_LOG_KEEP FOR AUDIT_LOG ACTIVE BEFORE INSERT OR UPDATE OR DELETE POSITION 0 AS "
-                            "BEGIN IF (NOT INSERTING) THEN EXCEPTION AUDIT_LOG_READ_ONLY; NEW.ID = GEN_ID(AUDIT_LOG_ID, 1); END",
                             "INSERT INTO AUDIT_LOG (TABLE_NAME, ROW_KEY, CHANGES) VALUES ('PATIENTS', '700', 'TEL: 1 -> 2')",
                             "CREATE TRIGGER AUDIT_PATIENTS FOR PATIENTS ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 32000 AS "
                             "BEGIN INSERT INTO AUDIT_LOG (TABLE_NAME, CHANGES) VALUES ('PATIENTS', 'old'); END"})
