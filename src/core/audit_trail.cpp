@@ -93,7 +93,9 @@ QString valueText(const ColumnInfo& c, const char* which)
 
 // The statements that add one column's line to the changes. An insert lists the columns
 // that hold a value, a delete those that held one, an update those whose value changed;
-// a column with nothing to list costs one comparison.
+// a column with nothing to list costs one comparison. Each line of c begins with its line
+// break, held in the literal: one concatenation fewer a line, and the first break is
+// dropped once at the end.
 struct ColumnLines {
     QString inserted;
     QString deleted;
@@ -111,11 +113,11 @@ ColumnLines linesFor(const ColumnInfo& c)
     const QString changed = QStringLiteral("NEW.%1 IS DISTINCT FROM OLD.%1");
     if (name == QLatin1String("PASS")) {
         // Never the password, nor its hash.
-        const QString add = QStringLiteral("c = c || 'PASS: password changed' || nl;");
+        const QString add = QStringLiteral("c = c || '\nPASS: password changed';");
         return {when(isNew, add), when(wasOld, add), when(changed, add)};
     }
     if (c.type == kBlobType && c.subType != 1) {
-        const QString add = QStringLiteral("c = c || '%1: (picture) -> (changed)' || nl;").arg(name);
+        const QString add = QStringLiteral("c = c || '\n%1: (picture) -> (changed)';").arg(name);
         return {when(isNew, add), when(wasOld, add), when(changed, add)};
     }
     if (c.type == kBlobType) {
@@ -132,10 +134,10 @@ ColumnLines linesFor(const ColumnInfo& c)
     const bool text = c.type == kVarcharType || c.type == kCharType;
     const QString hasNew = text ? QStringLiteral("NEW.%1 <> ''") : isNew;
     const QString hadOld = text ? QStringLiteral("OLD.%1 <> ''") : wasOld;
-    const QString head = QStringLiteral("c = c || '%1: ").arg(name);
-    return {when(hasNew, head + QStringLiteral(" -> ' || %1 || nl;").arg(valueText(c, "NEW"))),
-            when(hadOld, head + QStringLiteral("' || %1 || ' -> ' || nl;").arg(valueText(c, "OLD"))),
-            when(changed, head + QStringLiteral("' || COALESCE(%1, '') || ' -> ' || COALESCE(%2, '') || nl;")
+    const QString head = QStringLiteral("c = c || '\n%1: ").arg(name);
+    return {when(hasNew, head + QStringLiteral(" -> ' || %1;").arg(valueText(c, "NEW"))),
+            when(hadOld, head + QStringLiteral("' || %1 || ' -> ';").arg(valueText(c, "OLD"))),
+            when(changed, head + QStringLiteral("' || COALESCE(%1, '') || ' -> ' || COALESCE(%2, '');")
                                      .arg(valueText(c, "OLD"), valueText(c, "NEW")))};
 }
 
@@ -183,6 +185,8 @@ QString triggerBody(const Audited& a, const QVector<ColumnInfo>& columns, bool s
                "    act = 'U';\n"
                "%4"
                "  END\n"
+               "  IF (c <> '') THEN\n"
+               "    c = SUBSTRING(c FROM 2) || nl;\n"
                "  IF (act <> 'U' OR c <> '' OR b IS NOT NULL) THEN\n"
                "    INSERT INTO AUDIT_LOG (CHANGED_AT, APP_USER, STATION, TABLE_NAME, ROW_KEY, PID, ACTION, %8)\n"
                "    VALUES (CURRENT_TIMESTAMP,\n"
