@@ -127,7 +127,7 @@ TEST_F(Audit, AChangeMadeThroughIsqlIsRecordedUnderTheDatabaseUser)
     const QString isql = QStandardPaths::findExecutable(QStringLiteral("isql-fb"));
     ASSERT_FALSE(isql.isEmpty()) << "isql-fb is not installed";
     QProcess p;
-    p.start(isql, {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), path});
+    p.start(isql, {QStringLiteral("-q"), QStringLiteral("-bail"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), path});
     p.write("UPDATE UPDTRANS SET DEBIT = 25, DESCR = 'fee' WHERE ID = 7;\nCOMMIT;\n");
     p.closeWriteChannel();
     ASSERT_TRUE(p.waitForFinished(60000));
