@@ -1,7 +1,7 @@
 // bench_audit: what the audit trail and the duplicate search cost.
 //   bench_audit [--database PATH] [--saves N] [--rows N] [--rounds N] [--search-only]
-// Times new patients saved through the program's path (append and post on qpatients, one
-// commit each) and an import of generated rows (importPatients), each with the audit
+// Times new patients saved through the editor's path (insert, post and apply on qpatients,
+// one commit each) and an import of generated rows (importPatients), each with the audit
 // triggers active and inactive by turns, in the same run, and prints the ratios. Then times
 // the duplicate search over the whole register (read, pair, group), and the Duplicates
 // window's Find button doing the same with its progress bar. Without --database a demo
@@ -46,24 +46,29 @@ void setAuditTriggers(data::Connection& db, bool active)
         db.execute(QStringLiteral("ALTER TRIGGER AUDIT_%1 %2").arg(table, active ? QStringLiteral("ACTIVE") : QStringLiteral("INACTIVE")));
 }
 
-// Milliseconds to save n new patients as the editor's OK does (without the question).
+// Milliseconds to save n new patients as the editor's OK does (without the question):
+// a row inserted at the current one into the cache, posted, and written with its commit.
 double savePatients(core::Tmodul& m, int n, int round)
 {
     data::Query& qp = *m.qpatients;
     if (!qp.isActive())
         qp.open();
+    qp.setCachedUpdates(true);
     QElapsedTimer t;
     t.start();
     for (int i = 0; i < n; ++i) {
-        qp.append();
+        qp.insert();
         qp.field(QStringLiteral("FIRSTN")).setString(QStringLiteral("Bench%1").arg(round));
         qp.field(QStringLiteral("LASTN")).setString(QStringLiteral("Patient %1").arg(i));
         qp.field(QStringLiteral("BIRTHD")).setDate(QDate(1960, 1, 1).addDays(i));
         qp.field(QStringLiteral("TEL")).setString(QStringLiteral("09%1").arg(round * 100000 + i, 8, 10, QLatin1Char('0')));
         qp.field(QStringLiteral("ADDRESS")).setString(QStringLiteral("Street %1").arg(i));
         qp.post();
+        qp.applyUpdates();
     }
-    return t.nsecsElapsed() / 1e6;
+    const double ms = t.nsecsElapsed() / 1e6;
+    qp.setCachedUpdates(false);
+    return ms;
 }
 
 double importRows(int n, int round)
