@@ -29,6 +29,9 @@ struct Options {
     QCommandLineOption create{QStringLiteral("create"), QStringLiteral("Create a new practice database at --database with its first user.")};
     QCommandLineOption adminUser{QStringLiteral("admin-user"), QStringLiteral("The first user of --create."), QStringLiteral("NAME")};
     QCommandLineOption adminPasswordFile{QStringLiteral("admin-password-file"), QStringLiteral("A file holding the first user's password, for --create."), QStringLiteral("FILE")};
+    QCommandLineOption addUser{QStringLiteral("add-user"), QStringLiteral("Add the user NAME to the database at --database."), QStringLiteral("NAME")};
+    QCommandLineOption passwordFile{QStringLiteral("password-file"), QStringLiteral("A file holding the password of --add-user."), QStringLiteral("FILE")};
+    QCommandLineOption rights{QStringLiteral("rights"), QStringLiteral("The rights of --add-user: PATIENTS, RENDEZV and EDARA, separated by commas."), QStringLiteral("LIST")};
     QCommandLineOption upgrade{QStringLiteral("upgrade"), QStringLiteral("Bring the database at --database up to date.")};
     QCommandLineOption backup{QStringLiteral("backup"), QStringLiteral("Write a verified backup of the database at --database to FILE."), QStringLiteral("FILE")};
     QCommandLineOption restore{QStringLiteral("restore"), QStringLiteral("Restore the backup FILE into the new database named by --database."), QStringLiteral("FILE")};
@@ -39,7 +42,8 @@ struct Options {
     {
         parser.setApplicationDescription(QStringLiteral("Karvel: patients, consultations, appointments and accounts of a practice."));
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-        parser.addOptions({database, create, adminUser, adminPasswordFile, upgrade, backup, restore, help, version});
+        parser.addOptions({database, create, adminUser, adminPasswordFile, addUser, passwordFile, rights, upgrade, backup,
+                           restore, help, version});
     }
 };
 
@@ -68,21 +72,42 @@ CommandLine CommandLine::parse(const QStringList& args)
     c.restoreFile = o.parser.value(o.restore);
     c.adminUser = o.parser.value(o.adminUser);
     c.adminPasswordFile = o.parser.value(o.adminPasswordFile);
+    c.addUser = o.parser.value(o.addUser).trimmed();
+    c.passwordFile = o.parser.value(o.passwordFile);
+    QString unknownRight;
+    for (const QString& r : o.parser.value(o.rights).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QString right = r.trimmed().toUpper();
+        if (right != QLatin1String("PATIENTS") && right != QLatin1String("RENDEZV") && right != QLatin1String("EDARA"))
+            unknownRight = r.trimmed();
+        else if (!c.rights.contains(right))
+            c.rights << right;
+    }
     const bool adminOption = o.parser.isSet(o.adminUser) || o.parser.isSet(o.adminPasswordFile);
-    const int commands = int(c.create) + int(c.upgrade) + int(o.parser.isSet(o.backup)) + int(o.parser.isSet(o.restore));
+    const bool userOption = o.parser.isSet(o.passwordFile) || o.parser.isSet(o.rights);
+    const int commands = int(c.create) + int(c.upgrade) + int(o.parser.isSet(o.backup)) + int(o.parser.isSet(o.restore))
+        + int(o.parser.isSet(o.addUser));
     if (commands > 1)
-        c.error = QStringLiteral("--create, --upgrade, --backup and --restore cannot be used together");
+        c.error = QStringLiteral("--create, --upgrade, --add-user, --backup and --restore cannot be used together");
     else if (o.parser.isSet(o.database) && c.database.isEmpty())
         c.error = QStringLiteral("--database needs a value");
     else if ((o.parser.isSet(o.backup) && c.backupFile.isEmpty()) || (o.parser.isSet(o.restore) && c.restoreFile.isEmpty()))
         c.error = QStringLiteral("%1 needs a value").arg(o.parser.isSet(o.backup) ? "--backup FILE" : "--restore FILE");
     else if (c.isAdminCommand() && c.database.isEmpty())
         c.error = QStringLiteral("%1 needs --database LOCATION")
-                      .arg(c.create ? "--create" : c.upgrade ? "--upgrade" : !c.backupFile.isEmpty() ? "--backup" : "--restore");
+                      .arg(c.create ? "--create" : c.upgrade ? "--upgrade" : !c.addUser.isEmpty() ? "--add-user"
+                                                                                 : !c.backupFile.isEmpty() ? "--backup" : "--restore");
     else if (c.create && (c.adminUser.trimmed().isEmpty() || c.adminPasswordFile.isEmpty()))
         c.error = QStringLiteral("--create needs --admin-user NAME and --admin-password-file FILE");
     else if (adminOption && !c.create)
         c.error = QStringLiteral("--admin-user and --admin-password-file go with --create");
+    else if (o.parser.isSet(o.addUser) && c.addUser.isEmpty())
+        c.error = QStringLiteral("--add-user needs a user name");
+    else if (!c.addUser.isEmpty() && (c.passwordFile.isEmpty() || !o.parser.isSet(o.rights)))
+        c.error = QStringLiteral("--add-user needs --password-file FILE and --rights LIST");
+    else if (!unknownRight.isEmpty())
+        c.error = QStringLiteral("--rights: %1 is not a right (PATIENTS, RENDEZV, EDARA)").arg(unknownRight);
+    else if (userOption && c.addUser.isEmpty())
+        c.error = QStringLiteral("--password-file and --rights go with --add-user");
     return c;
 }
 
@@ -95,6 +120,7 @@ QString CommandLine::helpText()
                       "\nExamples:\n"
                       "  vandor --database LOCATION --create --admin-user NAME --admin-password-file FILE\n"
                       "  vandor --database LOCATION --upgrade\n"
+                      "  vandor --database LOCATION --add-user NAME --password-file FILE --rights PATIENTS,RENDEZV\n"
                       "  vandor --database LOCATION --backup FILE\n"
                       "  vandor --restore FILE --database NEWLOCATION\n");
 }
@@ -111,24 +137,52 @@ int answerAtOnce(const CommandLine& cmd, QTextStream& out, QTextStream& err)
     return 0;
 }
 
+namespace {
+
+// The password a file holds (its first line's text, blanks around it dropped); empty with
+// the reason in why when it cannot be read or holds none.
+QString readPasswordFile(const QString& file, QString& why)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) {
+        why = QStringLiteral("cannot read the password file %1: %2").arg(file, f.errorString());
+        return {};
+    }
+    const QString password = QString::fromUtf8(f.readAll()).trimmed();
+    if (password.isEmpty())
+        why = QStringLiteral("the password file %1 is empty").arg(file);
+    return password;
+}
+
+}  // namespace
+
 int runAdminCommand(const CommandLine& cmd, QTextStream& out, QTextStream& err)
 {
     DatabaseSettings settings = DatabaseSettings::load();
     settings.location = cmd.database;
     auto progress = [&out](const QString& line) { out << line << "\n" << Qt::flush; };
     try {
-        if (cmd.create) {
-            QFile f(cmd.adminPasswordFile);
-            if (!f.open(QIODevice::ReadOnly)) {
-                err << "vandor: cannot read the password file " << cmd.adminPasswordFile << ": " << f.errorString() << "\n";
-                return 2;
-            }
-            const QString password = QString::fromUtf8(f.readAll()).trimmed();
+        if (cmd.create || !cmd.addUser.isEmpty()) {
+            QString why;
+            const QString password = readPasswordFile(cmd.create ? cmd.adminPasswordFile : cmd.passwordFile, why);
             if (password.isEmpty()) {
-                err << "vandor: the password file " << cmd.adminPasswordFile << " is empty\n";
+                err << "vandor: " << why << "\n";
                 return 2;
             }
-            createPracticeDatabase(settings, cmd.adminUser.trimmed(), password);
+            if (cmd.create) {
+                createPracticeDatabase(settings, cmd.adminUser.trimmed(), password);
+                return 0;
+            }
+            if (DatabaseSettings::isLocalFile(settings.location) && !QFileInfo::exists(settings.location)) {
+                err << "vandor: the database " << settings.location << " does not exist\n";
+                return 2;
+            }
+            data::Connection db;
+            db.setLocation(settings.location);
+            db.setParam(QStringLiteral("USER NAME"), settings.user);
+            db.setParam(QStringLiteral("PASSWORD"), settings.password);
+            addUser(db, cmd.addUser, password, cmd.rights);
+            out << "vandor: user " << cmd.addUser << " added\n";
             return 0;
         }
         if (!cmd.restoreFile.isEmpty()) {

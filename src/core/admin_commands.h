@@ -2,6 +2,7 @@
 //   --database LOCATION                 use this database for the run
 //   --database LOCATION --create --admin-user NAME --admin-password-file FILE
 //   --database LOCATION --upgrade
+//   --database LOCATION --add-user NAME --password-file FILE --rights PATIENTS,RENDEZV,EDARA
 //   --database LOCATION --backup FILE   a verified backup in the engine's own format
 //   --restore FILE --database NEWLOC    restore a backup into a new database
 //   --help, --version
@@ -21,11 +22,17 @@ struct CommandLine {
     QString restoreFile;
     QString adminUser;
     QString adminPasswordFile;
+    QString addUser;        // --add-user NAME
+    QString passwordFile;   // its --password-file
+    QStringList rights;     // its --rights, upper case
     bool help = false;
     bool version = false;
     QString error;  // one line, empty when the options are sound
 
-    bool isAdminCommand() const { return create || upgrade || !backupFile.isEmpty() || !restoreFile.isEmpty(); }
+    bool isAdminCommand() const
+    {
+        return create || upgrade || !backupFile.isEmpty() || !restoreFile.isEmpty() || !addUser.isEmpty();
+    }
     // Whatever is to be written and left at once: help, version or an error.
     bool endsAtOnce() const { return help || version || !error.isEmpty(); }
     static CommandLine parse(const QStringList& arguments);  // arguments without the program name
@@ -37,7 +44,7 @@ struct CommandLine {
 // returns the exit code: 0, or 2 for a wrong use.
 int answerAtOnce(const CommandLine& cmd, QTextStream& out, QTextStream& err);
 
-// Runs --create, --upgrade, --backup or --restore; returns the exit code and writes the
+// Runs --create, --upgrade, --add-user, --backup or --restore; returns the exit code and writes the
 // outcome (at most one line for a failure) to err, progress lines of a backup to out.
 int runAdminCommand(const CommandLine& cmd, QTextStream& out, QTextStream& err);
 

@@ -47,4 +47,7 @@ bool englishMessages();
 // of the messages: the database cannot be reached, why, and that the typing is kept.
 QString connectionLostText(const QString& why);
 
+// The text a server that does not encrypt the connection is refused with, naming it.
+QString unencryptedServerText(const QString& location);
+
 }  // namespace data
