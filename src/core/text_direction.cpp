@@ -2,6 +2,8 @@
 #include "core/text_direction.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QDateTimeEdit>
 #include <QStyleOptionViewItem>
 
@@ -24,6 +26,19 @@ QString isolated(const QString& text)
     out += text;
     out += kPopIsolate;
     return out;
+}
+
+void pathEditorsLeftToRight(QWidget* root)
+{
+    QList<QWidget*> editors;
+    for (QLineEdit* e : root->findChildren<QLineEdit*>())
+        editors << e;
+    for (QComboBox* c : root->findChildren<QComboBox*>())
+        editors << c;
+    if (qobject_cast<QLineEdit*>(root) || qobject_cast<QComboBox*>(root))
+        editors << root;
+    for (QWidget* w : std::as_const(editors))
+        w->setLayoutDirection(Qt::LeftToRight);
 }
 
 DirectionStyle::DirectionStyle(QStyle* base) : QProxyStyle(base) {}
