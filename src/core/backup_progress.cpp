@@ -37,15 +37,18 @@ QString progressText(const BackupProgress& p, bool english)
     static const char* const arabicStage[] = {"كتابة النسخة الاحتياطية", "التحقق من النسخة الاحتياطية", "الاسترجاع", "عد السجلات",
                                                "فحص الملف"};
     const QString rows = QLocale(QLocale::English).toString(p.rows);
+    const QString stage = QString::fromUtf8(english ? englishStage[p.stage] : arabicStage[p.stage]);
+    if (p.tables == 0)  // not yet known
+        return QStringLiteral("%1 (%2%)").arg(stage).arg(p.percent);
     if (english)
         return QStringLiteral("%1: %2 of %3 tables, %4 rows (%5%)")
-            .arg(QString::fromUtf8(englishStage[p.stage]))
+            .arg(stage)
             .arg(p.tablesDone)
             .arg(p.tables)
             .arg(rows)
             .arg(p.percent);
     return QStringLiteral("%1: %2 من %3 جدولا، %4 سجلا (%5%)")
-        .arg(QString::fromUtf8(arabicStage[p.stage]))
+        .arg(stage)
         .arg(p.tablesDone)
         .arg(p.tables)
         .arg(rows)

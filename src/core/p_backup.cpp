@@ -31,8 +31,8 @@ QString say(const char* english, const char* arabic)
     return isEnglishUser() ? QString::fromUtf8(english) : QString::fromUtf8(arabic);
 }
 
-// A file path or location keeps its own order inside an Arabic sentence.
-QString path(const QString& p) { return isolated(p); }
+// A file path or location reads left to right inside an Arabic sentence.
+QString path(const QString& p) { return pathText(p); }
 
 QString stamp() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")); }
 
@@ -92,6 +92,7 @@ QString Tf_backup::askFile(bool save, const QString& proposed)
     dialog.setDefaultSuffix(QStringLiteral("fbk"));
     if (!proposed.isEmpty())
         dialog.selectFile(proposed);
+    dialog.setLayoutDirection(layoutDirection());
     pathEditorsLeftToRight(&dialog);
     if (showModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
@@ -165,6 +166,7 @@ void Tf_backup::RestoreButtonClick()
     where.setLabelText(say("Restore into the new database:", "الاسترجاع الى قاعدة البيانات الجديدة:"));
     where.setTextValue(proposedRestoreLocation(settings.location));
     where.resize(560, where.sizeHint().height());
+    where.setLayoutDirection(layoutDirection());
     pathEditorsLeftToRight(&where);
     if (showModal(where) != QDialog::Accepted || where.textValue().trimmed().isEmpty())
         return;

@@ -28,8 +28,8 @@ QString say(const char* englishText, const char* arabic)
     return english() ? QString::fromUtf8(englishText) : QString::fromUtf8(arabic);
 }
 
-// A file or database location keeps its own order inside an Arabic sentence.
-QString place(const QString& location) { return english() ? location : isolated(location); }
+// A file or database location reads left to right inside an Arabic sentence.
+QString place(const QString& location) { return english() ? location : pathText(location); }
 
 data::ServiceLogin loginFor(const DatabaseSettings& s, const QString& location)
 {
@@ -66,6 +66,9 @@ public:
         if (m_watch.progress)
             m_watch.progress(m_progress);
     }
+
+    // The service has finished: the stage is whole, whatever its lines told.
+    void finish() { set(std::max(m_output.tablesDone(), m_output.tables()), m_output.tables(), m_output.rows(), 1.0); }
 
     const EngineOutput& output() const { return m_output; }
 
@@ -175,6 +178,7 @@ void verifyBackup(const DatabaseSettings& settings, const QString& file, const T
     {
         Stage stage(watch, BackupProgress::Checking, 45, 95, written);
         data::restoreDatabase(loginFor(settings, scratch), file, stage.lines());
+        stage.finish();
     }
     countAndCompare(settings, scratch, written, true, watch,
                     say("The backup could not be verified", "تعذر التحقق من النسخة الاحتياطية"));
@@ -213,11 +217,13 @@ TableRows backupPractice(const DatabaseSettings& settings, const QString& file, 
         {
             Stage stage(watch, BackupProgress::Writing, 0, 45);
             data::backupDatabase(loginFor(settings, settings.location), file, stage.lines());
+            stage.finish();
             written = stage.output().finalRows();
         }
         BackupManifest manifest;
         manifest.program = QStringLiteral("vandor " VANDOR_VERSION);
-        manifest.database = settings.location;
+        manifest.database = DatabaseSettings::isLocalFile(settings.location) ? QFileInfo(settings.location).absoluteFilePath()
+                                                                             : settings.location;
         manifest.written = QDateTime::currentDateTimeUtc();
         manifest.bytes = QFileInfo(file).size();
         if (!DatabaseSettings::isLocalFile(settings.location) && !QFileInfo(file).isReadable())
@@ -267,6 +273,7 @@ TableRows restorePractice(const DatabaseSettings& settings, const QString& file,
     Stage stage(watch, BackupProgress::Restoring, manifest ? 5 : 0, 95, manifest ? manifest->tables : TableRows{});
     try {
         data::restoreDatabase(loginFor(settings, settings.location), file, stage.lines());
+        stage.finish();
     } catch (...) {
         if (DatabaseSettings::isLocalFile(settings.location))
             QFile::remove(settings.location);

@@ -13,6 +13,7 @@ namespace {
 
 constexpr QChar kFirstStrongIsolate(0x2068);
 constexpr QChar kPopIsolate(0x2069);
+constexpr QChar kLeftToRightIsolate(0x2066);
 
 }  // namespace
 
@@ -26,6 +27,13 @@ QString isolated(const QString& text)
     out += text;
     out += kPopIsolate;
     return out;
+}
+
+QString pathText(const QString& path)
+{
+    if (path.isEmpty())
+        return path;
+    return kLeftToRightIsolate + path + kPopIsolate;
 }
 
 void pathEditorsLeftToRight(QWidget* root)

@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGlyphRun>
+#include <QTextLayout>
 #include <QInputDialog>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -128,6 +130,28 @@ QString emptyFolder()
     return dir;
 }
 
+// Whether path, inside text laid out right to left, reads left to right: its first
+// character (the slash) stands left of its second.
+bool readsLeftToRight(const QString& text, const QString& path, const QFont& font)
+{
+    const qsizetype at = text.indexOf(path);
+    if (at < 0)
+        return false;
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setTextDirection(Qt::RightToLeft);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(100000);
+    layout.endLayout();
+    const auto x = [&](qsizetype i) {
+        const QList<QGlyphRun> runs = layout.glyphRuns(int(i), 1);
+        return runs.isEmpty() ? -1.0 : runs.constFirst().boundingRect().x();
+    };
+    return x(at) >= 0 && x(at) < x(at + 1);
+}
+
 QStringList entriesOf(const QString& dir) { return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot); }
 
 TEST(BackupRestore, ATableOverTenThousandRowsBacksUpVerifiesAndRestoresWithEveryTablesRows)
@@ -163,9 +187,12 @@ TEST(BackupRestore, ATableOverTenThousandRowsBacksUpVerifiesAndRestoresWithEvery
 TEST(BackupRestore, TheCommandLineShowsAShortProgressAndTheEngineLogOnlyWhenAsked)
 {
     const QString db = practiceWithALargeTable();
+    // Without --verbose, with the engine's lines going to a log file.
+    const QString log = testsupport::newPath(QStringLiteral("engine")) + QStringLiteral(".log");
     const QString quiet = testsupport::newPath(QStringLiteral("quiet")) + QStringLiteral(".fbk");
-    const Outcome q = vandor({QStringLiteral("--database"), db, QStringLiteral("--backup"), quiet});
+    const Outcome q = vandor({QStringLiteral("--database"), db, QStringLiteral("--backup"), quiet, QStringLiteral("--log"), log});
     ASSERT_EQ(q.code, 0) << q.err.toStdString();
+    EXPECT_TRUE(q.err.isEmpty()) << q.err.toStdString();
     const QStringList lines = q.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     EXPECT_LE(lines.size(), 30) << q.out.toStdString();
     EXPECT_FALSE(q.out.contains(QLatin1String("records written"))) << "the engine's lines stay out";
@@ -173,16 +200,15 @@ TEST(BackupRestore, TheCommandLineShowsAShortProgressAndTheEngineLogOnlyWhenAske
     EXPECT_TRUE(lines.constLast().contains(QLatin1String("verified"))) << q.out.toStdString();
     EXPECT_TRUE(lines.constLast().contains(QStringLiteral("%1 rows").arg(QLocale(QLocale::English).toString(rowsIn(db)))))
         << lines.constLast().toStdString();
-
-    const QString log = testsupport::newPath(QStringLiteral("engine")) + QStringLiteral(".log");
-    const QString loud = testsupport::newPath(QStringLiteral("loud")) + QStringLiteral(".fbk");
-    const Outcome v = vandor({QStringLiteral("--database"), db, QStringLiteral("--backup"), loud, QStringLiteral("--verbose"),
-                              QStringLiteral("--log"), log});
-    ASSERT_EQ(v.code, 0) << v.err.toStdString();
-    EXPECT_TRUE(v.out.contains(QLatin1String("10000 records written"))) << "--verbose shows the engine's lines";
     const QString logged = QString::fromUtf8(readAll(log));
     EXPECT_TRUE(logged.contains(QLatin1String("writing data for table AUDIT_LOG")));
+    EXPECT_TRUE(logged.contains(QLatin1String("10000 records written")));
     EXPECT_TRUE(logged.contains(QLatin1String("records restored"))) << "the check's restore is logged too";
+
+    const QString loud = testsupport::newPath(QStringLiteral("loud")) + QStringLiteral(".fbk");
+    const Outcome v = vandor({QStringLiteral("--database"), db, QStringLiteral("--backup"), loud, QStringLiteral("--verbose")});
+    ASSERT_EQ(v.code, 0) << v.err.toStdString();
+    EXPECT_TRUE(v.out.contains(QLatin1String("10000 records written"))) << "--verbose shows the engine's lines";
 }
 
 TEST(BackupRestore, AChangedBackupIsRefusedBeforeAnythingIsWritten)
@@ -356,8 +382,9 @@ TEST(BackupRestore, TheHubWindowBacksUpAndRestoresWithProgressAndSwitchesTheStat
     const QString restored = testsupport::newPath(QStringLiteral("hub-restored"));
     bool switchStation = false;
     QStringList asked;
-    // Paths are typed and read left to right in the right-to-left window.
+    // Paths are typed and read left to right in the right-to-left window's dialogs.
     const auto pathsLeftToRight = [](QDialog& d) {
+        EXPECT_EQ(d.layoutDirection(), Qt::RightToLeft);
         const QList<QLineEdit*> edits = d.findChildren<QLineEdit*>();
         EXPECT_FALSE(edits.isEmpty());
         for (QLineEdit* e : edits)
@@ -392,6 +419,7 @@ TEST(BackupRestore, TheHubWindowBacksUpAndRestoresWithProgressAndSwitchesTheStat
         << ::testing::PrintToString(std::vector<int>(shown.begin(), shown.end()));
     EXPECT_FALSE(w.Status->text().isEmpty());
     EXPECT_TRUE(w.Result->text().contains(backup)) << w.Result->text().toStdString();
+    EXPECT_TRUE(readsLeftToRight(w.Result->text(), backup, w.Result->font())) << w.Result->text().toStdString();
     EXPECT_TRUE(asked.isEmpty());
 
     w.RestoreButtonClick();  // declined: the station keeps its database
