@@ -32,6 +32,8 @@ struct Options {
     QCommandLineOption upgrade{QStringLiteral("upgrade"), QStringLiteral("Bring the database at --database up to date.")};
     QCommandLineOption backup{QStringLiteral("backup"), QStringLiteral("Write a verified backup of the database at --database to FILE."), QStringLiteral("FILE")};
     QCommandLineOption restore{QStringLiteral("restore"), QStringLiteral("Restore the backup FILE into the new database named by --database."), QStringLiteral("FILE")};
+    QCommandLineOption import{QStringLiteral("import"), QStringLiteral("Import the patient list FILE (.xls, .xlsx, .ods or .csv) into the database at --database, as the import window does; prints the summary. Exits 0 when every row was stored, 1 when some were not, 2 for a wrong use."), QStringLiteral("FILE")};
+    QCommandLineOption passwordFile{QStringLiteral("password-file"), QStringLiteral("A file holding the password of the user --import logs in as (else the first line of standard input)."), QStringLiteral("FILE")};
     QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help and exit.")};
     QCommandLineOption version{QStringLiteral("version"), QStringLiteral("Show the version and exit.")};
 
@@ -39,7 +41,7 @@ struct Options {
     {
         parser.setApplicationDescription(QStringLiteral("Karvel: patients, consultations, appointments and accounts of a practice."));
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-        parser.addOptions({database, create, adminUser, adminPasswordFile, upgrade, backup, restore, help, version});
+        parser.addOptions({database, create, adminUser, adminPasswordFile, upgrade, backup, restore, import, passwordFile, help, version});
     }
 };
 
@@ -68,10 +70,19 @@ CommandLine CommandLine::parse(const QStringList& args)
     c.restoreFile = o.parser.value(o.restore);
     c.adminUser = o.parser.value(o.adminUser);
     c.adminPasswordFile = o.parser.value(o.adminPasswordFile);
+    c.importFile = o.parser.value(o.import);
+    c.passwordFile = o.parser.value(o.passwordFile);
     const bool adminOption = o.parser.isSet(o.adminUser) || o.parser.isSet(o.adminPasswordFile);
-    const int commands = int(c.create) + int(c.upgrade) + int(o.parser.isSet(o.backup)) + int(o.parser.isSet(o.restore));
+    const int commands = int(c.create) + int(c.upgrade) + int(o.parser.isSet(o.backup)) + int(o.parser.isSet(o.restore)) +
+                         int(o.parser.isSet(o.import));
     if (commands > 1)
-        c.error = QStringLiteral("--create, --upgrade, --backup and --restore cannot be used together");
+        c.error = QStringLiteral("--create, --upgrade, --backup, --restore and --import cannot be used together");
+    else if (o.parser.isSet(o.import) && c.importFile.isEmpty())
+        c.error = QStringLiteral("--import needs a value");
+    else if (o.parser.isSet(o.import) && c.database.isEmpty())
+        c.error = QStringLiteral("--import needs --database LOCATION");
+    else if (o.parser.isSet(o.passwordFile) && c.importFile.isEmpty())
+        c.error = QStringLiteral("--password-file goes with --import");
     else if (o.parser.isSet(o.database) && c.database.isEmpty())
         c.error = QStringLiteral("--database needs a value");
     else if ((o.parser.isSet(o.backup) && c.backupFile.isEmpty()) || (o.parser.isSet(o.restore) && c.restoreFile.isEmpty()))
@@ -96,7 +107,8 @@ QString CommandLine::helpText()
                       "  vandor --database LOCATION --create --admin-user NAME --admin-password-file FILE\n"
                       "  vandor --database LOCATION --upgrade\n"
                       "  vandor --database LOCATION --backup FILE\n"
-                      "  vandor --restore FILE --database NEWLOCATION\n");
+                      "  vandor --restore FILE --database NEWLOCATION\n"
+                      "  vandor --database LOCATION --import FILE --password-file FILE\n");
 }
 
 QString CommandLine::versionText() { return QStringLiteral("vandor " VANDOR_VERSION); }
@@ -116,7 +128,7 @@ int runAdminCommand(const CommandLine& cmd, QTextStream& out, QTextStream& err)
     DatabaseSettings settings = DatabaseSettings::load();
     settings.location = cmd.database;
     auto progress = [&out](const QString& line) { out << line << "\n" << Qt::flush; };
-    try {
+    return runReportingFailures(err, [&]() -> int {
         if (cmd.create) {
             QFile f(cmd.adminPasswordFile);
             if (!f.open(QIODevice::ReadOnly)) {
@@ -150,6 +162,13 @@ int runAdminCommand(const CommandLine& cmd, QTextStream& out, QTextStream& err)
         m.openOptions();
         m.upgradeSchema();
         return 0;
+    });
+}
+
+int runReportingFailures(QTextStream& err, const std::function<int()>& work)
+{
+    try {
+        return work();
     } catch (const StartupError& e) {
         err << "vandor: " << oneLine(e.message()) << "\n";
     } catch (const data::DataError& e) {

@@ -4,10 +4,15 @@
 //   --database LOCATION --upgrade
 //   --database LOCATION --backup FILE   a verified backup in the engine's own format
 //   --restore FILE --database NEWLOC    restore a backup into a new database
+//   --database LOCATION --import FILE [--password-file FILE]
+//                                       import a patient list as the import window's Finish
+//                                       does, logged in with the password in the file (or
+//                                       the first line of standard input)
 //   --help, --version
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QTextStream;
 
@@ -21,6 +26,8 @@ struct CommandLine {
     QString restoreFile;
     QString adminUser;
     QString adminPasswordFile;
+    QString importFile;
+    QString passwordFile;
     bool help = false;
     bool version = false;
     QString error;  // one line, empty when the options are sound
@@ -40,5 +47,9 @@ int answerAtOnce(const CommandLine& cmd, QTextStream& out, QTextStream& err);
 // Runs --create, --upgrade, --backup or --restore; returns the exit code and writes the
 // outcome (at most one line for a failure) to err, progress lines of a backup to out.
 int runAdminCommand(const CommandLine& cmd, QTextStream& out, QTextStream& err);
+
+// Runs a command's work and returns its status; what it throws is written to err on one
+// line, and the status is then 1.
+int runReportingFailures(QTextStream& err, const std::function<int()>& work);
 
 }  // namespace core

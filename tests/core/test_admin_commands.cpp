@@ -104,7 +104,7 @@ TEST(AdminCommands, HelpAndVersionAnswerOnStandardOutput)
     ASSERT_TRUE(p.waitForFinished(30000));
     EXPECT_EQ(p.exitCode(), 0);
     const QString help = QString::fromUtf8(p.readAllStandardOutput());
-    for (const char* option : {"--database", "--create", "--admin-user", "--admin-password-file", "--upgrade", "--backup", "--restore", "--version"})
+    for (const char* option : {"--database", "--create", "--admin-user", "--admin-password-file", "--upgrade", "--backup", "--restore", "--import", "--password-file", "--version"})
         EXPECT_TRUE(help.contains(QLatin1String(option))) << option;
     p.start(QStringLiteral(VANDOR_BINARY), {QStringLiteral("--version")});
     ASSERT_TRUE(p.waitForFinished(30000));
