@@ -237,10 +237,12 @@ int runAdminCommand(const CommandLine& cmd, QTextStream& out, QTextStream& err)
         }
         if (!cmd.restoreFile.isEmpty()) {
             CommandWatch watch(cmd, out);
-            if (cmd.withoutManifest && !readManifest(cmd.restoreFile))
+            const bool unchecked = cmd.withoutManifest && !readManifest(cmd.restoreFile);
+            if (unchecked)
                 err << "vandor: warning: " << cmd.restoreFile << " has no manifest; its content cannot be checked\n" << Qt::flush;
             const TableRows rows = restorePractice(settings, cmd.restoreFile, cmd.withoutManifest, watch.watch());
-            out << "vandor: restored " << cmd.restoreFile << " into " << settings.location << " and verified: " << rowsOf(rows) << "\n";
+            out << "vandor: restored " << cmd.restoreFile << " into " << settings.location
+                << (unchecked ? " without a manifest to check it against: " : " and verified against its manifest: ") << rowsOf(rows) << "\n";
             return 0;
         }
         if (DatabaseSettings::isLocalFile(settings.location) && !QFileInfo::exists(settings.location)) {
