@@ -17,6 +17,8 @@ enum class Failure {
     InDoubt,           // the connection died during a commit: the change may or may not be stored
     RefusedColumn,     // one column cannot take its value (see column())
     DuplicateKey,      // a unique key already holds the value
+    StorageFailed,     // the database could not write or read its files (a full disk, a failing
+                       // device): whatever comes next fails the same way until someone sees to it
 };
 
 class DataError : public std::runtime_error {
@@ -39,6 +41,8 @@ public:
     // The database could not be reached (the next action attaches again); a commit in
     // doubt lost its connection too.
     bool connectionLost() const { return m_failure == Failure::ConnectionLost || m_failure == Failure::InDoubt; }
+    bool storageFailed() const { return m_failure == Failure::StorageFailed; }
+    DataError& setStorageFailed() { return setFailure(Failure::StorageFailed); }
     // The column the refusal is about (a value it cannot hold, a value it must have);
     // empty when it is about no one column.
     QString column() const { return m_column; }

@@ -186,6 +186,9 @@ Failure failureOf(const FbException& e)
     for (const intptr_t* p = e.getStatus()->getErrors(); p && *p != isc_arg_end;) {
         if (*p == isc_arg_gds) {
             switch (p[1]) {
+            case isc_io_error:
+            case isc_sys_request:
+                return Failure::StorageFailed;
             case isc_update_conflict:
                 return Failure::ChangedElsewhere;
             case isc_deadlock:
