@@ -3,6 +3,7 @@
 // event loop until the main window closes.
 #include "app/closing_backup.h"
 #include "app/window_registration.h"
+#include "appointments/reminder_command.h"
 #include "core/admin_commands.h"
 #include "core/database_creation.h"
 #include "core/database_settings.h"
@@ -19,6 +20,7 @@
 #include "data/engine_shutdown.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QFileInfo>
 #include <QTextStream>
 
@@ -44,12 +46,17 @@ int main(int argc, char** argv)
 {
     const data::EngineShutdownAtExit engineShutdown;  // destroyed last, after the data module
     const core::CommandLine cmd = core::CommandLine::parse(argumentsOf(argc, argv));
-    if (cmd.endsAtOnce() || cmd.isAdminCommand()) {
+    if (cmd.endsAtOnce() || cmd.isAdminCommand() || cmd.sendReminders) {
         QCoreApplication app(argc, argv);
         QTextStream out(stdout);
         QTextStream err(stderr);
         if (cmd.endsAtOnce())
             return core::answerAtOnce(cmd, out, err);
+        if (cmd.sendReminders) {
+            const QDate day = cmd.reminderDate.isEmpty() ? QDate::currentDate().addDays(1)
+                                                         : QDate::fromString(cmd.reminderDate, Qt::ISODate);
+            return appointments::sendRemindersCommand(cmd.database, day, out, err);
+        }
         return core::runAdminCommand(cmd, out, err);
     }
 

@@ -6,9 +6,13 @@
 //                 {"createOnly": true} it only creates the window (start-up) -> 0
 //   "Tf_docch"    doctor schedule chooser over every doctor -> its modal result; the
 //                 weekday chosen stays in force for the rest of the run
+//   "Tf_remindtexts" the reminder texts, for a user with the administration right (the
+//                 options open it) -> its modal result; -1 without the right
 #include "appointments/p_docch.h"
 #include "appointments/p_doctor.h"
+#include "appointments/p_remindtexts.h"
 #include "appointments/p_rendezv.h"
+#include "core/rights.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
 #include "core/window_registry.h"
@@ -40,6 +44,13 @@ void registerWindows()
         const int result = core::showModal(chooser);
         chooser.closeDoctors();
         return result;
+    });
+
+    core::registerWindow(QStringLiteral("Tf_remindtexts"), [](QWidget* parent, const QVariantMap&) {
+        if (!core::currentUserRights().administration)
+            return -1;
+        Tf_remindtexts texts(*core::modul->master, parent);
+        return core::showModal(texts);
     });
 }
 

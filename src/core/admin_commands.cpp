@@ -8,6 +8,7 @@
 #include "data/data_error.h"
 
 #include <QCommandLineParser>
+#include <QDate>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -32,6 +33,8 @@ struct Options {
     QCommandLineOption upgrade{QStringLiteral("upgrade"), QStringLiteral("Bring the database at --database up to date.")};
     QCommandLineOption backup{QStringLiteral("backup"), QStringLiteral("Write a verified backup of the database at --database to FILE."), QStringLiteral("FILE")};
     QCommandLineOption restore{QStringLiteral("restore"), QStringLiteral("Restore the backup FILE into the new database named by --database."), QStringLiteral("FILE")};
+    QCommandLineOption sendReminders{QStringLiteral("send-reminders"), QStringLiteral("Send the appointment reminders of a day (tomorrow unless --date says) for the database at --database.")};
+    QCommandLineOption date{QStringLiteral("date"), QStringLiteral("The day of --send-reminders."), QStringLiteral("YYYY-MM-DD")};
     QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help and exit.")};
     QCommandLineOption version{QStringLiteral("version"), QStringLiteral("Show the version and exit.")};
 
@@ -39,7 +42,7 @@ struct Options {
     {
         parser.setApplicationDescription(QStringLiteral("Karvel: patients, consultations, appointments and accounts of a practice."));
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-        parser.addOptions({database, create, adminUser, adminPasswordFile, upgrade, backup, restore, help, version});
+        parser.addOptions({database, create, adminUser, adminPasswordFile, upgrade, backup, restore, sendReminders, date, help, version});
     }
 };
 
@@ -68,10 +71,19 @@ CommandLine CommandLine::parse(const QStringList& args)
     c.restoreFile = o.parser.value(o.restore);
     c.adminUser = o.parser.value(o.adminUser);
     c.adminPasswordFile = o.parser.value(o.adminPasswordFile);
+    c.sendReminders = o.parser.isSet(o.sendReminders);
+    c.reminderDate = o.parser.value(o.date);
     const bool adminOption = o.parser.isSet(o.adminUser) || o.parser.isSet(o.adminPasswordFile);
-    const int commands = int(c.create) + int(c.upgrade) + int(o.parser.isSet(o.backup)) + int(o.parser.isSet(o.restore));
+    const int commands = int(c.create) + int(c.upgrade) + int(o.parser.isSet(o.backup)) + int(o.parser.isSet(o.restore))
+                       + int(c.sendReminders);
     if (commands > 1)
-        c.error = QStringLiteral("--create, --upgrade, --backup and --restore cannot be used together");
+        c.error = QStringLiteral("--create, --upgrade, --backup, --restore and --send-reminders cannot be used together");
+    else if (o.parser.isSet(o.date) && !c.sendReminders)
+        c.error = QStringLiteral("--date goes with --send-reminders");
+    else if (o.parser.isSet(o.date) && !QDate::fromString(c.reminderDate, Qt::ISODate).isValid())
+        c.error = QStringLiteral("--date needs a day as YYYY-MM-DD");
+    else if (c.sendReminders && c.database.isEmpty())
+        c.error = QStringLiteral("--send-reminders needs --database LOCATION");
     else if (o.parser.isSet(o.database) && c.database.isEmpty())
         c.error = QStringLiteral("--database needs a value");
     else if ((o.parser.isSet(o.backup) && c.backupFile.isEmpty()) || (o.parser.isSet(o.restore) && c.restoreFile.isEmpty()))
@@ -96,7 +108,8 @@ QString CommandLine::helpText()
                       "  vandor --database LOCATION --create --admin-user NAME --admin-password-file FILE\n"
                       "  vandor --database LOCATION --upgrade\n"
                       "  vandor --database LOCATION --backup FILE\n"
-                      "  vandor --restore FILE --database NEWLOCATION\n");
+                      "  vandor --restore FILE --database NEWLOCATION\n"
+                      "  vandor --database LOCATION --send-reminders [--date YYYY-MM-DD]\n");
 }
 
 QString CommandLine::versionText() { return QStringLiteral("vandor " VANDOR_VERSION); }

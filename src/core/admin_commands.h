@@ -4,6 +4,8 @@
 //   --database LOCATION --upgrade
 //   --database LOCATION --backup FILE   a verified backup in the engine's own format
 //   --restore FILE --database NEWLOC    restore a backup into a new database
+//   --database LOCATION --send-reminders [--date YYYY-MM-DD]
+//                                       send the appointment reminders of a day
 //   --help, --version
 #pragma once
 #include <QString>
@@ -21,6 +23,8 @@ struct CommandLine {
     QString restoreFile;
     QString adminUser;
     QString adminPasswordFile;
+    bool sendReminders = false;
+    QString reminderDate;  // YYYY-MM-DD; empty: tomorrow
     bool help = false;
     bool version = false;
     QString error;  // one line, empty when the options are sound
