@@ -4,7 +4,6 @@
 
 #include "appointments/analog_clock.h"
 #include "appointments/p_newrend.h"
-#include "appointments/p_reminders.h"
 #include "appointments/window_support.h"
 #include "core/language.h"
 #include "core/modal.h"
@@ -171,8 +170,7 @@ void TF_RENDEZV::FormActivate()
 
 void TF_RENDEZV::RemindersClick()
 {
-    Tf_reminders reminders(*core::modul->master, ReminderSettings::load(), this);
-    core::showModal(reminders);
+    core::openWindow(QStringLiteral("Tf_reminders"), this);
 }
 
 void TF_RENDEZV::reload()

@@ -111,6 +111,7 @@ TEST_F(ReminderFixture, BookWindowListsStatesAndSendsWithProgress)
         return int(QDialog::Rejected);
     };
     showDay(tomorrow);
+    appointments::registerWindows();
     appointments::TF_RENDEZV bookWindow;
     bookWindow.RemindersClick();
     EXPECT_TRUE(shown);

@@ -4,7 +4,7 @@
     sms_gateway.py MODE LOG [DELAY_MS]
 
 MODE ok answers 200, fail answers 500 with a two-line body, hang reads the request and
-never answers, hangfirst never answers the first request and answers 200 to the others.
+answers only after 30 s, hangfirst does that to the first request and answers 200 to the others.
 Every request is appended to LOG as one JSON line (method, path, query, headers, body)
 before it is answered; DELAY_MS delays each answer. The chosen port is printed on the first line of
 standard output. The server ends when its standard input closes or it is killed.
@@ -43,7 +43,7 @@ class Gateway(BaseHTTPRequestHandler):
             with open(log, "a", encoding="utf-8") as f:
                 f.write(json.dumps(entry, ensure_ascii=False) + "\n")
         if mode == "hang" or (mode == "hangfirst" and first):
-            time.sleep(3600)
+            time.sleep(30)  # long past any timeout the tests set, short enough to end a broken run
             return
         time.sleep(delay)
         if mode in ("ok", "hangfirst"):
