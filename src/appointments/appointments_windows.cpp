@@ -16,12 +16,12 @@
 #include "appointments/p_remindtexts.h"
 #include "appointments/p_rendezv.h"
 #include "core/rights.h"
+#include "core/date_time_fields.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
 #include "core/window_registry.h"
 #include "data/query.h"
 
-#include <QDateEdit>
 
 namespace appointments {
 

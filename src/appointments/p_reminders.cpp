@@ -3,11 +3,11 @@
 
 #include "appointments/call_list.h"
 #include "appointments/window_support.h"
+#include "core/date_time_fields.h"
 #include "core/language.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
 
-#include <QDateEdit>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -50,11 +50,10 @@ Tf_reminders::Tf_reminders(data::Connection& db, const ReminderSettings& setting
     resize(900, 560);
 
     m_dayLabel = new QLabel(QStringLiteral("اليوم"), this);
-    m_day = new QDateEdit(QDate::currentDate().addDays(1), this);
+    m_day = new core::DateField(this);
     m_day->setObjectName(QStringLiteral("DayEdit"));
-    m_day->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    m_day->setCalendarPopup(true);
-    m_day->setLayoutDirection(Qt::LeftToRight);
+    m_day->setDate(QDate::currentDate().addDays(1));
+    m_day->setMaximumWidth(140);
     m_notice = new QLabel(this);
     m_notice->setObjectName(QStringLiteral("Notice"));
     m_notice->setWordWrap(true);
@@ -103,7 +102,10 @@ Tf_reminders::Tf_reminders(data::Connection& db, const ReminderSettings& setting
     layout->addWidget(m_progress);
     layout->addLayout(buttons);
 
-    connect(m_day, &QDateEdit::dateChanged, this, &Tf_reminders::DayChange);
+    connect(m_day, &core::DateField::dateChanged, this, [this](const QDate& day) {
+        if (day.isValid())
+            DayChange();
+    });
     connect(m_send, &QPushButton::clicked, this, &Tf_reminders::SendClick);
     connect(m_retry, &QPushButton::clicked, this, &Tf_reminders::RetryClick);
     connect(m_print, &QPushButton::clicked, this, &Tf_reminders::PrintClick);
@@ -227,7 +229,7 @@ void Tf_reminders::RowChange()
         return;
     const ReminderLine& l = m_batch->lines().at(row);
     m_preview->setPlainText(l.text);
-    m_preview->setLayoutDirection(l.language == ReminderLanguage::Arabic ? Qt::RightToLeft : Qt::LeftToRight);
+    writtenIn(m_preview, l.language == ReminderLanguage::Arabic ? Qt::RightToLeft : Qt::LeftToRight);
 }
 
 void Tf_reminders::sendAll(ReminderBatch::Choice choice)

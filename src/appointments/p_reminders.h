@@ -9,13 +9,16 @@
 #include <QDialog>
 #include <memory>
 
-class QDateEdit;
 class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QTableWidget;
 class QTextDocument;
+
+namespace core {
+class DateField;
+}
 
 namespace data {
 class Connection;
@@ -31,7 +34,7 @@ public:
 
     enum Column { NameColumn, TimeColumn, DoctorColumn, TelColumn, TextMessageColumn, MailColumn, ChatColumn };
 
-    QDateEdit* dayEdit() const { return m_day; }
+    core::DateField* dayEdit() const { return m_day; }
     QTableWidget* table() const { return m_table; }
     QPlainTextEdit* preview() const { return m_preview; }
     QProgressBar* progress() const { return m_progress; }
@@ -59,7 +62,7 @@ private:
     QString stateText(Channel channel, const ChannelState& s) const;
 
     std::unique_ptr<ReminderBatch> m_batch;
-    QDateEdit* m_day;
+    core::DateField* m_day;
     QLabel* m_dayLabel;
     QLabel* m_notice;
     QTableWidget* m_table;

@@ -59,10 +59,10 @@ Tf_remindtexts::Tf_remindtexts(data::Connection& db, QWidget* parent) : QDialog(
     m_englishLabel = new QLabel(this);
     m_arabic = new QPlainTextEdit(this);
     m_arabic->setObjectName(QStringLiteral("ArabicText"));
-    m_arabic->setLayoutDirection(Qt::RightToLeft);
+    writtenIn(m_arabic, Qt::RightToLeft);
     m_english = new QPlainTextEdit(this);
     m_english->setObjectName(QStringLiteral("EnglishText"));
-    m_english->setLayoutDirection(Qt::LeftToRight);
+    writtenIn(m_english, Qt::LeftToRight);
     m_arabicExample = exampleLabel(this, "ArabicExample");
     m_arabicExample->setLayoutDirection(Qt::RightToLeft);
     m_arabicExample->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -126,7 +126,9 @@ void Tf_remindtexts::TextChange()
     const auto example = [this](ReminderLanguage l, QPlainTextEdit* edit, QLabel* into) {
         const QString templ = edit->toPlainText().trimmed().isEmpty() ? ReminderTexts::builtIn(l) : edit->toPlainText();
         const QString text = renderReminder(templ, l, sample(l));
-        into->setText(text + QStringLiteral("\n(") + say("%1 characters", "%1 حرفاً").arg(text.size()) + QLatin1Char(')'));
+        // The length in the example's own language, so the line reads in its direction.
+        const QString length = l == ReminderLanguage::English ? QStringLiteral("(%1 characters)") : QStringLiteral("(%1 حرفاً)");
+        into->setText(text + QLatin1Char('\n') + length.arg(text.size()));
     };
     example(ReminderLanguage::Arabic, m_arabic, m_arabicExample);
     example(ReminderLanguage::English, m_english, m_englishExample);

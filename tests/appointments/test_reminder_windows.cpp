@@ -10,7 +10,7 @@
 #include "core/p_option.h"
 
 #include <QComboBox>
-#include <QDateEdit>
+#include "core/date_time_fields.h"
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
