@@ -31,7 +31,8 @@ dpkg-deb -I "$deb" conffiles | grep -qx /etc/default/vandor-backup || fail "the 
 dpkg-deb -I "$deb" conffiles | grep -qx /etc/default/vandor-reminders || fail "the reminders' settings are not a conffile"
 [[ $depends == *libcurl* ]] || fail "Depends lacks libcurl: $depends"
 # No maintainer script enables a unit either.
-! dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -q postinst || fail "a postinst script would enable units"
+dpkg-deb -e "$deb" "$scratch/control"
+! grep -qs -e systemctl -e deb-systemd "$scratch"/control/post* || fail "a maintainer script enables units"
 grep -q -- '--send-reminders' "$scratch/root/usr/lib/systemd/system/vandor-reminders.service" || fail "the service sends no reminders"
 # The timer is shipped, not enabled: nothing links it into a target.
 [ ! -e "$scratch/root/etc/systemd" ] || fail "the package enables a unit: $(find "$scratch/root/etc/systemd")"
