@@ -18,6 +18,7 @@
 #include "core/window_fitting.h"
 #include "core/window_registry.h"
 #include "data/engine_shutdown.h"
+#include "patients/import_command.h"
 
 #include <QApplication>
 #include <QDate>
@@ -46,7 +47,7 @@ int main(int argc, char** argv)
 {
     const data::EngineShutdownAtExit engineShutdown;  // destroyed last, after the data module
     const core::CommandLine cmd = core::CommandLine::parse(argumentsOf(argc, argv));
-    if (cmd.endsAtOnce() || cmd.isAdminCommand() || cmd.sendReminders) {
+    if (cmd.endsAtOnce() || cmd.isAdminCommand() || !cmd.importFile.isEmpty() || cmd.sendReminders) {
         QCoreApplication app(argc, argv);
         QTextStream out(stdout);
         QTextStream err(stderr);
@@ -56,6 +57,10 @@ int main(int argc, char** argv)
             const QDate day = cmd.reminderDate.isEmpty() ? QDate::currentDate().addDays(1)
                                                          : QDate::fromString(cmd.reminderDate, Qt::ISODate);
             return appointments::sendRemindersCommand(cmd.database, day, out, err);
+        }
+        if (!cmd.importFile.isEmpty()) {
+            QTextStream in(stdin);
+            return patients::runImportCommand(cmd, in, out, err);
         }
         return core::runAdminCommand(cmd, out, err);
     }

@@ -8,12 +8,17 @@
 //                                       the newest N (the nightly backup of a server)
 //   --restore FILE --database NEWLOC [--without-manifest]   restore a backup into a new database
 //   --verbose, --log FILE               the engine's own lines on the output or into a file
+//   --database LOCATION --import FILE [--password-file FILE]
+//                                       import a patient list as the import window's Finish
+//                                       does, logged in with the password in the file (or
+//                                       the first line of standard input)
 //   --database LOCATION --send-reminders [--date YYYY-MM-DD]
 //                                       send the appointment reminders of a day
 //   --help, --version
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QTextStream;
 
@@ -32,6 +37,8 @@ struct CommandLine {
     QString logFile;
     QString adminUser;
     QString adminPasswordFile;
+    QString importFile;
+    QString passwordFile;
     bool sendReminders = false;
     QString reminderDate;  // YYYY-MM-DD; empty: tomorrow
     bool help = false;
@@ -57,5 +64,9 @@ int answerAtOnce(const CommandLine& cmd, QTextStream& out, QTextStream& err);
 // only for a backup or restore that was verified) and writes the outcome (one line for a
 // failure) to err, a short progress and the one-line result of a backup or restore to out.
 int runAdminCommand(const CommandLine& cmd, QTextStream& out, QTextStream& err);
+
+// Runs a command's work and returns its status; what it throws is written to err on one
+// line, and the status is then 1.
+int runReportingFailures(QTextStream& err, const std::function<int()>& work);
 
 }  // namespace core
