@@ -2,6 +2,8 @@
 // the doctor lists' search condition.
 #include "appointments/appointment_rules.h"
 
+#include "core/name_match.h"
+
 namespace appointments {
 
 int scheduleWeekday(const QDate& date)
@@ -39,10 +41,10 @@ QString doctorSearchLine(const QString& text)
 {
     if (text.trimmed().isEmpty())
         return QStringLiteral("  ");
-    QString quoted = text;
-    quoted.replace(QLatin1Char('\''), QLatin1String("''"));
-    return QStringLiteral("where (alln like '%") + quoted + QStringLiteral("%' or fax like '") + quoted +
-           QStringLiteral("')");
+    // The name is compared in the patient search's form ("احمد" finds "أحمد"); the code as typed.
+    const auto quoted = [](QString t) { return t.replace(QLatin1Char('\''), QLatin1String("''")); };
+    return QStringLiteral("where (") + core::sqlMatchForm(QStringLiteral("alln")) + QStringLiteral(" like '%") +
+           quoted(core::matchForm(text)) + QStringLiteral("%' or fax like '") + quoted(text) + QStringLiteral("')");
 }
 
 }  // namespace appointments

@@ -56,7 +56,7 @@ template <class F> void ignoringErrors(F&& step)
 Tf_direct::Tf_direct(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("f_direct"));
-    setWindowTitle(QStringLiteral("الادارة"));
+    setWindowTitle(inUserLanguage("Administration", "الادارة"));
     setLayoutDirection(Qt::RightToLeft);
 
     Stars = new StarField(kStars, this);
