@@ -115,6 +115,8 @@ const QList<Named>& workAreaWindows()
         {"TF_extdata2", {}},
         {"Tf_statist", {}},
         {"Tf_mess", {{QStringLiteral("text"), QStringLiteral("Karim Saleh is waiting")}}},
+        {"Tf_reminders", {{QStringLiteral("date"), QDate::currentDate()}}},
+        {"Tf_remindtexts", {}},
     };
     return list;
 }
