@@ -1,6 +1,7 @@
 // Every caption a user can read in a window: its title, the words of its labels, buttons,
 // tabs, group boxes, column headings, placeholders, tooltips, context menus and charts.
-// Cell contents and typed values are the practice's data and are left out.
+// Cell contents, typed values and labels marked as showing data (the property "shownData",
+// such as a message as a patient receives it) are the practice's data and are left out.
 #pragma once
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -84,7 +85,7 @@ inline QList<VisibleText> visibleTexts(const QWidget& window)
             addText(out, w, "title", w->windowTitle());
         addText(out, w, "tooltip", w->toolTip());
         addActions(out, w, w->actions());
-        if (auto* l = qobject_cast<const QLabel*>(w))
+        if (auto* l = qobject_cast<const QLabel*>(w); l && !l->property("shownData").toBool())
             addText(out, w, "text", l->text());
         if (auto* b = qobject_cast<const QAbstractButton*>(w))
             addText(out, w, "text", b->text());
