@@ -5,6 +5,7 @@
 #include "appointments/analog_clock.h"
 #include "appointments/p_newrend.h"
 #include "appointments/window_support.h"
+#include "core/ignored_failure.h"
 #include "core/language.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
@@ -59,10 +60,7 @@ data::Query* book() { return core::modul->rendezv; }
 // Drops the pending insert or edit after a failure; the failure itself is reported.
 void cancelQuietly(data::Dataset* ds)
 {
-    try {
-        ds->cancel();
-    } catch (...) {
-    }
+    core::ignoreFailure("the failure that led here is told already", [&] { ds->cancel(); });
 }
 
 }  // namespace
@@ -86,10 +84,12 @@ TF_RENDEZV::TF_RENDEZV(QWidget* parent) : QDialog(parent)
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setLayoutDirection(Qt::RightToLeft);
-    m_grid->horizontalHeader()->setStretchLastSection(true);
+    // The patient's name takes the room the other columns leave; they take what they show.
+    m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_grid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     followCurrentRow(m_grid, m_model, book());
 
-    N1 = new QAction(QStringLiteral("ادخال المريض الى المعاينة"), this);
+    N1 = new QAction(core::inUserLanguage("Send the patient to the consultation", "ادخال المريض الى المعاينة"), this);
     N1->setObjectName(QStringLiteral("N1"));
     Design1 = new QAction(QStringLiteral("Design"), this);
     Design1->setObjectName(QStringLiteral("Design1"));
@@ -102,11 +102,13 @@ TF_RENDEZV::TF_RENDEZV(QWidget* parent) : QDialog(parent)
     m_delete = new QPushButton(QStringLiteral("Delete"), this);
     m_close = new QPushButton(QStringLiteral("Close"), this);
     m_print = new QPushButton(QStringLiteral("Print"), this);
+    m_reminders = new QPushButton(QStringLiteral("تذكير…"), this);
+    m_reminders->setObjectName(QStringLiteral("RemindersButton"));
 
     auto* side = new QVBoxLayout;
     side->addWidget(MYDATE);
     side->addWidget(m_clock, 0, Qt::AlignHCenter);
-    for (QPushButton* b : {m_new, m_edit, m_delete, m_print, m_close})
+    for (QPushButton* b : {m_new, m_edit, m_delete, m_print, m_reminders, m_close})
         side->addWidget(b);
     side->addStretch(1);
     auto* layout = new QHBoxLayout(this);
@@ -119,6 +121,7 @@ TF_RENDEZV::TF_RENDEZV(QWidget* parent) : QDialog(parent)
     connect(m_delete, &QPushButton::clicked, this, &TF_RENDEZV::DeleteClick);
     connect(m_close, &QPushButton::clicked, this, &TF_RENDEZV::CloseClick);
     connect(m_print, &QPushButton::clicked, this, &TF_RENDEZV::PrintClick);
+    connect(m_reminders, &QPushButton::clicked, this, &TF_RENDEZV::RemindersClick);
     connect(N1, &QAction::triggered, this, &TF_RENDEZV::N1Click);
     connect(Design1, &QAction::triggered, this, &TF_RENDEZV::Design1Click);
 
@@ -160,8 +163,14 @@ void TF_RENDEZV::FormActivate()
     m_delete->setText(QStringLiteral("delete"));
     m_close->setText(QStringLiteral("Close"));
     m_print->setText(QStringLiteral("Print"));
+    m_reminders->setText(QStringLiteral("Reminders…"));
     m_model->setColumns(columns(), englishHeadings());
     m_grid->setLayoutDirection(Qt::LeftToRight);
+}
+
+void TF_RENDEZV::RemindersClick()
+{
+    core::openWindow(QStringLiteral("Tf_reminders"), this);
 }
 
 void TF_RENDEZV::reload()
@@ -297,19 +306,15 @@ void TF_RENDEZV::CloseClick() { done(QDialog::Rejected); }
 
 void TF_RENDEZV::PrintClick()
 {
-    try {
-        core::runReport(QStringLiteral("appoitment.fr3"), core::ReportAction::Preview, this);
-    } catch (...) {
-    }
+    core::ignoreFailure("printing failures are not told; the report engine shows its own",
+                        [&] { core::runReport(QStringLiteral("appoitment.fr3"), core::ReportAction::Preview, this); });
 }
 
 void TF_RENDEZV::Design1Click()
 {
     // The designer opens on the report in its current state: the template loaded last.
-    try {
-        core::runReport(QString(), core::ReportAction::Design, this);
-    } catch (...) {
-    }
+    core::ignoreFailure("printing failures are not told; the report engine shows its own",
+                        [&] { core::runReport(QString(), core::ReportAction::Design, this); });
 }
 
 void TF_RENDEZV::N1Click()
@@ -326,11 +331,10 @@ void TF_RENDEZV::N1Click()
     const QString serverIp = m->myoptions->field(QStringLiteral("SERVERIP")).asString().trimmed();
     if (serverIp != QLatin1String("NA")) {
         // A reception station: the doctor's station takes the patient from here.
-        try {
+        core::ignoreFailure("a hand-over that cannot be sent is not told, as every station message", [&] {
             core::sendStationMessage(serverIp.trimmed(), QStringLiteral("Computer"),
                                      QString::number(book()->field(QStringLiteral("PID")).asInteger()));
-        } catch (...) {
-        }
+        });
         return;
     }
     handOverOnThisStation();

@@ -8,6 +8,7 @@
 #include "data/data_error.h"
 
 #include <QCommandLineParser>
+#include <QDate>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -43,6 +44,8 @@ struct Options {
     QCommandLineOption import{QStringLiteral("import"), QStringLiteral("Import the patient list FILE (.xls, .xlsx, .ods or .csv) into the database at --database, as the import window does; prints the summary. Exits 0 when every row was stored, 1 when some were not, 2 for a wrong use."), QStringLiteral("FILE")};
     QCommandLineOption passwordFile{QStringLiteral("password-file"), QStringLiteral("A file holding the password of --add-user, or of the user --import logs in as (else the first line of standard input)."), QStringLiteral("FILE")};
     QCommandLineOption user{QStringLiteral("user"), QStringLiteral("The user --import logs in as (default: the last login of this station)."), QStringLiteral("NAME")};
+    QCommandLineOption sendReminders{QStringLiteral("send-reminders"), QStringLiteral("Send the appointment reminders of a day (tomorrow unless --date says) for the database at --database.")};
+    QCommandLineOption date{QStringLiteral("date"), QStringLiteral("The day of --send-reminders."), QStringLiteral("YYYY-MM-DD")};
     QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help and exit.")};
     QCommandLineOption version{QStringLiteral("version"), QStringLiteral("Show the version and exit.")};
 
@@ -51,7 +54,8 @@ struct Options {
         parser.setApplicationDescription(QStringLiteral("Karvel: patients, consultations, appointments and accounts of a practice."));
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
         parser.addOptions({database, create, adminUser, adminPasswordFile, addUser, rights, upgrade, backup, backupInto,
-                           keep, restore, withoutManifest, verbose, log, import, user, passwordFile, help, version});
+                           keep, restore, withoutManifest, verbose, log, import, user, passwordFile, sendReminders, date,
+                           help, version});
     }
 };
 
@@ -88,6 +92,8 @@ CommandLine CommandLine::parse(const QStringList& args)
     c.adminUser = o.parser.value(o.adminUser);
     c.adminPasswordFile = o.parser.value(o.adminPasswordFile);
     c.addUser = o.parser.value(o.addUser).trimmed();
+    c.sendReminders = o.parser.isSet(o.sendReminders);
+    c.reminderDate = o.parser.value(o.date);
     c.passwordFile = o.parser.value(o.passwordFile);
     c.importFile = o.parser.value(o.import);
     c.user = o.parser.value(o.user).trimmed();
@@ -102,10 +108,18 @@ CommandLine CommandLine::parse(const QStringList& args)
     const bool adminOption = o.parser.isSet(o.adminUser) || o.parser.isSet(o.adminPasswordFile);
     const bool userOption = (o.parser.isSet(o.passwordFile) && !o.parser.isSet(o.import)) || o.parser.isSet(o.rights);
     const int commands = int(c.create) + int(c.upgrade) + int(o.parser.isSet(o.backup)) + int(o.parser.isSet(o.backupInto))
-        + int(o.parser.isSet(o.restore)) + int(o.parser.isSet(o.import)) + int(o.parser.isSet(o.addUser));
+        + int(o.parser.isSet(o.restore)) + int(o.parser.isSet(o.import)) + int(o.parser.isSet(o.addUser))
+        + int(c.sendReminders);
     const bool backupOrRestore = o.parser.isSet(o.backup) || o.parser.isSet(o.backupInto) || o.parser.isSet(o.restore);
     if (commands > 1)
-        c.error = QStringLiteral("--create, --upgrade, --add-user, --backup, --backup-into, --restore and --import cannot be used together");
+        c.error = QStringLiteral("--create, --upgrade, --add-user, --backup, --backup-into, --restore, --import and "
+                                 "--send-reminders cannot be used together");
+    else if (o.parser.isSet(o.date) && !c.sendReminders)
+        c.error = QStringLiteral("--date goes with --send-reminders");
+    else if (o.parser.isSet(o.date) && !QDate::fromString(c.reminderDate, Qt::ISODate).isValid())
+        c.error = QStringLiteral("--date needs a day as YYYY-MM-DD");
+    else if (c.sendReminders && c.database.isEmpty())
+        c.error = QStringLiteral("--send-reminders needs --database LOCATION");
     else if (o.parser.isSet(o.import) && c.importFile.isEmpty())
         c.error = QStringLiteral("--import needs a value");
     else if (o.parser.isSet(o.import) && c.database.isEmpty())
@@ -165,6 +179,7 @@ QString CommandLine::helpText()
                       "  vandor --database LOCATION --backup-into FOLDER --keep 14\n"
                       "  vandor --restore FILE --database NEWLOCATION\n"
                       "  vandor --database LOCATION --import FILE --password-file FILE\n"
+                      "  vandor --database LOCATION --send-reminders [--date YYYY-MM-DD]\n"
                       "\nA backup or restore shows a short progress and one line of result; its exit status\n"
                       "is 0 only when the result was verified. Each backup has its manifest beside it\n"
                       "(FILE.manifest: the tables' row counts and the file's checksum).\n");

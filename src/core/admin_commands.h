@@ -13,6 +13,8 @@
 //                                       import a patient list as the import window's Finish
 //                                       does, logged in with the password in the file (or
 //                                       the first line of standard input)
+//   --database LOCATION --send-reminders [--date YYYY-MM-DD]
+//                                       send the appointment reminders of a day
 //   --help, --version
 #pragma once
 #include <QString>
@@ -41,6 +43,8 @@ struct CommandLine {
     QString importFile;
     QString user;           // --user: the user --import logs in as
     QString passwordFile;   // the password of --add-user or of the user of --import
+    bool sendReminders = false;
+    QString reminderDate;  // YYYY-MM-DD; empty: tomorrow
     bool help = false;
     bool version = false;
     QString error;  // one line, empty when the options are sound

@@ -88,6 +88,10 @@ void Tmodul::upgradeSchema()
     // The key the stations sign their messages with.
     group({[this] { for (const QString& sql : practiceKeyStatements()) master->execute(sql); }});
     group({[this] { ensurePracticeKey(*master); }});
+    // Appointment reminders: the attempts, the texts and the patient's language.
+    group({[this] { for (const QString& sql : reminderAttemptStatements()) master->execute(sql); }});
+    group({[this] { for (const QString& sql : reminderTextStatements()) master->execute(sql); }});
+    group({[this] { master->execute(patientReminderLanguageStatement()); }});
 }
 
 // Numbers the listed patients 1 to n in the list's order (by name). Runs once, in the

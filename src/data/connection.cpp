@@ -24,11 +24,12 @@ fb::Transaction& ConnectionPrivate::readTx()
 
 namespace {
 
-IXpbBuilder* buildDpb(fb::Status& st, const QString& location, const QString& user, const QString& password, bool create)
+fb::Owned<IXpbBuilder> buildDpb(fb::Status& st, const QString& location, const QString& user, const QString& password,
+                                bool create)
 {
-    IXpbBuilder* dpb = fb::util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
+    fb::Owned<IXpbBuilder> dpb(fb::util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0));
     if (isServerLocation(location))
-        fb::requireWireCrypt(dpb, st, isc_dpb_config);
+        fb::requireWireCrypt(dpb.get(), st, isc_dpb_config);
     if (!user.isEmpty())
         dpb->insertString(&st, isc_dpb_user_name, user.toUtf8().constData());
     if (!password.isEmpty())
@@ -46,21 +47,13 @@ IXpbBuilder* buildDpb(fb::Status& st, const QString& location, const QString& us
 IAttachment* attachOrCreate(const QString& location, const QString& user, const QString& password, bool create)
 {
     fb::Status st;
-    IXpbBuilder* dpb = nullptr;
-    IProvider* prov = fb::master()->getDispatcher();
+    const fb::Owned<IProvider> prov(fb::master()->getDispatcher());
     try {
-        dpb = buildDpb(st, location, user, password, create);
+        const fb::Owned<IXpbBuilder> dpb = buildDpb(st, location, user, password, create);
         const QByteArray where = location.toUtf8();
-        IAttachment* att = create
-            ? prov->createDatabase(&st, where.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st))
-            : prov->attachDatabase(&st, where.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
-        dpb->dispose();
-        prov->release();
-        return att;
+        return create ? prov->createDatabase(&st, where.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st))
+                      : prov->attachDatabase(&st, where.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
     } catch (const FbException& e) {
-        if (dpb)
-            dpb->dispose();
-        prov->release();
         if (fb::wireCryptRefused(e))
             throw DataError(unencryptedServerText(location), {}, int(isc_wirecrypt_incompatible));
         const DataError err = fb::toDataError(e);
@@ -268,7 +261,7 @@ int Connection::executeBatch(const QString& sql, const std::function<bool(QVecto
         try {
             tx->commit();
         } catch (const DataError& ex) {
-            throw DataError(ex.message(), sql, ex.engineCode(), ex.connectionLost());
+            throw DataError(ex.message(), sql, ex.engineCode()).setFailure(ex.failure());
         }
     };
     while (true) {

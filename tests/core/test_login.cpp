@@ -47,7 +47,8 @@ protected:
         db.execute(QStringLiteral("delete from USERSID"));
         const struct { int id; const char* name; const char* pass; const char* doctor; } users[] = {
             {1, "first", "same", "Dr A"}, {2, "second", "same", "Dr B"}, {3, "third", "own", ""},
-            {4, "سلمى", "كلمةٌ سرّ é", "Dr C"}, {5, "twin", "one", ""}, {6, "twin", "two", ""}};
+            {4, "سلمى", "كلمةٌ سرّ é", "Dr C"}, {5, "twin", "one", ""}, {6, "twin", "two", ""},
+            {7, "fourth", "كلمة سر", ""}, {8, "fifth", "سر٢٠٢٤ab", ""}};
         for (const auto& u : users)
             db.execute(QStringLiteral("insert into USERSID (USERID, USERNAME, PASS, DOCTOR) values (?, ?, ?, ?)"),
                        {u.id, QString::fromUtf8(u.name), core::hashPassword(QString::fromUtf8(u.pass)), QString::fromUtf8(u.doctor)});
@@ -72,6 +73,9 @@ TEST_F(Login, CasesOfTypedNamesAndPasswords)
         {{as("twin", "two")}, true, "twin", 6, 1},                             // one name twice: the password tells
         {{as("nobody", "own")}, false, "", 0, 2},                               // then closed
         {{}, false, "", 0, 1},
+        {{as("fourth", "كلمة سر")}, true, "fourth", 7, 1},                   // Arabic letters: two bytes each
+        {{as("fifth", " سر٢٠٢٤ab ")}, true, "fifth", 8, 1},                  // Arabic-Indic digits and Latin
+        {{as("fourth", "كلمة"), as("fourth", "سر")}, false, "", 0, 3},      // a part is not the password
     };
     for (const Case& c : cases) {
         m->session = {};
