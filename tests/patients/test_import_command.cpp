@@ -23,7 +23,7 @@ CommandRun vandor(const QStringList& args, const QByteArray& input = {})
     QProcess p;
     // The import logs in as the practice's first user.
     p.start(QStringLiteral(VANDOR_BINARY),
-            args.contains(QStringLiteral("--import")) ? args + QStringList{QStringLiteral("--user"), QStringLiteral("admin")} : args);
+            args.contains(QStringLiteral("--import")) ? QStringList{QStringLiteral("--user"), QStringLiteral("admin")} + args : args);
     p.write(input);
     p.closeWriteChannel();
     if (!p.waitForFinished(120000))
