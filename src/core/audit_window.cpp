@@ -4,6 +4,7 @@
 #include "core/audit_trail.h"
 #include "core/audit_values.h"
 #include "core/date_time_fields.h"
+#include "core/grid_export.h"
 #include "core/language.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
@@ -97,6 +98,7 @@ Tf_audit::Tf_audit(QWidget* parent) : QDialog(parent)
     Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     Grid->horizontalHeader()->setStretchLastSection(true);
     Status = new QLabel(this);
+    BtnExport = exportButton(this, Grid, inUserLanguage("audit", "سجل التغييرات"));
 
     auto* filters = new QHBoxLayout;
     filters->addWidget(new QLabel(tr2("From", QStringLiteral("من")), this));
@@ -112,6 +114,7 @@ Tf_audit::Tf_audit(QWidget* parent) : QDialog(parent)
     filters->addWidget(BtnShow);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(Status, 1);
+    bottom->addWidget(BtnExport);
     bottom->addWidget(BtnPrint);
     bottom->addWidget(BtnClose);
     auto* layout = new QVBoxLayout(this);

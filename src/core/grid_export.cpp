@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QPushButton>
 #include <QTableView>
 #include <stdexcept>
 
@@ -164,6 +165,15 @@ bool exportGrid(QWidget* parent, QTableView* view, const QString& suggestedName)
         return false;
     }
     return true;
+}
+
+QPushButton* exportButton(QWidget* window, QTableView* view, const QString& suggestedName)
+{
+    auto* button = new QPushButton(inUserLanguage("Export...", "تصدير..."), window);
+    button->setObjectName(QStringLiteral("BtnExport"));
+    QObject::connect(button, &QPushButton::clicked, window,
+                     [window, view, suggestedName] { exportGrid(window, view, suggestedName); });
+    return button;
 }
 
 }  // namespace core

@@ -6,6 +6,7 @@
 #include <QString>
 
 class QAbstractItemModel;
+class QPushButton;
 class QTableView;
 class QWidget;
 
@@ -14,6 +15,10 @@ namespace core {
 // Asks where to write (the file's kind told by the filter chosen or the name's ending)
 // and writes; a failure is told in a message. False when nothing was written.
 bool exportGrid(QWidget* parent, QTableView* view, const QString& suggestedName);
+
+// The "Export..." button of a window that shows the view: same caption in every window,
+// pressing it runs exportGrid with the window as the dialog's parent. The caller places it.
+QPushButton* exportButton(QWidget* window, QTableView* view, const QString& suggestedName);
 
 // The writing itself, of the view's shown columns; throws std::runtime_error.
 void writeGridXlsx(const QTableView& view, const QString& path, bool rightToLeft);
