@@ -12,6 +12,7 @@ packages=(
   fonts-dejavu-core fonts-noto-core xvfb xauth poppler-utils
   dpkg-dev desktop-file-utils appstream systemd
   libreoffice-calc-nogui libxlsxwriter-dev
+  libcurl4-openssl-dev python3 python3-aiosmtpd openssl
 )
 missing=()
 for p in "${packages[@]}"; do
