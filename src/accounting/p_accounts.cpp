@@ -6,7 +6,11 @@
 #include "accounting/accounting_support.h"
 #include "accounting/p_newacc.h"
 #include "accounting/p_newtran.h"
+<<<<<<< HEAD
 #include "core/grid_export.h"
+=======
+#include "core/ignored_failure.h"
+>>>>>>> main
 #include "core/language.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
@@ -248,10 +252,8 @@ void Tf_accounts::CloseClick() { done(QDialog::Rejected); }
 void Tf_accounts::done(int result)
 {
     // The ledger closes with the window; the accounts stay open on the group listed last.
-    try {
-        core::modul->transac->close();
-    } catch (...) {
-    }
+    core::ignoreFailure("the window is closing; the ledger opens afresh with the next account",
+                        [&] { core::modul->transac->close(); });
     QDialog::done(result);
 }
 
@@ -343,10 +345,8 @@ void Tf_accounts::reread(const QVariant& accno)
 
 void Tf_accounts::print(const QString& templateFile)
 {
-    try {
-        core::runReport(templateFile, core::ReportAction::Preview, this);
-    } catch (...) {
-    }
+    core::ignoreFailure("printing failures are not told; the report engine shows its own",
+                        [&] { core::runReport(templateFile, core::ReportAction::Preview, this); });
 }
 
 void Tf_accounts::PrintClick() { print(QStringLiteral("transactions.fr3")); }
@@ -354,10 +354,8 @@ void Tf_accounts::GeneralReportClick() { print(QStringLiteral("Accounts.fr3")); 
 
 void Tf_accounts::DesignClick()
 {
-    try {
-        core::runReport(QString(), core::ReportAction::Design, this);
-    } catch (...) {
-    }
+    core::ignoreFailure("printing failures are not told; the report engine shows its own",
+                        [&] { core::runReport(QString(), core::ReportAction::Design, this); });
 }
 
 }  // namespace accounting

@@ -6,6 +6,7 @@
 #include "core/date_time_fields.h"
 #include "core/discard_question.h"
 #include "core/field_focus.h"
+#include "core/ignored_failure.h"
 #include "core/language.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
@@ -188,18 +189,14 @@ void Tf_newtran::PrintClick()
 {
     if (!core::checkValueFields(this) || !handOverAmount())
         return;
-    try {
-        core::runReport(QStringLiteral("transaction.fr3"), core::ReportAction::Preview, this);
-    } catch (...) {
-    }
+    core::ignoreFailure("printing failures are not told; the report engine shows its own",
+                        [&] { core::runReport(QStringLiteral("transaction.fr3"), core::ReportAction::Preview, this); });
 }
 
 void Tf_newtran::DesignClick()
 {
-    try {
-        core::runReport(QString(), core::ReportAction::Design, this);
-    } catch (...) {
-    }
+    core::ignoreFailure("printing failures are not told; the report engine shows its own",
+                        [&] { core::runReport(QString(), core::ReportAction::Design, this); });
 }
 
 }  // namespace accounting

@@ -2,6 +2,8 @@
 // the doctor lists' search condition.
 #include "appointments/appointment_rules.h"
 
+#include "data/sql_params.h"
+
 namespace appointments {
 
 int scheduleWeekday(const QDate& date)
@@ -39,8 +41,7 @@ QString doctorSearchLine(const QString& text)
 {
     if (text.trimmed().isEmpty())
         return QStringLiteral("  ");
-    QString quoted = text;
-    quoted.replace(QLatin1Char('\''), QLatin1String("''"));
+    const QString quoted = data::literalText(text);
     return QStringLiteral("where (alln like '%") + quoted + QStringLiteral("%' or fax like '") + quoted +
            QStringLiteral("')");
 }

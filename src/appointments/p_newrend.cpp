@@ -8,6 +8,7 @@
 #include "core/date_time_fields.h"
 #include "core/discard_question.h"
 #include "core/field_focus.h"
+#include "core/ignored_failure.h"
 #include "core/language.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
@@ -168,10 +169,8 @@ void Tf_newrend::changeEvent(QEvent* event)
 
 void Tf_newrend::FormShow()
 {
-    try {
-        core::modul->T_doctor->open();
-    } catch (...) {
-    }
+    core::ignoreFailure("the doctors list is a help: the appointment is typed without it",
+                        [&] { core::modul->T_doctor->open(); });
     // A new appointment starts with choosing the patient; an existing one with its type.
     core::focusField(m_alln->text().isEmpty() ? static_cast<QWidget*>(m_pickPatient) : m_status);
 }
@@ -180,10 +179,8 @@ void Tf_newrend::done(int result)
 {
     if (result != QDialog::Accepted && !core::DiscardQuestion::allowsClosing(this))
         return;
-    try {
-        core::modul->T_doctor->close();
-    } catch (...) {
-    }
+    core::ignoreFailure("the window is closing; the doctors are read again at the next opening",
+                        [&] { core::modul->T_doctor->close(); });
     QDialog::done(result);
 }
 

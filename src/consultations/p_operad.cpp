@@ -7,6 +7,7 @@
 #include "data/data_error.h"
 #include "data/dataset_model.h"
 #include "data/field.h"
+#include "data/sql_params.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -22,12 +23,6 @@ namespace consultations {
 
 namespace {
 
-QString quoted(const QString& typed)
-{
-    QString t = typed;
-    return t.replace(QLatin1Char('\''), QLatin1String("''"));
-}
-
 const QString kInsuranceCondition = QStringLiteral("where (m_no like :mycat) ");
 const QString kMinistryCondition = QStringLiteral("where (cat like :mycat) ");
 
@@ -39,14 +34,14 @@ constexpr int kNameSize = 60;
 
 QString insuranceSearchLine(const QString& typed)
 {
-    const QString t = quoted(typed);
+    const QString t = data::literalText(typed);
     return kInsuranceCondition + QStringLiteral("and ((s_no like '") + t + QStringLiteral("')") +
            QStringLiteral(" or (name like '%") + t + QStringLiteral("%'))");
 }
 
 QString ministrySearchLine(const QString& typed)
 {
-    const QString t = quoted(typed);
+    const QString t = data::literalText(typed);
     return kMinistryCondition + QStringLiteral("and ((code like '") + t + QStringLiteral("')") +
            QStringLiteral(" or (operation like '%") + t + QStringLiteral("%'))");
 }

@@ -4,6 +4,7 @@
 #include "core/discard_question.h"
 #include "core/db_navigator.h"
 #include "core/flag_binding.h"
+#include "core/ignored_failure.h"
 #include "core/language.h"
 #include "core/lookup_combo.h"
 #include "core/modal.h"
@@ -221,10 +222,8 @@ void Tadd::done(int result)
 {
     if (result != QDialog::Accepted && !DiscardQuestion::allowsClosing(this))
         return;
-    try {
-        modul->T_doctor->close();
-    } catch (const data::DataError&) {
-    }
+    ignoreFailure("the window is closing; the doctors are read again at the next opening",
+                  [] { modul->T_doctor->close(); });
     QDialog::done(result);
 }
 

@@ -4,6 +4,7 @@
 #include "core/modal.h"
 #include "data/dataset.h"
 #include "data/dataset_model.h"
+#include "data/sql_params.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -15,13 +16,6 @@
 namespace core {
 
 namespace {
-
-QString quoted(const QString& value)
-{
-    QString v = value;
-    v.replace(QLatin1Char('\''), QLatin1String("''"));
-    return QLatin1Char('\'') + v + QLatin1Char('\'');
-}
 
 // A filter cell: typed conditions, and the column's values when it drops down.
 class ValueListBox : public QComboBox {
@@ -137,23 +131,23 @@ QString FilterBar::cellCondition(const QString& column, const QString& text)
     if (range >= 0) {
         const QString from = t.left(range).trimmed(), to = t.mid(range + 2).trimmed();
         if (!from.isEmpty() && !to.isEmpty())
-            return column + QStringLiteral(" BETWEEN ") + quoted(from) + QStringLiteral(" AND ") + quoted(to);
+            return column + QStringLiteral(" BETWEEN ") + data::quotedLiteral(from) + QStringLiteral(" AND ") + data::quotedLiteral(to);
         if (!from.isEmpty())
-            return column + QStringLiteral(" >= ") + quoted(from);
+            return column + QStringLiteral(" >= ") + data::quotedLiteral(from);
         if (!to.isEmpty())
-            return column + QStringLiteral(" <= ") + quoted(to);
+            return column + QStringLiteral(" <= ") + data::quotedLiteral(to);
         return {};
     }
     if (t.contains(QLatin1Char(';'))) {
         QStringList values;
         for (const QString& v : t.split(QLatin1Char(';'), Qt::SkipEmptyParts))
             if (!v.trimmed().isEmpty())
-                values << quoted(v.trimmed());
+                values << data::quotedLiteral(v.trimmed());
         if (values.isEmpty())
             return {};
         return column + QStringLiteral(" IN (") + values.join(QStringLiteral(", ")) + QLatin1Char(')');
     }
-    return column + QStringLiteral(" = ") + quoted(t);
+    return column + QStringLiteral(" = ") + data::quotedLiteral(t);
 }
 
 QString FilterBar::expression() const

@@ -3,6 +3,7 @@
 #include "core/p_option.h"
 
 #include "core/discard_question.h"
+#include "core/ignored_failure.h"
 #include "core/language.h"
 #include "core/p_modul.h"
 #include "core/window_registry.h"
@@ -189,12 +190,11 @@ void Tf_options::done(int result)
     if (result == QDialog::Accepted) {
         data::Dataset* options = modul->myoptions;
         for (const char* column : {"SERVERIP", "CLIENTIP"}) {
-            try {
+            ignoreFailure("an address left empty is refused by the post, which is told", [&] {
                 const data::Field f = options->field(QLatin1String(column));
                 if (options->isEditing() && f.exists() && f.asString().trimmed().isEmpty())
                     f.setString(QStringLiteral("NA"));
-            } catch (const data::DataError&) {
-            }
+            });
         }
     }
     QDialog::done(result);

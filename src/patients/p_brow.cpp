@@ -3,6 +3,8 @@
 
 #include "core/cell_text_delegate.h"
 #include "core/db_navigator.h"
+#include "core/error_text.h"
+#include "core/ignored_failure.h"
 #include "core/language.h"
 #include "core/links.h"
 #include "core/modal.h"
@@ -12,6 +14,7 @@
 #include "data/data_error.h"
 #include "data/dataset_model.h"
 #include "data/field.h"
+#include "data/sql_params.h"
 #include "patients/data_grid.h"
 #include "core/dataset_search.h"
 #include "core/grid_export.h"
@@ -62,14 +65,6 @@ QPushButton* button(const QString& name, const QString& caption, QWidget* parent
     b->setObjectName(name);
     b->setAutoDefault(false);
     return b;
-}
-
-template <class F> void swallow(F&& f)
-{
-    try {
-        f();
-    } catch (...) {
-    }
 }
 
 // Upper case for the letters a to z only, as the pregnancy check compares.
@@ -328,6 +323,7 @@ void Tf_brow::RzBitBtn7Click()
     window->setWindowState(window->windowState() | Qt::WindowMaximized);
     qp->disableControls();
     std::optional<ImportOutcome> outcome;
+    QString failure;
     try {
         if (core::showModal(*window) == QDialog::Accepted) {
             const bool english = core::isEnglishUser();
@@ -346,6 +342,7 @@ void Tf_brow::RzBitBtn7Click()
             });
         }
     } catch (...) {
+        failure = core::currentErrorText();
     }
     window.reset();
     try {
@@ -355,6 +352,9 @@ void Tf_brow::RzBitBtn7Click()
         showError(this, e.message());
     }
     qp->enableControls();
+    if (!failure.isEmpty())
+        showError(this, (core::isEnglishUser() ? QStringLiteral("The import stopped:\n")
+                                               : QStringLiteral("توقف الاستيراد:\n")) + failure);
     if (outcome)
         core::message(this, outcome->complete() ? QMessageBox::Information : QMessageBox::Warning,
                       QStringLiteral("Karvel"), importSummaryText(*outcome));
@@ -370,13 +370,14 @@ void Tf_brow::abcMouseLabel4Click()
     data::Query* rv = core::modul->rendezv;
     try {
         rv->close();
-        rv->setSqlLine(2, QStringLiteral(" AND DOCTOR LIKE '%") + literalText(core::modul->session.CurrentUserDoctor) +
+        rv->setSqlLine(2, QStringLiteral(" AND DOCTOR LIKE '%") + data::literalText(core::modul->session.CurrentUserDoctor) +
                               QStringLiteral("%'"));
         rv->open();
     } catch (const data::DataError& e) {
         showError(this, e.message());
     }
-    swallow([&] { core::openWindow(QStringLiteral("TF_RENDEZV"), this); });
+    core::ignoreFailure("an error raised in the appointment book is swallowed, as the button does",
+                        [&] { core::openWindow(QStringLiteral("TF_RENDEZV"), this); });
     try {
         rv->close();
         rv->setSqlLine(2, QStringLiteral(" "));
@@ -386,11 +387,19 @@ void Tf_brow::abcMouseLabel4Click()
     }
 }
 
-void Tf_brow::abcMouseLabel8Click() { swallow([&] { core::openWindow(QStringLiteral("Tf_glass"), this); }); }
+void Tf_brow::abcMouseLabel8Click()
+{
+    core::ignoreFailure("an error raised in the glasses window is swallowed, as the button does",
+                        [&] { core::openWindow(QStringLiteral("Tf_glass"), this); });
+}
 
-void Tf_brow::N4Click() { swallow([&] { core::openWindow(QStringLiteral("Tf_weigth"), this); }); }
+void Tf_brow::N4Click()
+{
+    core::ignoreFailure("an error in the weight window skips to its release, as the menu item does",
+                        [&] { core::openWindow(QStringLiteral("Tf_weigth"), this); });
+}
 
-void Tf_brow::N3Click() { swallow([&] { core::openWindow(QStringLiteral("Tf_repch"), this); }); }
+void Tf_brow::N3Click() { core::orTell(this, [&] { core::openWindow(QStringLiteral("Tf_repch"), this); }); }
 
 void Tf_brow::SpeedButton5Click()
 {
@@ -412,7 +421,7 @@ void Tf_brow::SpeedButton5Click()
         core::notSavedText(QStringLiteral("لم يتم حفظ متابعة الحمل."), QStringLiteral("The pregnancy follow-up was not saved.")),
         [this] { return core::openWindow(QStringLiteral("Tf_hamal"), this); }, [hamal] { hamal->applyUpdates(); },
         [hamal] { hamal->cancelUpdates(); }, [hamal] { hamal->cancelUpdates(); });
-    swallow([&] { hamal->close(); });
+    core::ignoreFailure("the follow-up is over; the next opening reads its rows again", [&] { hamal->close(); });
 }
 
 void Tf_brow::Rorder1Click()
@@ -431,7 +440,7 @@ void Tf_brow::Rorder1Click()
                 qp->next();
             }
         } catch (...) {
-            swallow([&] { qp->cancel(); });
+            core::ignoreFailure("the numbering failed and is told; this only ends its edit", [&] { qp->cancel(); });
             qp->enableControls();
             throw;
         }
@@ -495,7 +504,7 @@ void Tf_brow::applyHandOver()
 void Tf_brow::cxGrid1DBTableView1DblClick()
 {
     TF_allsik history(this, fff);
-    swallow([&] { core::showModal(history); });
+    core::orTell(this, [&] { core::showModal(history); });
 }
 
 }  // namespace patients

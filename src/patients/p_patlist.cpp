@@ -3,6 +3,7 @@
 
 #include "core/cell_text_delegate.h"
 #include "core/one_pass_grid.h"
+#include "core/ignored_failure.h"
 #include "core/language.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
@@ -113,10 +114,7 @@ Tf_patlist::Tf_patlist(QWidget* parent) : QDialog(parent)
         if (m_syncing || !i.isValid() || !q->isActive() || i.row() == q->recNo())
             return;
         m_syncing = true;
-        try {
-            q->moveTo(i.row());
-        } catch (const data::DataError&) {
-        }
+        core::orTell(this, [&] { q->moveTo(i.row()); });
         m_syncing = false;
     });
     if (qp->recNo() >= 0 && m_model->rowOf(qp->recNo()) >= 0)

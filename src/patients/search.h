@@ -13,10 +13,6 @@ inline constexpr int kConditionLine = 1;
 // The condition line that lists every patient (also the one with number 0).
 QString allPatientsCondition();
 
-// Text placed between the quotes of an SQL literal: every quote doubled, so the literal
-// ends where the statement says and nowhere else.
-QString literalText(const QString& text);
-
 // " where (Pid<>-1)  and ((alln like '%T%') or (fileno ='T'))" for the trimmed text T,
 // or the all-patients line when T is empty.
 QString searchCondition(const QString& typed);

@@ -375,6 +375,44 @@ TEST_F(AccountsWindow, ARefusedSaveIsToldAndTheDialogComesBackWithTheTyping)
     EXPECT_FALSE(m->accounts->isEditing());
 }
 
+TEST_F(AccountsWindow, AReloadAfterAnotherStationsChangeComesBackToTheSameAccount)
+{
+    // Another station adds an account listed before E2 and renames E2 while this one edits
+    // it: the refused save offers to read E2 again, and the dialog comes back on E2, not on
+    // the account now at its place in the list.
+    data::Connection other;
+    other.setLocation(m->master->location());
+    other.setParam(QStringLiteral("USER NAME"), m->master->param(QStringLiteral("USER NAME")));
+    other.setParam(QStringLiteral("PASSWORD"), m->master->param(QStringLiteral("PASSWORD")));
+    other.open();
+    window->ExpensesClick();
+    selectAccount("E2");
+    other.execute(QStringLiteral("insert into ACCOUNTS (ACCNO, MID, ACCNAME) values ('E0', 1, 'Cleaning')"));
+    other.execute(QStringLiteral("update ACCOUNTS set ACCNAME = 'Power and light' where ACCNO = 'E2'"));
+    messageAnswer = QMessageBox::Yes;
+    int shows = 0;
+    QString codeShownAgain, nameShownAgain;
+    onAccount = [&](accounting::Tf_newacc& a) {
+        if (++shows == 1) {
+            a.noteEdit()->setText(QStringLiteral("typed here"));
+            a.OkClick();
+            return a.result();
+        }
+        codeShownAgain = a.codeEdit()->text();
+        nameShownAgain = a.nameEdit()->text();
+        a.CloseClick();
+        return a.result();
+    };
+    window->EditAccountClick();
+    EXPECT_EQ(shows, 2);
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_EQ(codeShownAgain, QStringLiteral("E2"));
+    EXPECT_EQ(nameShownAgain, QStringLiteral("Power and light"));
+    EXPECT_FALSE(m->accounts->isEditing());
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from ACCOUNTS where NOTE is not null")).toInt(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("select ACCNAME from ACCOUNTS where ACCNO = 'E1'")).toString(), QStringLiteral("Rent"));
+}
+
 TEST_F(AccountsWindow, NewAccountsJoinTheListedGroupAndEditsArePosted)
 {
     window->BanksClick();

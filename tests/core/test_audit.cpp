@@ -98,6 +98,28 @@ TEST_F(Audit, ProgramChangesNameTheLoggedInUserAndEachChangedColumn)
     EXPECT_TRUE(rows[2].changes.contains(QStringLiteral("TEL: 0991 234 -> \n")));
 }
 
+TEST_F(Audit, ValuesHoldingTheArrowAreReadBackWhole)
+{
+    const int start = lastId();
+    m->master->execute(QStringLiteral("INSERT INTO PATIENTS (PID, FILENO, ADDRESS, HIST) VALUES (503, 'F503', 'Street 1 -> 2', 'a -> b')"));
+    m->master->execute(QStringLiteral("UPDATE PATIENTS SET ADDRESS = 'Road -> 9', HIST = 'c' WHERE PID = 503"));
+    m->master->execute(QStringLiteral("UPDATE PATIENTS SET ADDRESS = 'x ->' WHERE PID = 503"));
+    m->master->execute(QStringLiteral("DELETE FROM PATIENTS WHERE PID = 503"));
+    const QVector<AuditRow> rows = rowsAfter(start);
+    ASSERT_EQ(rows.size(), 4);
+    const auto changeOf = [&](int row, const char* column) {
+        for (const core::AuditChange& c : core::parseAuditChanges(rows[row].changes))
+            if (c.column == QLatin1String(column))
+                return c.before + QStringLiteral(" | ") + c.after;
+        return QStringLiteral("<none>");
+    };
+    EXPECT_EQ(changeOf(0, "ADDRESS"), QStringLiteral(" | Street 1 -> 2"));
+    EXPECT_EQ(changeOf(1, "ADDRESS"), QStringLiteral("Street 1 -> 2 | Road -> 9")) << rows[1].changes.toStdString();
+    EXPECT_EQ(changeOf(1, "HIST"), QStringLiteral("a -> b | c")) << rows[1].changes.toStdString();
+    EXPECT_EQ(changeOf(2, "ADDRESS"), QStringLiteral("Road -> 9 | x ->")) << rows[2].changes.toStdString();
+    EXPECT_EQ(changeOf(3, "ADDRESS"), QStringLiteral("x -> | ")) << rows[3].changes.toStdString();
+}
+
 TEST_F(Audit, EmptyTextIsNoValueWhenARowIsAddedOrDeleted)
 {
     const int start = lastId();
@@ -292,6 +314,10 @@ TEST(AuditChanges, LinesSplitIntoColumnBeforeAndAfter)
         {"TEL:  -> 12\nFEE: 5 -> \n", {{"TEL", "", "12"}, {"FEE", "5", ""}}},
         {"PASS: password changed\n", {{"PASS", "", "password changed"}}},
         {"NOTE: x: y -> z\n", {{"NOTE", "x: y", "z"}}},
+        {"ALLN: a -> b -> c\n", {{"ALLN", "a", "b -> c"}}},           // the value before holds no arrow
+        {"ALLN:6: a -> b -> c\n", {{"ALLN", "a -> b", "c"}}},         // it does: its length says where it ends
+        {"ALLN:4: x -> -> y\nTEL:4: 1 -> -> \n", {{"ALLN", "x ->", "y"}, {"TEL", "1 ->", ""}}},
+        {"NOTE:0:  -> z\n", {{"NOTE", "", "z"}}},
     };
     for (const Case& c : cases) {
         const QVector<core::AuditChange> got = core::parseAuditChanges(QString::fromUtf8(c.text));

@@ -192,6 +192,16 @@ TEST_F(Defaults, EmptyCounterGivesZeroThenHoldsOneAndGivingBackIsConditional)
     EXPECT_THROW(core::drawNumber(*m->master, QStringLiteral("NEXTP; drop table x")), data::DataError);
 }
 
+TEST_F(Defaults, ACounterRowHoldingNullGivesZeroThenOne)
+{
+    // The row is there but holds no number yet: 0 is drawn from it, not skipped, and no
+    // second row is made.
+    m->master->execute(QStringLiteral("update NEXTGLA set NEXT_ = null"));
+    EXPECT_EQ(core::drawNumber(*m->master, QStringLiteral("NEXTGLA")), 0);
+    EXPECT_EQ(core::drawNumber(*m->master, QStringLiteral("NEXTGLA")), 1);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) || '/' || max(NEXT_) from NEXTGLA")).toString(), QStringLiteral("1/2"));
+}
+
 TEST_F(Defaults, ConcurrentDrawsFromSeveralConnectionsNeverGiveANumberTwice)
 {
     m.reset();  // the embedded engine serves every connection of this process

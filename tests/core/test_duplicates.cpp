@@ -50,8 +50,20 @@ TEST(DuplicateRules, PairsFoundOrNot)
         {"other telephone", {1, "F1", "A", {}, "0991234567"}, {2, "F2", "B", {}, "0991234568"}, DuplicateReason::None},
         {"names differ in a letter", {1, "F1", "Ahmad Salem", born, ""}, {2, "F2", "Ahmed Salem", born, ""}, DuplicateReason::None},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(int(core::duplicateReason(c.a, c.b)), int(c.want)) << c.why;
+        // The same rule where the Duplicates window and the import use it: the register.
+        core::DuplicateIndex index;
+        index.add(c.a);
+        index.add(c.b);
+        const QVector<core::DuplicatePair> pairs = index.pairs();
+        if (c.want == DuplicateReason::None) {
+            EXPECT_TRUE(pairs.isEmpty()) << c.why << ": paired with score " << pairs.value(0).score;
+        } else {
+            ASSERT_EQ(pairs.size(), 1) << c.why;
+            EXPECT_EQ(pairs[0].score, core::duplicateScore(c.want)) << c.why;
+        }
+    }
 }
 
 class Duplicates : public ::testing::Test {

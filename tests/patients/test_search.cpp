@@ -1,4 +1,5 @@
 // Search as you type: the condition lines and what they list, quotes and injection.
+#include "core/patient_merge.h"
 #include "data/connection.h"
 #include "data/dataset_model.h"
 #include "data/query.h"
@@ -241,6 +242,43 @@ TEST_F(IndexedSearchTest, TypedTextsAgainstStoredNames)
         QList<int> kept = got;
         kept.removeIf([&](int p) { return !statement.contains(p); });
         EXPECT_EQ(kept, statement) << c.typed;
+    }
+}
+
+TEST_F(IndexedSearchTest, MergedAndNoPatientRowsAreLeftOutAsByTheStatement)
+{
+    // Texts written as stored, so that the statement and the index give the same rows:
+    // a merge before the index's read and one it catches up with, the row numbered -1
+    // ("no patient") and the row numbered 0 that the searches admit.
+    addPatient(-1, QStringLiteral("Y-1"), QStringLiteral("Yusuf Nobody"));
+    addPatient(0, QStringLiteral("Y0"), QStringLiteral("Yusuf Zero"));
+    addPatient(221, QStringLiteral("Y1"), QStringLiteral("Yusuf Kept"));
+    addPatient(222, QStringLiteral("Y2"), QStringLiteral("Yusuf Gone"));
+    core::mergePatients(*modul().master, 221, 222);
+    modul().patientIndex->build(*modul().master);
+    addPatient(223, QStringLiteral("Y3"), QStringLiteral("Yusuf Later"));
+    addPatient(224, QStringLiteral("Y4"), QStringLiteral("Yusuf Twin"));
+    searchPatients(qp(), QStringLiteral("Twin"));
+    ASSERT_EQ(listed(), QList<int>{224});
+    core::mergePatients(*modul().master, 223, 224);
+    struct Case { const char* typed; QList<int> found; };
+    const Case cases[] = {
+        {"Yusuf", {221, 223, 0}},
+        {"Gone", {}},
+        {"Twin", {}},
+        {"Y2", {}},
+        {"Y4", {}},
+        {"Nobody", {}},
+        {"Y-1", {}},
+        {"Zero", {0}},
+        {"Y3", {223}},
+    };
+    for (const Case& c : cases) {
+        const QString typed = QString::fromUtf8(c.typed);
+        searchPatients(qp(), typed);
+        ASSERT_TRUE(qp().hasKeyRows()) << c.typed;
+        EXPECT_EQ(listed(), statementRows(typed)) << c.typed;
+        EXPECT_EQ(listed(), inListOrder(c.found)) << c.typed;
     }
 }
 
