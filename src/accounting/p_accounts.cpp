@@ -6,11 +6,8 @@
 #include "accounting/accounting_support.h"
 #include "accounting/p_newacc.h"
 #include "accounting/p_newtran.h"
-<<<<<<< HEAD
 #include "core/grid_export.h"
-=======
 #include "core/ignored_failure.h"
->>>>>>> main
 #include "core/language.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
