@@ -4,6 +4,7 @@
 #include "accounting/p_accounts.h"
 
 #include "accounting/accounting_support.h"
+#include "accounting/ledger_model.h"
 #include "accounting/p_newacc.h"
 #include "accounting/p_newtran.h"
 #include "core/grid_export.h"
@@ -70,8 +71,8 @@ void handled(QWidget* parent, const std::function<void()>& action)
 Tf_accounts::Tf_accounts(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("f_accounts"));
-    setWindowTitle(QStringLiteral("المحاسبة"));
-    setLayoutDirection(Qt::RightToLeft);
+    setWindowTitle(core::inUserLanguage("Accounting", "المحاسبة"));
+    setLayoutDirection(core::userDirection());
     setWindowState(windowState() | Qt::WindowMaximized);
     core::Tmodul* m = core::modul;
 
@@ -138,7 +139,7 @@ Tf_accounts::Tf_accounts(QWidget* parent) : QDialog(parent)
     auto* printRow = new QHBoxLayout;
     printRow->addWidget(m_print);
     printRow->addStretch(1);
-    m_ledgerModel = new data::DatasetModel(m->dtransac, this);
+    m_ledgerModel = new LedgerModel(m->dtransac, this);
     m_ledgerModel->setColumns(kLedgerColumns, {QStringLiteral("رمز"), QStringLiteral("تاريخ"), QStringLiteral("مدين"),
                                                QStringLiteral("دائن"), QStringLiteral("الطبيب/شرح"),
                                                QStringLiteral("المريض"), QStringLiteral("الجهة")});
@@ -206,6 +207,7 @@ void Tf_accounts::switchToEnglish()
     m_finish->setText(QStringLiteral("Close"));
     m_newAccount->setText(QStringLiteral("New"));
     m_editAccount->setText(QStringLiteral("Edit"));
+    m_editTransaction->setText(QStringLiteral("Edit transaction"));
     m_debit->setText(QStringLiteral("Debit"));
     m_credit->setText(QStringLiteral("Credit"));
     m_generalReport->setText(QStringLiteral("General Report"));
@@ -217,7 +219,7 @@ void Tf_accounts::switchToEnglish()
     m_accountModel->setColumns({QStringLiteral("ACCNAME")}, {QStringLiteral("Name")});
     m_ledgerModel->setColumns(kLedgerColumns, {QStringLiteral("Id"), QStringLiteral("Date"), QStringLiteral("Debit"),
                                                QStringLiteral("Credit"), QStringLiteral("Not"),
-                                               QStringLiteral("المريض"), QStringLiteral("الجهة")});
+                                               QStringLiteral("Patient"), QStringLiteral("Insurer")});
     m_accountList->setLayoutDirection(Qt::LeftToRight);
     m_ledger->setLayoutDirection(Qt::LeftToRight);
 }

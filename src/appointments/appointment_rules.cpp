@@ -2,6 +2,7 @@
 // the doctor lists' search condition.
 #include "appointments/appointment_rules.h"
 
+#include "core/name_match.h"
 #include "data/sql_params.h"
 
 namespace appointments {
@@ -41,9 +42,9 @@ QString doctorSearchLine(const QString& text)
 {
     if (text.trimmed().isEmpty())
         return QStringLiteral("  ");
-    const QString quoted = data::literalText(text);
-    return QStringLiteral("where (alln like '%") + quoted + QStringLiteral("%' or fax like '") + quoted +
-           QStringLiteral("')");
+    // The name is compared in the patient search's form ("احمد" finds "أحمد"); the code as typed.
+    return QStringLiteral("where (") + core::sqlMatchForm(QStringLiteral("alln")) + QStringLiteral(" like '%") +
+           data::literalText(core::matchForm(text)) + QStringLiteral("%' or fax like '") + data::literalText(text) + QStringLiteral("')");
 }
 
 }  // namespace appointments

@@ -52,7 +52,7 @@ TF_doctor* TF_doctor::instance()
 TF_doctor::TF_doctor(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("F_doctor"));
-    setWindowTitle(QStringLiteral("F_doctor"));
+    setWindowTitle(QStringLiteral("Doctors"));
     setWindowState(Qt::WindowMaximized);
 
     m_search = new QLineEdit(this);

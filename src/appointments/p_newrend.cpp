@@ -58,8 +58,8 @@ QDate Tf_newrend::today() { return todaySource() ? todaySource()() : QDate::curr
 Tf_newrend::Tf_newrend(QWidget* parent) : QDialog(parent), m_row(core::modul->rendezv)
 {
     setObjectName(QStringLiteral("f_newrend"));
-    setWindowTitle(QStringLiteral("موعد جديد / تعديل"));
-    setLayoutDirection(Qt::RightToLeft);
+    setWindowTitle(core::inUserLanguage("New / edit appointment", "موعد جديد / تعديل"));
+    setLayoutDirection(core::userDirection());
 
     m_alln = new QLineEdit(this);
     m_alln->setEnabled(false);
@@ -88,7 +88,7 @@ Tf_newrend::Tf_newrend(QWidget* parent) : QDialog(parent), m_row(core::modul->re
     m_lName = new QLabel(this);
     m_lStatus = new QLabel(this);
     m_lTel = new QLabel(this);
-    m_lDoctor = new QLabel(QStringLiteral("طبيب"), this);
+    m_lDoctor = new QLabel(core::inUserLanguage("Doctor", "طبيب"), this);
     m_lDate = new QLabel(this);
     m_lPlan = new QLabel(this);
     m_lNote = new QLabel(this);
@@ -274,7 +274,7 @@ void Tf_newrend::warnWhenFull(Tf_docch& chooser)
 void Tf_newrend::SaveClick()
 {
     if (m_row->field(QStringLiteral("ALLN")).asString().isEmpty()) {
-        core::fieldMessage(this, m_pickPatient, QMessageBox::NoIcon, messageTitle(), QStringLiteral("يجب اختيار المريض"));
+        core::fieldMessage(this, m_pickPatient, QMessageBox::NoIcon, messageTitle(), core::inUserLanguage("Choose the patient first.", "يجب اختيار المريض"));
         return;
     }
     if (!core::checkValueFields(this))

@@ -85,10 +85,12 @@ TF_RENDEZV::TF_RENDEZV(QWidget* parent) : QDialog(parent)
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setLayoutDirection(Qt::RightToLeft);
-    m_grid->horizontalHeader()->setStretchLastSection(true);
+    // The patient's name takes the room the other columns leave; they take what they show.
+    m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_grid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     followCurrentRow(m_grid, m_model, book());
 
-    N1 = new QAction(QStringLiteral("ادخال المريض الى المعاينة"), this);
+    N1 = new QAction(core::inUserLanguage("Send the patient to the consultation", "ادخال المريض الى المعاينة"), this);
     N1->setObjectName(QStringLiteral("N1"));
     Design1 = new QAction(QStringLiteral("Design"), this);
     Design1->setObjectName(QStringLiteral("Design1"));

@@ -211,7 +211,7 @@ void Tf_ndetpati::buildLayout()
     DHEIGTH = edit("DHEIGTH");
     FEE = edit("FEE");
     K = edit("K");
-    cbdaman = new QCheckBox(QStringLiteral("ضمان"), this);
+    cbdaman = new QCheckBox(core::inUserLanguage("Insurance", "ضمان"), this);
     cbdaman->setObjectName(QStringLiteral("cbdaman"));
     ENDTIME = timeEdit("ENDTIME", QStringLiteral("hh:mm"));
     DTIME = timeEdit("DTIME", QStringLiteral("h:mm AP"));
@@ -220,6 +220,7 @@ void Tf_ndetpati::buildLayout()
     NEXTDATE->setCaption(core::isEnglishUser() ? QStringLiteral("Next visit") : QStringLiteral("الزيارة القادمة"));
     NEXTTIME->setCaption(core::isEnglishUser() ? QStringLiteral("Next visit time")
                                                : QStringLiteral("وقت الزيارة القادمة"));
+    NEXTTIME->setToolTip(NEXTTIME->caption());
     RISKOFFULL = new QCheckBox(QStringLiteral("Risk Of Full"), this);
     RISKOFFULL->setObjectName(QStringLiteral("RISKOFFULL"));
 
@@ -264,6 +265,8 @@ void Tf_ndetpati::buildLayout()
     FeeLabel = new QLabel(QStringLiteral("Amount"), this);
     KLabel = new QLabel(QStringLiteral("K/Price"), this);
     EndTimeLabel = new QLabel(QStringLiteral("End Time"), this);
+    NextLabel = new QLabel(core::inUserLanguage("Next visit", "الزيارة القادمة"), this);
+    NextLabel->setObjectName(QStringLiteral("NextLabel"));
 
     SaveButton = new QPushButton(QStringLiteral("Save"), this);
     CloseButton = new QPushButton(QStringLiteral("Close"), this);
@@ -376,7 +379,7 @@ void Tf_ndetpati::buildLayout()
     row(nullptr, cbdaman, nullptr, nullptr);
     row(EndTimeLabel, ENDTIME, nullptr, nullptr);
     row(TimeLabel, DTIME, nullptr, nullptr);
-    row(nullptr, NEXTDATE, NEXTTIME, nullptr);
+    row(NextLabel, NEXTDATE, NEXTTIME, nullptr);
     row(nullptr, RISKOFFULL, nullptr, nullptr);
     fields->setRowStretch(r, 1);
 

@@ -2,6 +2,7 @@
 // search box, the tariff switch, and the copy of the chosen operation.
 #include "consultations/p_operad.h"
 
+#include "core/language.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
 #include "data/data_error.h"
@@ -66,8 +67,8 @@ int roundSurgeon(double surgeon)
 Tf_operad::Tf_operad(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("f_operad"));
-    setWindowTitle(QStringLiteral("العمليات / ضمان"));
-    setLayoutDirection(Qt::RightToLeft);
+    setWindowTitle(core::inUserLanguage("Operations / insurance", "العمليات / ضمان"));
+    setLayoutDirection(core::userDirection());
     resize(760, 480);
 
     Query1 = new data::Query(core::modul->master, this);
@@ -81,8 +82,8 @@ Tf_operad::Tf_operad(QWidget* parent) : QDialog(parent)
     DataSource1 = new data::DataSource(QStringLiteral("DataSource1"), Query1, this);
 
     Edit1 = new QLineEdit(this);
-    RadioButton1 = new QRadioButton(QStringLiteral("ضمان"), this);
-    RadioButton2 = new QRadioButton(QStringLiteral("وزارة"), this);
+    RadioButton1 = new QRadioButton(core::inUserLanguage("Insurance", "ضمان"), this);
+    RadioButton2 = new QRadioButton(core::inUserLanguage("Ministry", "وزارة"), this);
     RadioButton1->setChecked(true);
     DBGrid1 = new QTableView(this);
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);

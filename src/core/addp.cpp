@@ -6,6 +6,7 @@
 #include "core/flag_binding.h"
 #include "core/ignored_failure.h"
 #include "core/language.h"
+#include "core/whole_number_validator.h"
 #include "core/lookup_combo.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
@@ -19,7 +20,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -41,7 +41,7 @@ template <class W> W* named(W* w, const char* name)
 Tadd::Tadd(QWidget* parent) : QDialog(parent), m_users(modul->USERID), m_bindings(new data::Bindings(this))
 {
     setObjectName(QStringLiteral("add"));
-    setWindowTitle(QStringLiteral("الصلاحيات"));
+    setWindowTitle(inUserLanguage("Permissions", "الصلاحيات"));
     setLayoutDirection(Qt::RightToLeft);
 
     DBNavigator1 = new DbNavigator(this);
@@ -52,9 +52,10 @@ Tadd::Tadd(QWidget* parent) : QDialog(parent), m_users(modul->USERID), m_binding
     Label2 = named(new QLabel(QStringLiteral("اسم المستخدم"), this), "Label2");
     Label3 = named(new QLabel(QStringLiteral("الرمـــز السري"), this), "Label3");
     Label4 = named(new QLabel(QStringLiteral("Doctor"), this), "Label4");
+    Label5 = named(new QLabel(inUserLanguage("Language", "اللغة"), this), "Label5");
 
     DBEdit3 = named(new QLineEdit(this), "DBEdit3");
-    DBEdit3->setValidator(new QIntValidator(0, 2147483647, DBEdit3));
+    DBEdit3->setValidator(wholeNumberValidator(DBEdit3));
     DBEdit1 = named(new QLineEdit(this), "DBEdit1");
     DBEdit1->setMaxLength(10);
     DBEdit2 = named(new QLineEdit(this), "DBEdit2");
@@ -108,7 +109,9 @@ Tadd::Tadd(QWidget* parent) : QDialog(parent), m_users(modul->USERID), m_binding
     form->addWidget(DBEdit2, 2, 1);
     form->addWidget(Label4, 3, 0);
     form->addWidget(RzDBLookupComboBox1, 3, 1);
+    form->addWidget(Label5, 4, 0);
     form->addWidget(DBComboBox1, 4, 1);
+    Label5->setBuddy(DBComboBox1);
     form->setColumnStretch(1, 1);
 
     auto* rights = new QVBoxLayout;

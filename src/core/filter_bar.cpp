@@ -8,6 +8,7 @@
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSet>
@@ -94,6 +95,7 @@ void FilterBar::build(const QStringList& columns)
         box->setEnabled(!c.isEmpty());
         m_boxes << box;
         connect(box->lineEdit(), &QLineEdit::editingFinished, this, &FilterBar::apply);
+        box->lineEdit()->installEventFilter(this);
         connect(box, &QComboBox::textActivated, this, [this](const QString&) { apply(); });
     }
     setFixedHeight(m_boxes.isEmpty() ? 0 : m_boxes.first()->sizeHint().height());
@@ -147,7 +149,8 @@ QString FilterBar::cellCondition(const QString& column, const QString& text)
             return {};
         return column + QStringLiteral(" IN (") + values.join(QStringLiteral(", ")) + QLatin1Char(')');
     }
-    return column + QStringLiteral(" = ") + data::quotedLiteral(t);
+    // One value matches a part of the column's text, as the patient search does.
+    return column + QStringLiteral(" CONTAINING ") + data::quotedLiteral(t);
 }
 
 QString FilterBar::expression() const
@@ -177,6 +180,19 @@ void FilterBar::apply()
         return;
     }
     emit applied();
+}
+
+bool FilterBar::eventFilter(QObject* watched, QEvent* event)
+{
+    // Enter in a cell filters; it does not press the window's default button.
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            apply();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void FilterBar::setFilterText(const QString& column, const QString& text)

@@ -66,7 +66,8 @@ Tmodul::Tmodul(const DatabaseSettings& s, QObject* parent)
     daccounts = source(accounts, QStringLiteral("daccounts"));
 
     transac = make(new Table(master, QStringLiteral("UPDTRANS"), this), QStringLiteral("transac"));
-    transac->setIndexFieldNames(QStringLiteral("ACCNO"));
+    // A ledger reads in the order its transactions happened: by date, then by number.
+    transac->setIndexFieldNames(QStringLiteral("ACCNO;TDATE;ID"));
     transac->setMasterSource(daccounts, {QStringLiteral("ACCNO")});
     dtransac = source(transac, QStringLiteral("dtransac"));
 

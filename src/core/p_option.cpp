@@ -46,8 +46,8 @@ public:
 Tf_options::Tf_options(QWidget* parent) : QDialog(parent), m_bindings(new data::Bindings(this))
 {
     setObjectName(QStringLiteral("f_options"));
-    setWindowTitle(QStringLiteral("خيارات"));
-    setLayoutDirection(Qt::RightToLeft);
+    setWindowTitle(inUserLanguage("Options", "خيارات"));
+    setLayoutDirection(userDirection());
 
     Label1 = named(new QLabel(QStringLiteral("اسم الطبيب "), this), "Label1");
     Label2 = named(new QLabel(QStringLiteral("هاتف"), this), "Label2");
@@ -173,6 +173,10 @@ void Tf_options::FormActivate()
         return;
     Label1->setText(QStringLiteral("Doctor Name"));
     Label2->setText(QStringLiteral("Tell"));
+    Label3->setText(QStringLiteral("Speciality"));
+    Label4->setText(QStringLiteral("Doctor name (Arabic)"));
+    Label5->setText(QStringLiteral("Speciality (Arabic)"));
+    Label6->setText(QStringLiteral("Consultation fee"));
     BitBtn1->setText(QStringLiteral("OK"));
     BitBtn2->setText(QStringLiteral("Close"));
     ReminderTexts->setText(QStringLiteral("Reminder texts…"));

@@ -696,15 +696,17 @@ QVariant Dataset::coerce(int column, const QVariant& v) const
             return wallClock(dt.date(), dt.time());
         }
         if (v.metaType().id() == QMetaType::QString) {
-            const QString t = v.toString().trimmed();
+            // Arabic-Indic digits read as 0-9, as they do in numbers.
+            const QString t = win1256::fold(v.toString().trimmed());
             if (t.isEmpty())
                 return {};
-            for (const char* f : {"dd/MM/yyyy hh:mm:ss", "dd/MM/yyyy hh:mm", "dd/MM/yyyy", "d/M/yyyy", "yyyy-MM-dd"}) {
+            for (const char* f : {"dd/MM/yyyy hh:mm:ss", "dd/MM/yyyy hh:mm", "dd/MM/yyyy", "d/M/yyyy", "yyyy-MM-dd",
+                                  "ddMMyyyy"}) {
                 const QDateTime dt = QDateTime::fromString(t, QLatin1String(f));
                 if (dt.isValid())
                     return wallClock(dt.date(), dt.time());
             }
-            throw DataError(QStringLiteral("'%1' is not a valid date and time").arg(t));
+            throw notADate(v.toString().trimmed(), d.label.isEmpty() ? d.name : d.label);
         }
         return v;
     case FieldType::Blob:

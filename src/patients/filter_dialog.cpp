@@ -132,7 +132,7 @@ FilterDialog::FilterDialog(const QVector<data::FieldDef>& fields, const FilterCr
     : QDialog(parent), m_fields(fields)
 {
     setObjectName(QStringLiteral("sss"));
-    setWindowTitle(QStringLiteral("Stock Filter"));
+    setWindowTitle(QStringLiteral("Filter"));
     auto* layout = new QVBoxLayout(this);
     auto* tabs = new QTabWidget(this);
     layout->addWidget(tabs, 1);

@@ -23,6 +23,7 @@
 #include "patients/p_allsik.h"
 #include "patients/p_extdat2.h"
 #include "patients/patient_flows.h"
+#include "patients/list_state.h"
 #include "patients/search.h"
 
 #include <QApplication>
@@ -104,7 +105,7 @@ Tf_brow::Tf_brow(QWidget* parent) : QDialog(parent)
     // The search box says what it is for; "Appointments" beside it is a button, not its label.
     URLs->setPlaceholderText(core::isEnglishUser() ? QStringLiteral("Search patients: name or file number")
                                                    : QStringLiteral("بحث عن مريض: الاسم أو رقم الملف"));
-    SpeedButton5 = button(QStringLiteral("SpeedButton5"), QStringLiteral("حمل"), this);
+    SpeedButton5 = button(QStringLiteral("SpeedButton5"), core::inUserLanguage("Pregnancy", "حمل"), this);
     SpeedButton5->setVisible(false);
     SpeedButton5->setEnabled(false);
     Label5 = new QLabel(QStringLiteral("Link"), this);
@@ -129,6 +130,9 @@ Tf_brow::Tf_brow(QWidget* parent) : QDialog(parent)
     RzStatusBar1 = new QStatusBar(this);
     RzStatusBar1->setObjectName(QStringLiteral("RzStatusBar1"));
     RzStatusBar1->setSizeGripEnabled(false);
+    m_listState = new ListState(qp, this);
+    RzStatusBar1->addWidget(m_listState, 1);
+    connect(m_listState, &ListState::showAllClicked, this, &Tf_brow::ShowAllClick);
 
     auto* top = new QHBoxLayout;
     for (QWidget* w : {static_cast<QWidget*>(RzBitBtn3), static_cast<QWidget*>(RzBitBtn1),
@@ -151,18 +155,18 @@ Tf_brow::Tf_brow(QWidget* parent) : QDialog(parent)
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    QAction* n4 = PopupMenu1->addAction(QStringLiteral("تغيرات الوزن/الطول"), this, &Tf_brow::N4Click);
+    QAction* n4 = PopupMenu1->addAction(core::inUserLanguage("Weight and height", "تغيرات الوزن/الطول"), this, &Tf_brow::N4Click);
     n4->setObjectName(QStringLiteral("N4"));
     QAction* find1 = PopupMenu1->addAction(QStringLiteral("Find"), this, &Tf_brow::RzBitBtn5Click);
     find1->setObjectName(QStringLiteral("Find1"));
     find1->setShortcut(QKeySequence(Qt::Key_F5));
     find1->setShortcutContext(Qt::WindowShortcut);
     addAction(find1);
-    QAction* n3 = PopupMenu1->addAction(QStringLiteral("كشف عام"), this, &Tf_brow::N3Click);
+    QAction* n3 = PopupMenu1->addAction(core::inUserLanguage("General report", "كشف عام"), this, &Tf_brow::N3Click);
     n3->setObjectName(QStringLiteral("N3"));
     QAction* rorder = PopupMenu1->addAction(QStringLiteral("Rorder"), this, &Tf_brow::Rorder1Click);
     rorder->setObjectName(QStringLiteral("Rorder1"));
-    QAction* glasses = PopupMenu1->addAction(QStringLiteral("النظارات"), this, &Tf_brow::abcMouseLabel8Click);
+    QAction* glasses = PopupMenu1->addAction(core::inUserLanguage("Glasses", "النظارات"), this, &Tf_brow::abcMouseLabel8Click);
     glasses->setObjectName(QStringLiteral("abcMouseLabel8"));
 
     fff = new core::DatasetSearch(qp, QStringLiteral("ALLN"), this);
@@ -198,6 +202,7 @@ Tf_brow::Tf_brow(QWidget* parent) : QDialog(parent)
     connect(m_footerTimer, &QTimer::timeout, this, &Tf_brow::updateFooter);
     connect(qp, &data::Dataset::reset, this, &Tf_brow::scheduleFooter);
     connect(qp, &data::Dataset::reset, this, &Tf_brow::showLink);
+    connect(qp, &data::Dataset::reset, this, &Tf_brow::showListedSearch);
     connect(qp, &data::Dataset::currentChanged, this, &Tf_brow::showLink);
     connect(qp, &data::Dataset::rowChanged, this, &Tf_brow::showLink);
 
@@ -214,8 +219,42 @@ Tf_brow::Tf_brow(QWidget* parent) : QDialog(parent)
     Timer1->start();
 
     showLink();
+    showListedSearch();
     updateFooter();
+    // The first typing goes to the search.
+    URLs->setFocus(Qt::OtherFocusReason);
+    URLs->selectAll();
     resize(1100, 700);
+}
+
+void Tf_brow::showListedSearch()
+{
+    const std::optional<QString> search = listedSearch(*core::modul->qpatients);
+    const QString shown = search.value_or(QString());
+    if (URLs->text().trimmed() == shown)
+        return;
+    const QSignalBlocker quiet(URLs);
+    URLs->setText(shown);
+}
+
+void Tf_brow::ShowAllClick()
+{
+    data::Query* qp = core::modul->qpatients;
+    m_sss = FilterCriteria{};
+    cxGrid1DBTableView1->clearFilterBar();
+    {
+        const QSignalBlocker quiet(URLs);
+        URLs->clear();
+    }
+    m_searchTimer->stop();
+    try {
+        qp->setFiltered(false);
+        qp->setFilter(QString());
+        searchPatients(*qp, QString());
+    } catch (const data::DataError& e) {
+        showError(this, e.message());
+    }
+    URLs->setFocus(Qt::OtherFocusReason);
 }
 
 Tf_brow::~Tf_brow() = default;
@@ -465,7 +504,8 @@ void Tf_brow::Timer1Timer()
         return;
     s.IncomingPatientFlag = false;
     const auto answer = core::message(this, QMessageBox::Warning, QStringLiteral("Karvel"),
-                                      QStringLiteral("هل تريد استقبال الامر من السكرتيريا"),
+                                      core::inUserLanguage("Take the patient the reception sent?",
+                                                           "هل تريد استقبال الامر من السكرتيريا"),
                                       QMessageBox::Ok | QMessageBox::Cancel);
     if (answer != QMessageBox::Ok)
         return;

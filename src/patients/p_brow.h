@@ -21,6 +21,7 @@ namespace core { class DatasetSearch; }
 namespace patients {
 
 class DataGrid;
+class ListState;
 
 class Tf_brow : public QDialog {
     Q_OBJECT
@@ -35,6 +36,7 @@ public:
     core::DatasetSearch* searchComponent() const { return fff; }
     QPushButton* pregnancyButton() const { return SpeedButton5; }
     FilterCriteria& filterCriteria() { return m_sss; }
+    ListState* listState() const { return m_listState; }
     // The count of listed patients shown in the footer (read again when asked).
     int listedCount();
     // A hand-over accepted while a patient or consultation is being edited, not yet shown.
@@ -68,6 +70,8 @@ public slots:
     void cxDBHyperLinkEdit1Click();
     void FormCloseQuery();
     void updateFooter();
+    // Lists every patient again: no search, no filter, no filter-bar cell.
+    void ShowAllClick();
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -79,6 +83,9 @@ private:
     void showLink();
     bool editing() const;
     void applyHandOver();
+    // The search box shows the search the shared list stands for (another window may
+    // have searched it meanwhile).
+    void showListedSearch();
 
     QPushButton* RzBitBtn3;
     QPushButton* RzBitBtn1;
@@ -102,6 +109,7 @@ private:
     core::DatasetSearch* fff;
     FilterCriteria m_sss;
     QString m_pendingHandOver;
+    ListState* m_listState;
     bool m_closed = false;
 };
 

@@ -8,6 +8,7 @@
 #include "core/language.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
+#include "core/whole_number_validator.h"
 #include "data/data_error.h"
 #include "data/field.h"
 #include "data/field_binding.h"
@@ -19,7 +20,6 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QIntValidator>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -183,7 +183,7 @@ void Tf_newp::buildGrid(QGridLayout* grid)
     text("CITY", "City");
     {
         auto* e = new QLineEdit;
-        e->setValidator(new QIntValidator(e));
+        e->setValidator(core::wholeNumberValidator(e));
         addRow(grid, QStringLiteral("DARAJE"), QStringLiteral("Reg. No"), e);
         m_bindings->bind(e, qp, QStringLiteral("DARAJE"));
     }

@@ -40,6 +40,9 @@ QString handOverCondition(const QString& patientNumber)
 
 namespace {
 
+// The property of the shared query that keeps the text it was last searched for.
+constexpr const char* kSearchedFor = "searchedFor";
+
 void reopenWithCondition(data::Query& qpatients, const QString& typed)
 {
     const QString t = typed.trimmed();
@@ -94,7 +97,19 @@ void searchPatients(data::Query& qpatients, const QString& typed)
         qpatients.enableControls();
         throw;
     }
+    qpatients.setProperty(kSearchedFor, typed.trimmed());
     qpatients.enableControls();
+}
+
+std::optional<QString> listedSearch(const data::Query& qpatients)
+{
+    const QString condition = qpatients.sql().value(kConditionLine);
+    if (condition == allPatientsCondition())
+        return QString();
+    const QString text = qpatients.property(kSearchedFor).toString();
+    if (!text.isEmpty() && (condition == searchCondition(text) || condition == nameOnlyCondition(text)))
+        return text;
+    return std::nullopt;
 }
 
 }  // namespace patients

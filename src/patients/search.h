@@ -3,6 +3,7 @@
 // the statement does.
 #pragma once
 #include <QString>
+#include <optional>
 
 namespace data { class Query; }
 
@@ -27,5 +28,9 @@ QString handOverCondition(const QString& patientNumber);
 // only in letter case or Arabic letter forms), read by number; otherwise, or before the
 // index is built, the statement runs; when that statement fails, the name-only statement. An error of the fallback propagates and leaves the list closed.
 void searchPatients(data::Query& qpatients, const QString& typed);
+
+// The text the shared list was last searched for, when that search is what it lists:
+// empty when it lists every patient, nullopt when something else narrows it (a hand-over).
+std::optional<QString> listedSearch(const data::Query& qpatients);
 
 }  // namespace patients

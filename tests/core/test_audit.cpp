@@ -10,6 +10,7 @@
 #include "data/field.h"
 #include "support/test_database.h"
 
+#include <QLabel>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QProcess>
@@ -226,8 +227,9 @@ TEST_F(Audit, TheWindowListsEachChangedColumnOfThePatientAsked)
     EXPECT_EQ(rows[0].section(QLatin1Char('|'), 0, 3), QStringLiteral("admin|PATIENTSD|70|FEE"));
     // Values read as the windows show them, not as the engine casts them to text.
     EXPECT_EQ(rows[0].section(QLatin1Char('|'), 4, 5), QStringLiteral("100|150"));
-    EXPECT_TRUE(rows.contains(QStringLiteral("admin|PATIENTSD|70|DDATE||13/12/2026"))) << rows.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(rows.contains(QStringLiteral("admin|PATIENTSD|70|DTIME||9:05 AM"))) << rows.join(QLatin1Char('\n')).toStdString();
+    // Columns by the captions the program's lists give them, else by name.
+    EXPECT_TRUE(rows.contains(QStringLiteral("admin|PATIENTSD|70|Date||13/12/2026"))) << rows.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(rows.contains(QStringLiteral("admin|PATIENTSD|70|Time||9:05 AM"))) << rows.join(QLatin1Char('\n')).toStdString();
     for (const QString& r : rows)
         EXPECT_TRUE(r.startsWith(QStringLiteral("admin|PATIENTSD|70|"))) << r.toStdString();
     EXPECT_TRUE(rows.contains(QStringLiteral("admin|PATIENTSD|70|PID||601")));
@@ -236,8 +238,18 @@ TEST_F(Audit, TheWindowListsEachChangedColumnOfThePatientAsked)
     window.PatientEdit->setText(QStringLiteral("K602"));
     window.BtnShowClick();
     ASSERT_GE(window.Grid->rowCount(), 1);
-    EXPECT_EQ(window.Grid->item(0, 6)->text(), QStringLiteral("TEL"));
+    EXPECT_EQ(window.Grid->item(0, 6)->text(), QStringLiteral("tel"));
     EXPECT_EQ(window.Grid->item(0, 8)->text(), QStringLiteral("555"));
+}
+
+TEST_F(Audit, TheWindowOpensOnTheLastWeeksChanges)
+{
+    m->master->execute(QStringLiteral("INSERT INTO PATIENTS (PID, FILENO, ALLN) VALUES (611, 'K611', 'Kamal')"));
+    core::Tf_audit window;
+    EXPECT_EQ(window.Grid->rowCount(), 0);
+    window.show();
+    EXPECT_GT(window.Grid->rowCount(), 0);
+    EXPECT_FALSE(window.Status->text().isEmpty());
 }
 
 TEST_F(Audit, AnOlderDatabaseGetsTheCurrentTableAndTriggersAtTheNextStartAndKeepsItsRows)

@@ -106,7 +106,8 @@ TEST_F(Defaults, NewConsultationTakesPatientNumbersDefaultFeeAndPayFollowsFee)
     d.field(QStringLiteral("FEE")).setString(QStringLiteral("10.12345"));
     EXPECT_EQ(d.field(QStringLiteral("PAY")).asFloat(), 10.1235);  // four decimals
     EXPECT_FALSE(d.field(QStringLiteral("ENDTIME")).isNull());
-    EXPECT_FALSE(d.field(QStringLiteral("NEXTTIME")).isNull());
+    EXPECT_TRUE(d.field(QStringLiteral("NEXTDATE")).isNull());
+    EXPECT_TRUE(d.field(QStringLiteral("NEXTTIME")).isNull());  // no time for a visit without a date
     d.post();
     EXPECT_EQ(scalar(QStringLiteral("select PAY from PATIENTSD")).toDouble(), 10.1235);
 }

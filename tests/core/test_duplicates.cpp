@@ -9,6 +9,7 @@
 #include "core/p_modul.h"
 #include "data/connection.h"
 #include "data/data_error.h"
+#include "data/filter_expression.h"
 #include "support/test_database.h"
 
 #include <QListWidget>
@@ -282,6 +283,9 @@ TEST(NameForms, SearchAndDuplicatesFoldLettersAlike)
         const QString x = QString::fromUtf8(a), y = QString::fromUtf8(b);
         EXPECT_EQ(core::matchForm(x), core::matchForm(y)) << a;
         EXPECT_EQ(core::normalisedName(x), core::normalisedName(y)) << a;
+        // A filter looking for a part of a value (a filter bar's cell) folds them alike.
+        const data::FilterExpression contains(QStringLiteral("N CONTAINING '%1'").arg(y));
+        EXPECT_TRUE(contains.matches([&](const QString&) { return QVariant(QStringLiteral("x ") + x); })) << a;
     }
     // The search keeps every other character; a name also loses its Latin accents and
     // its extra blanks.

@@ -3,12 +3,16 @@
 #include "data/connection.h"
 #include "data/dataset_model.h"
 #include "data/query.h"
+#include "patients/data_grid.h"
+#include "patients/list_state.h"
 #include "patients/search.h"
 #include "patients/p_brow.h"
 #include "patients/p_patlist.h"
 #include "patients_fixture.h"
 
 #include <QCoreApplication>
+#include <QLabel>
+#include <QPushButton>
 #include <QLineEdit>
 
 namespace patients {
@@ -101,7 +105,9 @@ TEST_F(SearchTest, FailingStatementFallsBackToTheNameOnly)
     EXPECT_TRUE(listed().isEmpty());
 }
 
-TEST_F(SearchTest, ASearchStaysInForceBetweenBrowserAndPicker)
+// The shared list is never narrowed by a search its window's box does not show: the picker
+// opens on every patient, and the browser's box shows the search the list stands for.
+TEST_F(SearchTest, AListIsNeverNarrowedBehindABoxThatSaysOtherwise)
 {
     {
         Tf_brow browser;
@@ -112,15 +118,30 @@ TEST_F(SearchTest, ASearchStaysInForceBetweenBrowserAndPicker)
     {
         Tf_patlist picker;
         EXPECT_TRUE(picker.searchBox()->text().isEmpty());
-        EXPECT_EQ(listed(), QList<int>{103});  // the browser's search is still in force
+        EXPECT_EQ(listed().size(), 6);  // every patient, number 0 included
         picker.searchBox()->setText(QStringLiteral("Adam"));
         QCoreApplication::processEvents();
         EXPECT_EQ(listed(), QList<int>{101});
     }
     Tf_brow again;
-    EXPECT_TRUE(again.searchBox()->text().isEmpty());
+    EXPECT_EQ(again.searchBox()->text(), QStringLiteral("Adam"));
     EXPECT_EQ(listed(), QList<int>{101});
     EXPECT_EQ(again.listedCount(), 1);
+    // The line under the list says what narrows it; one click lists everyone again.
+    EXPECT_TRUE(again.listState()->isVisibleTo(&again));
+    EXPECT_TRUE(again.listState()->note()->text().contains(QStringLiteral("Adam")));
+    again.listState()->showAllButton()->click();
+    EXPECT_TRUE(again.searchBox()->text().isEmpty());
+    EXPECT_EQ(listed().size(), 6);
+    EXPECT_FALSE(again.listState()->isVisibleTo(&again));
+
+    // A filter-bar cell matches a part of the value whatever its case, and shows as active.
+    again.grid()->setFilterText(QStringLiteral("ALLN"), QStringLiteral("o'BR"));
+    EXPECT_EQ(listed(), QList<int>{104});
+    EXPECT_TRUE(again.listState()->isVisibleTo(&again));
+    again.listState()->showAllButton()->click();
+    EXPECT_EQ(listed().size(), 6);
+    EXPECT_TRUE(again.grid()->filterText(QStringLiteral("ALLN")).isEmpty());
 }
 
 TEST_F(SearchTest, PickerKeysFeedTheSearchBox)
