@@ -1,8 +1,9 @@
 // Tadd: controls, their bindings to USERID, the password rule and the close button.
 #include "core/addp.h"
 
-#include "core/discard_question.h"
 #include "core/db_navigator.h"
+#include "core/discard_question.h"
+#include "core/engine_users.h"
 #include "core/flag_binding.h"
 #include "core/ignored_failure.h"
 #include "core/language.h"
@@ -12,6 +13,7 @@
 #include "core/p_modul.h"
 #include "core/password_hash.h"
 #include "core/save_failure.h"
+#include "core/user_logins.h"
 #include "data/data_error.h"
 #include "data/field_binding.h"
 
@@ -96,8 +98,16 @@ Tadd::Tadd(QWidget* parent) : QDialog(parent), m_users(modul->USERID), m_binding
             m_previousBeforePost(ds);
         // The login compares the typed text without its outer blanks.
         const QString typed = DBEdit2->text().trimmed();
-        if (!typed.isEmpty())
+        if (usesEngineLogins(modul->master->location()))
+            storeEngineLogin(*modul->master, ds, typed);
+        else if (!typed.isEmpty())
             ds.field(QStringLiteral("PASS")).setString(hashPassword(typed));
+    };
+    m_previousBeforeDelete = m_users->beforeDelete;
+    m_users->beforeDelete = [this](data::Dataset& ds) {
+        if (m_previousBeforeDelete)
+            m_previousBeforeDelete(ds);
+        removeEngineLogin(*modul->master, ds);
     };
 
     auto* form = new QGridLayout;
@@ -138,8 +148,10 @@ Tadd::Tadd(QWidget* parent) : QDialog(parent), m_users(modul->USERID), m_binding
 
 Tadd::~Tadd()
 {
-    if (modul && modul->USERID == m_users)
+    if (modul && modul->USERID == m_users) {
         m_users->beforePost = m_previousBeforePost;
+        m_users->beforeDelete = m_previousBeforeDelete;
+    }
 }
 
 void Tadd::showEvent(QShowEvent* event)

@@ -68,6 +68,7 @@ private:
     data::Dataset* m_users;
     data::Bindings* m_bindings;
     data::Dataset::Hook m_previousBeforePost;
+    data::Dataset::Hook m_previousBeforeDelete;
 };
 
 }  // namespace core

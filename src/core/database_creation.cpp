@@ -2,6 +2,7 @@
 #include "core/database_creation.h"
 
 #include "core/database_settings.h"
+#include "core/engine_users.h"
 #include "core/p_modul.h"
 #include "core/password_hash.h"
 #include "core/schema_create.h"
@@ -35,10 +36,14 @@ void addUser(data::Connection& db, const QString& userName, const QString& passw
     users.append();
     users.field(QStringLiteral("USERID")).setInteger(id);
     users.field(QStringLiteral("USERNAME")).setString(name);
-    users.field(QStringLiteral("PASS")).setString(hashPassword(password.trimmed()));
+    // On a server the password is the engine login's, which the server keeps and checks.
+    const bool engineLogin = usesEngineLogins(db.location());
+    users.field(QStringLiteral("PASS")).setString(engineLogin ? QString() : hashPassword(password.trimmed()));
     for (const char* right : {"PATIENTS", "RENDEZV", "EDARA"})
         users.field(QLatin1String(right)).setString(rights.contains(QLatin1String(right)) ? QStringLiteral("True")
                                                                                           : QStringLiteral("False"));
+    if (engineLogin)
+        createEngineUser(db, name, password);
     users.post();
     users.close();
 }

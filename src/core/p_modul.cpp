@@ -3,6 +3,8 @@
 
 #include "core/audit_trail.h"
 #include "core/counters.h"
+#include "core/database_rights.h"
+#include "core/engine_users.h"
 #include "core/listed_patients.h"
 #include "core/error_text.h"
 #include "core/password_hash.h"
@@ -169,8 +171,12 @@ void Tmodul::reserveNumbers(const QString& counterTable, int count)
 
 void Tmodul::releaseNumbers(const QString& counterTable) { m_reserved.remove(counterTable.toUpper()); }
 
+bool Tmodul::attachesAsUser() const { return usesEngineLogins(settings.location) && settings.password.isEmpty(); }
+
 bool Tmodul::start(const PasswordPrompt& prompt)
 {
+    if (attachesAsUser())
+        return startAsUser(prompt);
     connectDatabase();
     openOptions();
     upgradeSchema();
@@ -222,20 +228,84 @@ bool Tmodul::login(const PasswordPrompt& prompt)
         typed = *answer;
         loginThrottle.waitBeforeAttempt();
         if (findUser(typed)) {
-            session.CurrentUserDoctor = USERSID->field(QStringLiteral("DOCTOR")).asString();
-            session.CurrentUserName = USERSID->field(QStringLiteral("USERNAME")).asString();
-            loginThrottle.succeeded();
-            setAuditUser(*master, session.CurrentUserName);
-            settings.rememberUserName(typed.userName.trimmed());
-            practiceKey = readPracticeKey(*master);
+            loggedIn(typed);
             return true;
         }
         loginThrottle.failed();
     }
 }
 
+bool Tmodul::startAsUser(const PasswordPrompt& prompt)
+{
+    Credentials typed{settings.lastUserName, {}};
+    for (;;) {
+        const std::optional<Credentials> answer = prompt(typed);
+        if (!answer)
+            return false;
+        typed = *answer;
+        loginThrottle.waitBeforeAttempt();
+        if (attachAs(typed)) {
+            loggedIn(typed);
+            return true;
+        }
+        loginThrottle.failed();
+    }
+}
+
+// Attaches with the typed name and password; false when the server refuses them or the
+// name is no user of this practice (then nothing stays attached).
+bool Tmodul::attachAs(const Credentials& typed)
+{
+    const QString name = engineUserName(typed.userName);
+    const QString password = typed.password.trimmed();
+    if (name.isEmpty() || password.isEmpty())
+        return false;
+    master->setParam(QStringLiteral("USER NAME"), name);
+    master->setParam(QStringLiteral("PASSWORD"), password);
+    try {
+        master->open();
+    } catch (const data::DataError& e) {
+        if (e.failure() == data::Failure::LoginRefused)
+            return false;
+        throw StartupError(e.message());
+    }
+    const QString mismatch =
+        schemaLevelMismatchText(databaseSchemaLevel(*master), settings.location, data::englishMessages());
+    if (!mismatch.isEmpty()) {
+        master->close();
+        throw StartupError(mismatch);
+    }
+    const auto known = master->execute(QStringLiteral("select count(*) from USERSID where upper(trim(USERNAME)) = ?"), {name});
+    if (!known || known->at(0).toInt() == 0) {
+        master->close();  // a login of the server, but no user of this practice
+        return false;
+    }
+    openOptions();
+    openSharedDatasets();
+    return moveToUser(name);
+}
+
+bool Tmodul::moveToUser(const QString& name)
+{
+    for (USERSID->first(); !USERSID->eof(); USERSID->next())
+        if (USERSID->field(QStringLiteral("USERNAME")).asString().trimmed().compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+void Tmodul::loggedIn(const Credentials& typed)
+{
+    session.CurrentUserDoctor = USERSID->field(QStringLiteral("DOCTOR")).asString();
+    session.CurrentUserName = USERSID->field(QStringLiteral("USERNAME")).asString();
+    loginThrottle.succeeded();
+    setAuditUser(*master, session.CurrentUserName);
+    settings.rememberUserName(typed.userName.trimmed());
+    practiceKey = readPracticeKey(*master);
+}
+
 // Puts USERSID on the first row whose name (blanks around it and letter case aside) and
-// password are the ones typed.
+// password are the ones typed. A user whose password the server keeps (no stored hash)
+// is checked by the server.
 bool Tmodul::findUser(const Credentials& typed)
 {
     const QString name = typed.userName.trimmed();
@@ -246,10 +316,40 @@ bool Tmodul::findUser(const Credentials& typed)
         if (USERSID->field(QStringLiteral("USERNAME")).asString().trimmed().compare(name, Qt::CaseInsensitive) != 0)
             continue;
         const QString stored = USERSID->field(QStringLiteral("PASS")).asString();
-        if (isPasswordHash(stored) ? verifyPassword(password, stored) : stored == password)
+        if (stored.trimmed().isEmpty()) {
+            if (usesEngineLogins(settings.location) && engineAccepts(settings.location, name, password))
+                return true;
+            continue;
+        }
+        if (isPasswordHash(stored) ? verifyPassword(password, stored) : stored == password) {
+            makeEngineLogin(typed);
             return true;
+        }
     }
     return false;
+}
+
+// On a server, a user who logs in with the password the practice stored gets their
+// engine login from it (the station is attached as the engine's owner), after which the
+// stored hash is no longer kept: from then on the server checks the password.
+void Tmodul::makeEngineLogin(const Credentials& typed)
+{
+    if (!usesEngineLogins(settings.location) || engineUserName(typed.userName).isEmpty())
+        return;
+    try {
+        // A login the server has already (the owner's own, or one made by hand) is never
+        // changed from here; the user goes on with the stored hash.
+        if (engineUserExists(*master, typed.userName))
+            return;
+        createEngineUser(*master, typed.userName, typed.password);
+        const int id = USERSID->field(QStringLiteral("USERID")).asInteger();
+        master->execute(QStringLiteral("update USERSID set PASS = '' where USERID = ?"), {id});
+        USERSID->refresh();
+        for (USERSID->first(); !USERSID->eof() && USERSID->field(QStringLiteral("USERID")).asInteger() != id;)
+            USERSID->next();
+    } catch (const std::exception&) {
+        // Not the owner (or the server keeps no logins): the stored hash stays in use.
+    }
 }
 
 void Tmodul::invalidateStatements()

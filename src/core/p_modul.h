@@ -51,6 +51,11 @@ public:
     void openSharedDatasets();   // steps 4 to 7
     bool login(const PasswordPrompt& prompt);  // step 8
 
+    // On a server whose settings hold no engine password, the station attaches as the user
+    // who logs in: the name and password typed are the engine's, the server checks them,
+    // and the schema is never upgraded from such a station (its level is only compared).
+    bool attachesAsUser() const;
+
     // Number from a counter table (see counters.h); numbers reserved from that table
     // are given first, in order.
     int draw(const QString& counterTable);
@@ -97,6 +102,11 @@ private:
     void renumberAutono();
     void hashClearPasswords();
     bool findUser(const Credentials& typed);
+    bool startAsUser(const PasswordPrompt& prompt);
+    bool attachAs(const Credentials& typed);
+    bool moveToUser(const QString& name);
+    void loggedIn(const Credentials& typed);
+    void makeEngineLogin(const Credentials& typed);
     void invalidateStatements();
     struct Reserved { int next = 0, end = 0; };
     QHash<QString, Reserved> m_reserved;

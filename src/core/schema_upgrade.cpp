@@ -5,6 +5,7 @@
 
 #include "core/account_totals.h"
 #include "core/audit_trail.h"
+#include "core/database_rights.h"
 #include "core/password_hash.h"
 #include "core/patient_merge.h"
 #include "core/patient_index.h"
@@ -92,6 +93,18 @@ void Tmodul::upgradeSchema()
     group({[this] { for (const QString& sql : reminderAttemptStatements()) master->execute(sql); }});
     group({[this] { for (const QString& sql : reminderTextStatements()) master->execute(sql); }});
     group({[this] { master->execute(patientReminderLanguageStatement()); }});
+    // Once per schema level (not at every start): the rights as the database's own rules,
+    // then the grants on every object the steps above leave, each on its own (one refused
+    // grant leaves the others), and last the level a station of this version expects.
+    if (databaseSchemaLevel(*master) >= programSchemaLevel())
+        return;
+    group({[this] { for (const QString& sql : schemaLevelStatements()) master->execute(sql); }});
+    group({[this] { for (const QString& sql : rightsTriggerStatements()) master->execute(sql); }});
+    QStringList grants;
+    group({[this, &grants] { grants = grantStatements(*master); }});
+    for (const QString& sql : grants)
+        group({[this, sql] { master->execute(sql); }});
+    group({[this] { setSchemaLevel(*master); }});
 }
 
 // Numbers the listed patients 1 to n in the list's order (by name). Runs once, in the
@@ -119,7 +132,8 @@ void Tmodul::hashClearPasswords()
     users.open();
     for (users.first(); !users.eof(); users.next()) {
         const data::Field pass = users.field(QStringLiteral("PASS"));
-        if (pass.isNull() || isPasswordHash(pass.asString()))
+        // An empty password is a user whose password the server keeps (a login of its own).
+        if (pass.isNull() || pass.asString().trimmed().isEmpty() || isPasswordHash(pass.asString()))
             continue;
         users.edit();
         pass.setString(hashPassword(pass.asString()));

@@ -62,7 +62,8 @@ IAttachment* attachOrCreate(const QString& location, const QString& user, const 
                             err.engineCode(), true);
         throw DataError(QStringLiteral("Cannot %1 the database %2: %3")
                             .arg(create ? QStringLiteral("create") : QStringLiteral("open"), location, err.message()),
-                        {}, err.engineCode());
+                        {}, err.engineCode())
+            .setFailure(err.failure());
     }
 }
 

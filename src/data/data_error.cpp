@@ -56,6 +56,17 @@ QString connectionLostText(const QString& why)
         .arg(why);
 }
 
+QString notPermittedText(const QString& table)
+{
+    if (englishWhileTelling())
+        return QStringLiteral("Your rights do not allow this change (%1). The change was not saved; an administrator "
+                              "can give you the right in the users window.")
+            .arg(table);
+    return QStringLiteral("صلاحياتك لا تسمح بهذا التعديل (%1). لم يُحفظ التعديل؛ يستطيع المدير منحك الصلاحية من "
+                          "نافذة المستخدمين.")
+        .arg(table);
+}
+
 QString unencryptedServerText(const QString& location)
 {
     bool english = false;

@@ -19,6 +19,8 @@ enum class Failure {
     DuplicateKey,      // a unique key already holds the value
     StorageFailed,     // the database could not write or read its files (a full disk, a failing
                        // device): whatever comes next fails the same way until someone sees to it
+    LoginRefused,      // the server does not know this user name with this password
+    NotPermitted,      // the user's rights do not allow the change (told in the user's language)
 };
 
 class DataError : public std::runtime_error {
@@ -72,6 +74,9 @@ bool englishMessages();
 QString connectionLostText(const QString& why);
 // The text of a commit whose connection died before the engine answered.
 QString inDoubtText(const QString& why);
+
+// The text a change the user's rights do not allow is refused with, naming the table.
+QString notPermittedText(const QString& table);
 
 // The text a server that does not encrypt the connection is refused with, naming it.
 QString unencryptedServerText(const QString& location);

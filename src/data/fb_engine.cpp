@@ -5,6 +5,7 @@
 #include "data/win1256.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <atomic>
 #include <cstring>
 
@@ -191,6 +192,10 @@ Failure failureOf(const FbException& e)
                 return Failure::StorageFailed;
             case isc_update_conflict:
                 return Failure::ChangedElsewhere;
+            case isc_login:
+                return Failure::LoginRefused;
+            case isc_no_priv:
+                return Failure::NotPermitted;
             case isc_deadlock:
             case isc_lock_conflict:
             case isc_lock_timeout:
@@ -210,6 +215,15 @@ Failure failureOf(const FbException& e)
     return found;
 }
 
+// The table named by the database's rights exception (RIGHT_REFUSED, raised by the rights
+// trigger of a table with the table's name in its text), null when the failure is another.
+QString rightRefusedTable(const FbException& e)
+{
+    static const QRegularExpression refused(QStringLiteral("\\bRIGHT_REFUSED\\b[\\s\\S]*no right to change (\\w+)"));
+    const QRegularExpressionMatch m = refused.match(engineText(e));
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
 }  // namespace
 
 DataError toDataError(const FbException& e, const QString& statement)
@@ -222,6 +236,9 @@ DataError toDataError(const FbException& e, const QString& statement)
         ++g_losses;
         return DataError(connectionLostText(engineText(e)), statement, code, true);
     }
+    const QString refusedTable = rightRefusedTable(e);
+    if (!refusedTable.isNull())
+        return DataError(notPermittedText(refusedTable), statement, code).setFailure(Failure::NotPermitted);
     return DataError(engineText(e), statement, code).setFailure(failureOf(e));
 }
 
