@@ -218,38 +218,42 @@ void Tmodul::openSharedDatasets()
     accounts->open();
 }
 
-bool Tmodul::login(const PasswordPrompt& prompt)
+namespace {
+
+// Asks until an answer is taken, or the dialog is closed (nothing then).
+std::optional<Credentials> askUntilTaken(Credentials typed, LoginThrottle& throttle, const PasswordPrompt& prompt,
+                                         const std::function<bool(const Credentials&)>& taken)
 {
-    Credentials typed{settings.lastUserName, {}};
     for (;;) {
         const std::optional<Credentials> answer = prompt(typed);
         if (!answer)
-            return false;
+            return std::nullopt;
         typed = *answer;
-        loginThrottle.waitBeforeAttempt();
-        if (findUser(typed)) {
-            loggedIn(typed);
-            return true;
-        }
-        loginThrottle.failed();
+        throttle.waitBeforeAttempt();
+        if (taken(typed))
+            return typed;
+        throttle.failed();
     }
+}
+
+}  // namespace
+
+bool Tmodul::login(const PasswordPrompt& prompt)
+{
+    const auto typed = askUntilTaken({settings.lastUserName, {}}, loginThrottle, prompt,
+                                     [this](const Credentials& c) { return findUser(c); });
+    if (typed)
+        loggedIn(*typed);
+    return typed.has_value();
 }
 
 bool Tmodul::startAsUser(const PasswordPrompt& prompt)
 {
-    Credentials typed{settings.lastUserName, {}};
-    for (;;) {
-        const std::optional<Credentials> answer = prompt(typed);
-        if (!answer)
-            return false;
-        typed = *answer;
-        loginThrottle.waitBeforeAttempt();
-        if (attachAs(typed)) {
-            loggedIn(typed);
-            return true;
-        }
-        loginThrottle.failed();
-    }
+    const auto typed = askUntilTaken({settings.lastUserName, {}}, loginThrottle, prompt,
+                                     [this](const Credentials& c) { return attachAs(c); });
+    if (typed)
+        loggedIn(*typed);
+    return typed.has_value();
 }
 
 // Attaches with the typed name and password; false when the server refuses them or the
