@@ -82,32 +82,25 @@ void PatientIndex::build(data::Connection& connection)
     adopt(std::move(s));
 }
 
-void PatientIndex::buildInBackground(const QString& location, const QString& user, const QString& password)
+void PatientIndex::buildInBackground(const QString& location, const QString& user, const QString& password,
+                                     std::function<void()> beforeRead)
 {
     if (m_builder.joinable())
         return;
-    m_builder = std::thread([this, location, user, password] {
-        auto s = std::make_unique<Snapshot>();
+    m_building = true;
+    m_builder = std::thread([this, location, user, password, beforeRead = std::move(beforeRead)] {
         try {
+            if (beforeRead)
+                beforeRead();
             data::Connection c;
             c.setLocation(location);
             c.setParam(QStringLiteral("USER NAME"), user);
             c.setParam(QStringLiteral("PASSWORD"), password);
             c.open();
-            PatientIndex reader;
-            reader.build(c);
-            // Hand the read over in list order.
-            for (size_t i = 0; i < reader.m_pids.size(); ++i) {
-                Entry e;
-                e.pid = reader.m_pids[i];
-                e.key = std::move(reader.m_keys[i]);
-                e.form = reader.m_text.mid(reader.m_starts[i], reader.m_starts[i + 1] - reader.m_starts[i] - 1);
-                e.fileForm = std::move(reader.m_fileForms[i]);
-                s->entries.push_back(std::move(e));
-            }
-            s->stamp = reader.m_known;
+            auto reader = std::make_unique<PatientIndex>();
+            reader->build(c);
             c.close();
-            m_pending = std::move(s);
+            m_pending = std::move(reader);
         } catch (const data::DataError& e) {
             m_buildError = e.message();
         } catch (const std::exception& e) {
@@ -130,13 +123,36 @@ bool PatientIndex::isReady()
         if (m_builder.joinable())
             m_builder.join();
         m_built = false;
+        m_building = false;
         if (m_pending) {
-            Snapshot s = std::move(*m_pending);
+            takeOver(*m_pending);
             m_pending.reset();
-            adopt(std::move(s));
         }
     }
     return m_ready;
+}
+
+bool PatientIndex::isBuilding()
+{
+    isReady();
+    return m_building;
+}
+
+void PatientIndex::takeOver(PatientIndex& built)
+{
+    std::swap(m_text, built.m_text);
+    std::swap(m_starts, built.m_starts);
+    std::swap(m_pids, built.m_pids);
+    std::swap(m_keys, built.m_keys);
+    std::swap(m_fileForms, built.m_fileForms);
+    std::swap(m_dead, built.m_dead);
+    std::swap(m_recent, built.m_recent);
+    std::swap(m_where, built.m_where);
+    std::swap(m_byFile, built.m_byFile);
+    std::swap(m_live, built.m_live);
+    std::swap(m_known, built.m_known);
+    std::swap(m_holes, built.m_holes);
+    m_ready = built.m_ready;
 }
 
 void PatientIndex::adopt(Snapshot&& s)
@@ -197,6 +213,27 @@ QStringList PatientIndex::schemaStatements()
 }
 
 int PatientIndex::size() const { return m_live; }
+
+qint64 PatientIndex::memoryBytes() const
+{
+    // A heap block of Qt's shared arrays carries a header of about this size.
+    constexpr qint64 kBlock = 32;
+    const auto textBytes = [](const QString& s) { return s.capacity() ? kBlock + 2 * qint64(s.capacity()) : 0; };
+    qint64 n = textBytes(m_text) + qint64(m_starts.capacity() * sizeof(qsizetype)) +
+               qint64(m_pids.capacity() * sizeof(qint32)) + qint64(m_dead.capacity() / 8) +
+               qint64(m_keys.capacity() * sizeof(Key)) + qint64(m_fileForms.capacity() * sizeof(QString));
+    for (const Key& k : m_keys)
+        n += k.bytes.capacity() ? kBlock + k.bytes.capacity() : 0;
+    for (const QString& f : m_fileForms)
+        n += textBytes(f);
+    // Hash nodes: the key, the value and the bucket's share.
+    n += qint64(m_where.capacity()) * qint64(sizeof(qint32) + sizeof(qsizetype) + 8);
+    // (their text is shared with the file forms above).
+    n += qint64(m_byFile.size()) * qint64(sizeof(QString) + sizeof(qint32) + 16);
+    for (const Entry& e : m_recent)
+        n += qint64(sizeof(Entry)) + textBytes(e.form) + textBytes(e.fileForm) + e.key.bytes.capacity();
+    return n;
+}
 
 void PatientIndex::forget(qint32 pid)
 {
@@ -320,10 +357,6 @@ std::optional<std::vector<qint64>> PatientIndex::find(const QString& typed, data
             hits.push_back(i);
         from = m_starts[i + 1];
     }
-    std::vector<const Entry*> recentHits;
-    for (const Entry& e : m_recent)
-        if (e.form.contains(needle) || e.fileForm == needle)
-            recentHits.push_back(&e);
     // And those whose file number is the text.
     bool added = false;
     for (auto it = m_byFile.constFind(needle); it != m_byFile.constEnd() && it.key() == needle; ++it) {
@@ -338,6 +371,29 @@ std::optional<std::vector<qint64>> PatientIndex::find(const QString& typed, data
         hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
     }
 
+    return inListOrder(hits, [&needle](const Entry& e) { return e.form.contains(needle) || e.fileForm == needle; });
+}
+
+std::optional<std::vector<qint64>> PatientIndex::listed(data::Connection& connection)
+{
+    if (!isReady())
+        return std::nullopt;
+    catchUp(connection);
+    std::vector<size_t> all;
+    all.reserve(m_pids.size());
+    for (size_t i = 0; i < m_pids.size(); ++i)
+        if (!m_dead[i])
+            all.push_back(i);
+    return inListOrder(all, [](const Entry&) { return true; });
+}
+
+std::vector<qint64> PatientIndex::inListOrder(const std::vector<size_t>& hits,
+                                              const std::function<bool(const Entry&)>& recentPasses) const
+{
+    std::vector<const Entry*> recentHits;
+    for (const Entry& e : m_recent)
+        if (recentPasses(e))
+            recentHits.push_back(&e);
     std::vector<qint64> pids;
     pids.reserve(hits.size() + recentHits.size());
     size_t r = 0;

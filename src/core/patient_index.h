@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -28,14 +29,20 @@ public:
     PatientIndex(const PatientIndex&) = delete;
     PatientIndex& operator=(const PatientIndex&) = delete;
 
-    // Reads every patient once, on an attachment of its own, in a background thread.
-    void buildInBackground(const QString& location, const QString& user, const QString& password);
+    // Reads every patient once, on an attachment of its own, in a background thread;
+    // beforeRead, when given, runs in that thread first (the read starts when it returns).
+    void buildInBackground(const QString& location, const QString& user, const QString& password,
+                           std::function<void()> beforeRead = {});
     // Reads every patient once on this connection, now.
     void build(data::Connection& connection);
     // Waits for a build started in the background; true when the index can answer.
     bool waitUntilBuilt();
-    // True once a build has finished (taking in a background build that has).
+    // True once a build has finished (taking in a background build that has, at no
+    // cost: the build hands over what it read as it is).
     bool isReady();
+    // True while a build started in the background has not finished: a caller that wants
+    // the index's answer waits for it.
+    bool isBuilding();
 
     // Reads what changed since the last read, then gives the numbers of the patients that
     // the list's search for typed finds (its name holds the text, or its file number is
@@ -43,6 +50,9 @@ public:
     // cannot answer: not built yet, an SQL wildcard (% _) in the text, or a text with
     // nothing left to compare.
     std::optional<std::vector<qint64>> find(const QString& typed, data::Connection& connection);
+    // Reads what changed since the last read, then gives the numbers of every listed
+    // patient in list order; nothing when the index is not built.
+    std::optional<std::vector<qint64>> listed(data::Connection& connection);
     // Reads the rows saved since the last read, by their change stamp.
     void catchUp(data::Connection& connection);
 
@@ -54,6 +64,8 @@ public:
 
     // Patients held (rows not known to be gone or changed since).
     int size() const;
+    // The memory the index holds, in bytes (its arrays and the text they point to).
+    qint64 memoryBytes() const;
 
     // The statement that gives the stamp given last; the trigger stamps with its next value.
     static QString changeCounterName() { return QStringLiteral("PATIENTS_CHANGE"); }
@@ -72,6 +84,10 @@ private:
     };
     struct Snapshot;
     void adopt(Snapshot&& s);
+    void takeOver(PatientIndex& built);
+    // The listed numbers of these entries (ascending) and of the recent ones passing
+    // recentPasses, in list order.
+    std::vector<qint64> inListOrder(const std::vector<size_t>& hits, const std::function<bool(const Entry&)>& recentPasses) const;
     void upsert(Entry&& e);
     void forget(qint32 pid);
     void compact();
@@ -100,7 +116,8 @@ private:
 
     std::thread m_builder;
     std::atomic<bool> m_built{false};
-    std::unique_ptr<Snapshot> m_pending;
+    bool m_building = false;
+    std::unique_ptr<PatientIndex> m_pending;
     QString m_buildError;
 };
 

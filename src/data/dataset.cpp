@@ -61,8 +61,11 @@ using fb::ColType;
 
 struct Dataset::KeyRows {
     QString column;
+    KeySource source;
+    bool listing = false;          // this open lists by key
+    bool atOnce = false;           // every key a row from the open on, in step with m_rows
     std::vector<qint64> keys;
-    size_t next = 0;               // first key not read yet
+    size_t next = 0;               // first key not read yet (in key order, with a filter)
     std::deque<QByteArray> ready;  // rows read, in key order, not yet listed
     int keyIndex = -1;
 };
@@ -178,11 +181,22 @@ void Dataset::closeForChange()
 
 void Dataset::setKeyRows(const QString& keyColumn, std::vector<qint64> keys)
 {
+    setKeyRows(keyColumn, KeySource([keys = std::move(keys)] { return keys; }));
+}
+
+void Dataset::setKeyRows(const QString& keyColumn, KeySource source)
+{
     closeForChange();
     m_keyRows = std::make_unique<KeyRows>();
     m_keyRows->column = keyColumn.toUpper();
-    m_keyRows->keys = std::move(keys);
+    m_keyRows->source = std::move(source);
 }
+
+bool Dataset::hasKeyRows() const { return m_keyRows && m_keyRows->listing; }
+
+bool Dataset::listsKeysAtOnce() const { return hasKeyRows() && m_keyRows->atOnce; }
+
+bool Dataset::isRowRead(int row) const { return row >= 0 && row < int(m_rows.size()) && m_rows[size_t(row)]; }
 
 void Dataset::clearKeyRows()
 {
@@ -192,7 +206,7 @@ void Dataset::clearKeyRows()
     m_keyRows.reset();
 }
 
-int Dataset::keyRowCount() const { return m_keyRows ? int(m_keyRows->keys.size()) : 0; }
+int Dataset::keyRowCount() const { return hasKeyRows() ? int(m_keyRows->keys.size()) : 0; }
 
 QString Dataset::keyRowsSelect(const QString& keyColumn, int count) const
 {
@@ -209,7 +223,13 @@ void Dataset::openCursor()
 {
     QString sql;
     QVector<QVariant> params;
-    if (m_keyRows)
+    if (m_keyRows) {
+        std::optional<std::vector<qint64>> keys = m_keyRows->source ? m_keyRows->source() : std::nullopt;
+        m_keyRows->listing = keys.has_value();
+        m_keyRows->keys = keys ? std::move(*keys) : std::vector<qint64>();
+    }
+    const bool byKey = hasKeyRows();
+    if (byKey)
         sql = keyRowsSelect(m_keyRows->column, kKeyBatch);
     else
         buildSelect(sql, params);
@@ -252,14 +272,22 @@ void Dataset::openCursor()
         }
         m_defs = defs;
     }
-    if (m_keyRows) {
-        m_keyRows->keyIndex = fieldIndex(m_keyRows->column);
-        if (m_keyRows->keyIndex < 0)
-            throw DataError(QStringLiteral("%1: Field '%2' not found").arg(objectName(), m_keyRows->column));
-        m_keyRows->next = 0;
-        m_keyRows->ready.clear();
+    if (byKey) {
+        KeyRows& k = *m_keyRows;
+        k.keyIndex = fieldIndex(k.column);
+        if (k.keyIndex < 0)
+            throw DataError(QStringLiteral("%1: Field '%2' not found").arg(objectName(), k.column));
+        k.next = 0;
+        k.ready.clear();
         m_engine->cursorOpen = false;
-        m_allFetched = m_keyRows->keys.empty();
+        // A filter needs each row read before it is listed; otherwise the list is whole at once.
+        k.atOnce = !(m_filtered && m_filterExpr);
+        if (k.atOnce) {
+            m_rows.clear();
+            m_rows.resize(k.keys.size());
+            k.next = k.keys.size();
+        }
+        m_allFetched = k.next >= k.keys.size();
         return;
     }
     m_engine->stmt->openCursor(e->readTx().get(), params);
@@ -372,22 +400,16 @@ bool Dataset::passesFilter(const QByteArray& raw) const
     });
 }
 
-void Dataset::readKeyBatch()
+QHash<qint64, QByteArray> Dataset::rowsOfKeys(QVector<QVariant> keys)
 {
-    KeyRows& k = *m_keyRows;
-    const size_t end = std::min(k.next + size_t(kKeyBatch), k.keys.size());
-    QVector<QVariant> params;
-    params.reserve(kKeyBatch);
-    for (size_t i = k.next; i < end; ++i)
-        params << QVariant(k.keys[i]);
-    while (params.size() < kKeyBatch)
-        params << params.constLast();
+    while (keys.size() < kKeyBatch)
+        keys << keys.constLast();
     fb::Statement& s = *m_engine->stmt;
-    s.openCursor(m_connection->engine()->readTx().get(), params);
+    s.openCursor(m_connection->engine()->readTx().get(), keys);
     QHash<qint64, QByteArray> found;
     try {
         while (s.fetch())
-            found.insert(s.integer(k.keyIndex), s.packRow());
+            found.insert(s.integer(m_keyRows->keyIndex), s.packRow());
     } catch (...) {
         try {
             s.closeCursor();
@@ -396,6 +418,18 @@ void Dataset::readKeyBatch()
         throw;
     }
     s.closeCursor();
+    return found;
+}
+
+void Dataset::readKeyBatch()
+{
+    KeyRows& k = *m_keyRows;
+    const size_t end = std::min(k.next + size_t(kKeyBatch), k.keys.size());
+    QVector<QVariant> params;
+    params.reserve(kKeyBatch);
+    for (size_t i = k.next; i < end; ++i)
+        params << QVariant(k.keys[i]);
+    const QHash<qint64, QByteArray> found = rowsOfKeys(params);
     for (size_t i = k.next; i < end; ++i) {
         const auto it = found.constFind(k.keys[i]);
         if (it != found.constEnd())
@@ -404,20 +438,70 @@ void Dataset::readKeyBatch()
     k.next = end;
 }
 
+void Dataset::readKeyBatchAround(int row)
+{
+    // The batch the row belongs to, so that the rows of a screen come in a few reads.
+    KeyRows& k = *m_keyRows;
+    const int start = row - row % kKeyBatch;
+    const int end = std::min(start + kKeyBatch, int(m_rows.size()));
+    QVector<QVariant> params;
+    QVector<int> unread;
+    for (int i = start; i < end; ++i) {
+        if (!m_rows[size_t(i)]) {
+            unread << i;
+            params << QVariant(k.keys[size_t(i)]);
+        }
+    }
+    if (unread.isEmpty())
+        return;
+    const QHash<qint64, QByteArray> found = rowsOfKeys(params);
+    for (const int i : std::as_const(unread)) {
+        auto r = std::make_unique<Row>();
+        const auto it = found.constFind(k.keys[size_t(i)]);
+        if (it != found.constEnd()) {
+            r->raw = *it;
+        } else {
+            r->cur.resize(fieldCount());
+            r->cur[k.keyIndex] = coerce(k.keyIndex, QVariant(k.keys[size_t(i)]));
+        }
+        m_rows[size_t(i)] = std::move(r);
+    }
+}
+
+Dataset::Row& Dataset::rowAt(int row)
+{
+    std::unique_ptr<Row>& slot = m_rows[size_t(row)];
+    if (!slot)
+        readKeyBatchAround(row);
+    return *slot;
+}
+
+void Dataset::keySlotInserted(int row)
+{
+    if (listsKeysAtOnce())
+        m_keyRows->keys.insert(m_keyRows->keys.begin() + row, 0);
+}
+
+void Dataset::keySlotRemoved(int row)
+{
+    if (listsKeysAtOnce())
+        m_keyRows->keys.erase(m_keyRows->keys.begin() + row);
+}
+
 bool Dataset::fetchOne()
 {
     // A fetched row is kept when it passes the filter, from the key batches or the cursor.
     const auto keep = [this](QByteArray raw) {
         if (!passesFilter(raw))
             return false;
-        Row r;
-        r.raw = std::move(raw);
+        auto r = std::make_unique<Row>();
+        r->raw = std::move(raw);
         m_rows.push_back(std::move(r));
         return true;
     };
     if (m_allFetched)
         return false;
-    if (m_keyRows) {
+    if (hasKeyRows()) {
         for (;;) {
             while (!m_keyRows->ready.empty()) {
                 QByteArray raw = std::move(m_keyRows->ready.front());
@@ -621,7 +705,7 @@ QVariant Dataset::value(int row, int column)
             v = loadBlob(v);
         return v;
     }
-    return rowValue(m_rows[size_t(row)], column);
+    return rowValue(rowAt(row), column);
 }
 
 QVariant Dataset::currentValue(int column)
@@ -877,10 +961,31 @@ bool Dataset::locate(const QString& column, const QVariant& value)
     if (col < 0)
         throw DataError(QStringLiteral("Field '%1' not found").arg(column));
     const QVariant wanted = coerce(col, value);
+    if (listsKeysAtOnce() && col == m_keyRows->keyIndex) {
+        // By key: the position the key holds, else a row added since the open.
+        const std::vector<qint64>& keys = m_keyRows->keys;
+        bool whole = false;
+        const qint64 key = wanted.toLongLong(&whole);
+        int at = -1;
+        for (auto it = keys.begin(); whole && at < 0 && (it = std::find(it, keys.end(), key)) != keys.end(); ++it) {
+            const size_t i = size_t(it - keys.begin());
+            if (!m_rows[i] || sameValue(rowValue(*m_rows[i], col), wanted))
+                at = int(i);
+        }
+        for (int r = 0; at < 0 && r < int(m_rows.size()); ++r)
+            if (m_rows[size_t(r)] && sameValue(rowValue(*m_rows[size_t(r)], col), wanted))
+                at = r;
+        if (at < 0)
+            return false;
+        m_bof = at == 0;
+        m_eof = false;
+        setCurrent(at);
+        return true;
+    }
     for (int r = 0;; ++r) {
         if (r >= int(m_rows.size()) && !fetchOneNotified())
             return false;
-        if (sameValue(rowValue(m_rows[size_t(r)], col), wanted)) {
+        if (sameValue(rowValue(rowAt(r), col), wanted)) {
             m_bof = r == 0;
             m_eof = false;
             setCurrent(r);
@@ -903,7 +1008,7 @@ void Dataset::edit()
     }
     if (m_readOnly || updateTable().isEmpty())
         throw DataError(QStringLiteral("Cannot modify a read-only dataset"));
-    Row& row = m_rows[size_t(m_cur)];
+    Row& row = rowAt(m_cur);
     m_editBuffer.resize(fieldCount());
     for (int i = 0; i < fieldCount(); ++i)
         m_editBuffer[i] = row.cur.isEmpty() ? fb::unpack(row.raw, m_engine->columns[size_t(i)], i) : row.cur[i];
@@ -923,7 +1028,8 @@ void Dataset::beginInsert(int position)
     Row r;
     r.status = Inserted;
     r.cur.resize(fieldCount());
-    m_rows.insert(m_rows.begin() + position, std::move(r));
+    m_rows.insert(m_rows.begin() + position, std::make_unique<Row>(std::move(r)));
+    keySlotInserted(position);
     m_insertedAt = position;
     m_editBuffer = QVector<QVariant>(fieldCount());
     m_editDirty = QBitArray(fieldCount());
@@ -968,6 +1074,7 @@ void Dataset::cancel()
     if (m_state == State::Insert) {
         const int at = m_insertedAt;
         m_rows.erase(m_rows.begin() + at);
+        keySlotRemoved(at);
         m_state = State::Browse;
         m_editBuffer.clear();
         if (notifying())
@@ -1001,7 +1108,7 @@ void Dataset::post()
     const bool inserting = m_state == State::Insert;
     checkEditedText(m_defs, m_editBuffer, m_editDirty, inserting);
     QList<QVector<QVariant>> sharedKeys;
-    Row& row = m_rows[size_t(m_cur)];
+    Row& row = rowAt(m_cur);
     if (m_cached) {
         if (!inserting && row.raw.isEmpty() && row.orig.isEmpty())
             row.orig = row.cur;  // what the database holds, for locating the row on apply
@@ -1066,7 +1173,7 @@ void Dataset::remove()
     if (beforeDelete)
         beforeDelete(*this);
     const int at = m_cur;
-    Row& row = m_rows[size_t(at)];
+    Row& row = rowAt(at);
     QList<QVector<QVariant>> removedKeys;
     if (m_cached) {
         if (row.status != Inserted)
@@ -1083,6 +1190,7 @@ void Dataset::remove()
         removedKeys << storedKey(row);
     }
     m_rows.erase(m_rows.begin() + at);
+    keySlotRemoved(at);
     if (notifying())
         emit rowRemoved(at);
     if (at >= int(m_rows.size()))
@@ -1225,8 +1333,10 @@ void Dataset::shareStoredRows(const QList<QVector<QVariant>>& keys)
             other->updatesPending() || other->updateTable().compare(table, Qt::CaseInsensitive) != 0)
             continue;
         bool holds = false;
-        for (const Row& r : other->m_rows) {
-            const QVector<QVariant> k = other->storedKey(r);
+        for (const auto& r : other->m_rows) {
+            if (!r)
+                continue;
+            const QVector<QVariant> k = other->storedKey(*r);
             if (!k.isEmpty() && keys.contains(k)) {
                 holds = true;
                 break;
@@ -1264,8 +1374,8 @@ bool Dataset::updatesPending() const
 {
     if (!m_deleted.empty())
         return true;
-    for (const Row& r : m_rows)
-        if (r.status != Unchanged)
+    for (const auto& r : m_rows)
+        if (r && r->status != Unchanged)
             return true;
     return false;
 }
@@ -1281,9 +1391,9 @@ void Dataset::applyUpdates()
     fb::Transaction tx(e->att, fb::TxKind::Write);
     for (Row& r : m_deleted)
         writeRow(&tx, r, true);
-    for (Row& r : m_rows)
-        if (r.status != Unchanged)
-            writeRow(&tx, r, false);
+    for (const auto& r : m_rows)
+        if (r && r->status != Unchanged)
+            writeRow(&tx, *r, false);
     try {
         tx.commit();
     } catch (const Firebird::FbException& ex) {
@@ -1292,16 +1402,16 @@ void Dataset::applyUpdates()
     QList<QVector<QVariant>> keys;
     for (const Row& r : m_deleted)
         keys << storedKey(r);
-    for (const Row& r : m_rows)
-        if (r.status == Modified)
-            keys << storedKey(r);
+    for (const auto& r : m_rows)
+        if (r && r->status == Modified)
+            keys << storedKey(*r);
     m_deleted.clear();
-    for (Row& r : m_rows) {
-        if (r.status != Unchanged) {
-            r.status = Unchanged;
-            r.raw.clear();
-            r.orig.clear();
-            r.dirty = QBitArray();
+    for (const auto& r : m_rows) {
+        if (r && r->status != Unchanged) {
+            r->status = Unchanged;
+            r->raw.clear();
+            r->orig.clear();
+            r->dirty = QBitArray();
         }
     }
     shareStoredRows(keys);
@@ -1314,8 +1424,9 @@ void Dataset::cancelUpdates()
     if (isEditing())
         cancel();
     m_deleted.clear();
-    for (Row& r : m_rows)
-        r.status = Unchanged;
+    for (const auto& r : m_rows)
+        if (r)
+            r->status = Unchanged;
     refresh();
 }
 
