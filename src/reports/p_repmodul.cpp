@@ -6,6 +6,7 @@
 #include "data/data_error.h"
 #include "reports/report_designer.h"
 #include "reports/report_preview.h"
+#include "reports/template_chooser.h"
 
 #include <QApplication>
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <QKeyEvent>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QStandardPaths>
 
 namespace reports {
 
@@ -29,6 +31,13 @@ QString& folderOverride()
 bool isOwnTemplate(const QString& name) { return name.endsWith(QLatin1String(".rtm"), Qt::CaseInsensitive); }
 
 }  // namespace
+
+QString documentsFolder()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QDir().mkpath(folder);
+    return folder;
+}
 
 // ---- Report ------------------------------------------------------------------------
 
@@ -60,6 +69,7 @@ void Report::showPreview(QWidget* parent)
     Tf_preview preview(std::make_unique<ReportPreparer>(layout, views()), parent);
     if (!layout.title.isEmpty())
         preview.setWindowTitle(layout.title);
+    preview.setDocumentName(fileName.isEmpty() ? layout.title : QFileInfo(fileName).completeBaseName());
     core::showModal(preview);
 }
 
@@ -136,6 +146,16 @@ QString Trepmodul::templatePath(const QString& templateFile)
     return QDir(programFolder()).filePath(templateFile);
 }
 
+QStringList Trepmodul::templateFolders()
+{
+    if (!folderOverride().isEmpty())
+        return {folderOverride()};
+    QStringList folders{core::practiceFolder()};
+    if (!folders.contains(core::programFolder()))
+        folders << core::programFolder();
+    return folders;
+}
+
 void Trepmodul::run(const QString& templateFile, core::ReportAction action, QWidget* parent, const DataViews& extra)
 {
     if (action == core::ReportAction::Design) {
@@ -146,6 +166,7 @@ void Trepmodul::run(const QString& templateFile, core::ReportAction action, QWid
         const QString path = templatePath(templateFile);
         frxReport1->clear();
         frxReport1->pipelines = extra;
+        m_printedFrom = parent ? parent->window() : nullptr;
         if (QFileInfo::exists(path))
             frxReport1->loadFromFile(path);
         if (action == core::ReportAction::Print)
@@ -173,6 +194,29 @@ void Trepmodul::design(QWidget* parent)
     m_designing = false;
 }
 
+void Trepmodul::designInContext(QWidget* active)
+{
+    // The template in hand: the one the active window printed last.
+    if (!frxReport1->fileName.isEmpty() && m_printedFrom && active && m_printedFrom == active->window()) {
+        design(active);
+        return;
+    }
+    const QString last = QFileInfo(frxReport1->fileName).fileName();
+    Tf_templateChooser ask(availableTemplates(), last, active);
+    if (core::showModal(ask) != QDialog::Accepted || ask.chosen().isEmpty())
+        return;
+    try {
+        frxReport1->clear();
+        frxReport1->pipelines = DataViews();
+        frxReport1->loadFromFile(templatePath(ask.chosen()));
+        m_printedFrom = active ? active->window() : nullptr;
+    } catch (const ReportError& e) {
+        core::message(active, QMessageBox::Warning, ask.windowTitle(), e.message());
+        return;
+    }
+    design(active);
+}
+
 bool Trepmodul::eventFilter(QObject* watched, QEvent* event)
 {
     // Ctrl+D anywhere in the program opens the designer.
@@ -188,7 +232,7 @@ bool Trepmodul::eventFilter(QObject* watched, QEvent* event)
                 QWidget* w = QApplication::activeModalWidget();
                 if (!w)
                     w = QApplication::activeWindow();
-                design(w);
+                designInContext(w);
             }
             return true;
         }

@@ -9,6 +9,7 @@
 #include "reports/report_template.h"
 
 #include <QObject>
+#include <QPointer>
 
 class QWidget;
 
@@ -54,6 +55,8 @@ public:
     static QString programFolder();
     static void setProgramFolder(const QString& folder);
     static QString templatePath(const QString& templateFile);
+    // Where templates are found: the practice's edited copies and the program's own.
+    static QStringList templateFolders();
 
     // Builds the path, clears the shared report, loads the template when the file exists
     // and previews or prints it; Design opens the designer on the shared report as it
@@ -62,13 +65,21 @@ public:
 
     // The designer, modally, on the shared report as it stands.
     void design(QWidget* parent);
+    // The designer on the template of the window in hand; when no window printed one,
+    // asks which template first. Nothing opens when the question is cancelled.
+    void designInContext(QWidget* active);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool m_designing = false;
+    QPointer<QWidget> m_printedFrom;  // the window that loaded the shared report
 };
+
+// The user's documents folder (made when it is missing): where a new template and an
+// exported PDF are proposed, never the program's folder.
+QString documentsFolder();
 
 // The one report module of the run (created by registerWindows()).
 extern Trepmodul* repmodul;

@@ -9,12 +9,16 @@
 #include "data/query.h"
 #include "reports/p_repmodul.h"
 #include "reports/report_engine.h"
+#include "reports/report_layout_fit.h"
 #include "reports/report_query_panel.h"
+
+#include <cmath>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QFontComboBox>
@@ -28,11 +32,14 @@
 #include <QToolBar>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QDropEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QPen>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -225,12 +232,14 @@ Tf_design::Tf_design(Report& report, QWidget* parent) : QDialog(parent), m_repor
 
     // The side: bands, page, object properties, fields, queries.
     auto* bandRow = new QHBoxLayout;
-    m_bandType = new QComboBox(this);
-    for (BandType t : kBandTypes)
-        m_bandType->addItem(bandTypeName(t), int(t));
     auto* addBandBtn = new QPushButton(QStringLiteral("Add band"), this);
+    addBandBtn->setObjectName(QStringLiteral("addBand"));
+    // "Add band" asks which band each time.
+    m_bandMenu = new QMenu(addBandBtn);
+    for (BandType t : kBandTypes)
+        m_bandMenu->addAction(bandTypeName(t), this, [this, t] { addBand(t); });
+    addBandBtn->setMenu(m_bandMenu);
     auto* removeBandBtn = new QPushButton(QStringLiteral("Remove band"), this);
-    bandRow->addWidget(m_bandType);
     bandRow->addWidget(addBandBtn);
     bandRow->addWidget(removeBandBtn);
 
@@ -240,11 +249,10 @@ Tf_design::Tf_design(Report& report, QWidget* parent) : QDialog(parent), m_repor
         {"Rectangle", ObjectKind::Rect}};
     for (const auto& a : adds) {
         auto* b = new QPushButton(QString::fromLatin1(a.caption), this);
+        b->setObjectName(QStringLiteral("add") + QString::fromLatin1(a.caption));
         const ObjectKind kind = a.kind;
         connect(b, &QPushButton::clicked, this, [this, kind] {
-            const int band = m_band >= 0 ? m_band : int(m_report.layout.bands.size()) - 1;
-            if (band >= 0)
-                addObject(band, kind, QRectF(2, 1, kind == ObjectKind::Line ? 60 : 40, kind == ObjectKind::Line ? 0 : 6));
+            addObjectInFreeSpace(m_band >= 0 ? m_band : int(m_report.layout.bands.size()) - 1, kind);
         });
         objRow->addWidget(b);
     }
@@ -253,6 +261,7 @@ Tf_design::Tf_design(Report& report, QWidget* parent) : QDialog(parent), m_repor
 
     auto* bandForm = new QFormLayout;
     m_bandHeight = spin(this, 0, 1000);
+    m_bandHeight->setObjectName(QStringLiteral("bandHeight"));
     m_bandDataset = new QLineEdit(this);
     m_bandCondition = new QLineEdit(this);
     m_bandCondition->setPlaceholderText(QStringLiteral("frxpatdet.\"MARAD\""));
@@ -262,11 +271,13 @@ Tf_design::Tf_design(Report& report, QWidget* parent) : QDialog(parent), m_repor
 
     auto* pageForm = new QFormLayout;
     m_paper = new QComboBox(this);
+    m_paper->setObjectName(QStringLiteral("paper"));
     for (const char* p : kPapers)
         m_paper->addItem(QLatin1String(p));
     m_paperWidth = spin(this, 20, 2000);
     m_paperHeight = spin(this, 20, 2000);
     m_orientation = new QComboBox(this);
+    m_orientation->setObjectName(QStringLiteral("orientation"));
     m_orientation->addItems({QStringLiteral("Portrait"), QStringLiteral("Landscape")});
     auto* paperSize = new QHBoxLayout;
     paperSize->addWidget(m_paperWidth);
@@ -303,6 +314,12 @@ Tf_design::Tf_design(Report& report, QWidget* parent) : QDialog(parent), m_repor
     m_frame->setPlaceholderText(QStringLiteral("all, or l t r b"));
     m_format = new QLineEdit(this);
     m_format->setPlaceholderText(QStringLiteral("dd/MM/yyyy, #,##0.00"));
+    m_format->setObjectName(QStringLiteral("format"));
+    m_frame->setObjectName(QStringLiteral("frame"));
+    m_bandDataset->setObjectName(QStringLiteral("bandData"));
+    m_bandCondition->setObjectName(QStringLiteral("groupCondition"));
+    m_stretch = new QCheckBox(QStringLiteral("Stretch: the band grows to fit the text"), this);
+    m_stretch->setObjectName(QStringLiteral("stretch"));
     auto* styles = new QHBoxLayout;
     styles->addWidget(m_size);
     styles->addWidget(m_bold);
@@ -314,8 +331,9 @@ Tf_design::Tf_design(Report& report, QWidget* parent) : QDialog(parent), m_repor
     form->addRow(QStringLiteral("Direction"), m_direction);
     form->addRow(QStringLiteral("Frame"), m_frame);
     form->addRow(QStringLiteral("Format"), m_format);
+    form->addRow(QString(), m_stretch);
 
-    m_fields = new QTreeWidget(this);
+    m_fields = new FieldTree(this);
     m_fields->setHeaderLabel(QStringLiteral("Data"));
 
     auto* layoutPage = new QWidget(this);
@@ -330,7 +348,7 @@ Tf_design::Tf_design(Report& report, QWidget* parent) : QDialog(parent), m_repor
     pageSide->addLayout(pageForm);
     pageSide->addStretch();
     m_queries = new QueryPanel(*this, this);
-    auto* tabs = new QTabWidget(this);
+    auto* tabs = m_tabs = new QTabWidget(this);
     tabs->addTab(layoutPage, QStringLiteral("Layout"));
     tabs->addTab(pagePage, QStringLiteral("Page"));
     tabs->addTab(m_queries, QStringLiteral("Queries"));
@@ -349,12 +367,23 @@ Tf_design::Tf_design(Report& report, QWidget* parent) : QDialog(parent), m_repor
     side->addWidget(tabs, 1);
     side->addLayout(bottom);
 
-    auto* layout = new QHBoxLayout(this);
-    layout->addLayout(left, 3);
-    layout->addLayout(side, 1);
+    auto* panes = new QHBoxLayout;
+    panes->addLayout(left, 3);
+    panes->addLayout(side, 1);
+    m_status = new QStatusBar(this);
+    m_status->setSizeGripEnabled(false);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(panes, 1);
+    layout->addWidget(m_status);
+    // Enter finishes the field it is typed in; no button of the designer is pressed by it.
+    for (QPushButton* b : findChildren<QPushButton*>()) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this] { commitEditors(); });
+    m_view->setAcceptDrops(true);
+    m_view->viewport()->setAcceptDrops(true);
 
-    connect(addBandBtn, &QPushButton::clicked, this,
-            [this] { addBand(BandType(m_bandType->currentData().toInt())); });
     connect(removeBandBtn, &QPushButton::clicked, this, [this] { removeBand(m_band); });
     connect(del, &QPushButton::clicked, this, &Tf_design::deleteSelected);
     connect(previewBtn, &QPushButton::clicked, this, &Tf_design::preview);
@@ -375,7 +404,7 @@ Tf_design::Tf_design(Report& report, QWidget* parent) : QDialog(parent), m_repor
         if (m_band >= 0)
             setBandCondition(m_band, m_bandCondition->text());
     });
-    const auto pageChanged = [this] {
+    const auto pageChanged = [this](bool offerToScale) {
         if (m_updating)
             return;
         PageSetup p = m_report.layout.page;
@@ -387,12 +416,14 @@ Tf_design::Tf_design(Report& report, QWidget* parent) : QDialog(parent), m_repor
         p.top = m_margins[1]->value();
         p.right = m_margins[2]->value();
         p.bottom = m_margins[3]->value();
-        setPageSetup(p);
+        const double from = printableWidth(m_report.layout.page), to = printableWidth(p);
+        setPageSetup(p, offerToScale && qAbs(from - to) > 0.05 && askToScale(from, to));
     };
-    connect(m_paper, &QComboBox::currentIndexChanged, this, pageChanged);
-    connect(m_orientation, &QComboBox::currentIndexChanged, this, pageChanged);
+    // A new paper or orientation offers to fit the objects to the new width.
+    connect(m_paper, &QComboBox::currentIndexChanged, this, [pageChanged] { pageChanged(true); });
+    connect(m_orientation, &QComboBox::currentIndexChanged, this, [pageChanged] { pageChanged(true); });
     for (QDoubleSpinBox* s : {m_paperWidth, m_paperHeight, m_margins[0], m_margins[1], m_margins[2], m_margins[3]})
-        connect(s, &QDoubleSpinBox::valueChanged, this, pageChanged);
+        connect(s, &QDoubleSpinBox::valueChanged, this, [pageChanged] { pageChanged(false); });
     connect(m_text, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_updating)
             setSelectedText(m_text->toPlainText());
@@ -415,6 +446,10 @@ Tf_design::Tf_design(Report& report, QWidget* parent) : QDialog(parent), m_repor
     });
     connect(m_frame, &QLineEdit::editingFinished, this, [this] { setSelectedFrame(m_frame->text()); });
     connect(m_format, &QLineEdit::editingFinished, this, [this] { setSelectedFormat(m_format->text()); });
+    connect(m_stretch, &QCheckBox::toggled, this, [this](bool on) {
+        if (!m_updating)
+            setSelectedStretch(on);
+    });
     connect(m_fields, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int) {
         if (item->parent() && item->data(0, Qt::UserRole).toBool())
             insertField(item->parent()->text(0), item->text(0));
@@ -534,6 +569,12 @@ void Tf_design::rebuild()
             const QRectF r(area.left() + obj.x * Scale, area.top() + obj.y * Scale, qMax(2.0, obj.width * Scale),
                            qMax(2.0, obj.height * Scale));
             auto* item = new ObjectItem(this, {b, o}, r, area);
+            if (outsidePage(obj, t.page)) {
+                item->setPen(QPen(Qt::red, 0, Qt::SolidLine));
+                item->setBrush(QColor(255, 120, 120, 110));
+                item->setToolTip(core::isEnglishUser() ? QStringLiteral("Outside the page")
+                                                       : QStringLiteral("خارج الصفحة"));
+            }
             m_scene->addItem(item);
             if (obj.kind == ObjectKind::Text) {
                 auto* text = new QGraphicsSimpleTextItem(obj.text.left(60), item);
@@ -543,6 +584,8 @@ void Tf_design::rebuild()
         }
     }
     m_updating = false;
+    if (anyOutsidePage(t))
+        say(QStringLiteral("بعض العناصر (بالأحمر) خارج الصفحة"), QStringLiteral("Some objects (in red) are outside the page"));
     showProperties();
 }
 
@@ -606,7 +649,9 @@ void Tf_design::showProperties()
         m_direction->setCurrentText(o->direction);
         m_frame->setText(o->frame);
         m_format->setText(o->format);
+        m_stretch->setChecked(o->stretch);
     }
+    m_stretch->setEnabled(o && o->kind == ObjectKind::Text);
     m_updating = false;
 }
 
@@ -614,30 +659,26 @@ void Tf_design::fillFieldList()
 {
     m_fields->clear();
     DataViews views = m_report.views();
-    const auto addColumns = [](QTreeWidgetItem* top, const QVector<data::FieldDef>& defs) {
-        for (const data::FieldDef& d : defs)
-            (new QTreeWidgetItem(top, {d.name}))->setData(0, Qt::UserRole, true);
-    };
     for (const QString& name : views.names()) {
-        auto* top = new QTreeWidgetItem(m_fields, {name});
         const DataView v = views.view(name);
-        if (v.dataset)
-            addColumns(top, v.dataset->fieldDefs());
+        m_fields->addDataset(name, v.dataset ? v.dataset->fieldDefs() : QVector<data::FieldDef>());
     }
     // The template's own queries, run to learn their columns (each may read the ones
     // before it through its parameters).
     std::vector<std::unique_ptr<data::Query>> opened;
     for (const ReportQuery& q : m_report.layout.queries) {
-        auto* top = new QTreeWidgetItem(m_fields, {q.name});
+        QString error;
         try {
             opened.push_back(openTemplateQuery(q, views));
             views.insert(q.name, opened.back().get());
-            addColumns(top, opened.back()->fieldDefs());
+            m_fields->addDataset(q.name, opened.back()->fieldDefs());
+            continue;
         } catch (const data::DataError& e) {
-            new QTreeWidgetItem(top, {e.message()});
+            error = e.message();
         } catch (const ReportError& e) {
-            new QTreeWidgetItem(top, {e.message()});
+            error = e.message();
         }
+        new QTreeWidgetItem(m_fields->addDataset(q.name, {}), {error});
     }
 }
 
@@ -723,13 +764,36 @@ void Tf_design::setBandDataset(int band, const QString& dataset)
     rebuild();
 }
 
-void Tf_design::setPageSetup(const PageSetup& page)
+void Tf_design::setPageSetup(const PageSetup& page, bool scaleObjects)
 {
     if (m_report.layout.page == page)
         return;
     remember();
+    const double from = printableWidth(m_report.layout.page);
     m_report.layout.page = page;
+    if (scaleObjects)
+        scaleToWidth(m_report.layout, from, printableWidth(page));
     rebuild();
+}
+
+bool Tf_design::askToScale(double fromWidth, double toWidth)
+{
+    bool any = false;
+    for (const Band& b : m_report.layout.bands)
+        any = any || !b.objects.isEmpty();
+    if (!any)
+        return false;
+    const QString from = QString::number(fromWidth, 'f', 1), to = QString::number(toWidth, 'f', 1);
+    return core::message(this, QMessageBox::Question, windowTitle(),
+                         core::isEnglishUser()
+                             ? QStringLiteral("The printable width changes from %1 mm to %2 mm. Scale and move the "
+                                              "objects to the new width, keeping their order and alignment?")
+                                   .arg(from, to)
+                             : QStringLiteral("يتغير عرض الطباعة من %1 مم إلى %2 مم. هل تريد تحجيم العناصر ونقلها "
+                                              "إلى العرض الجديد مع الحفاظ على ترتيبها ومحاذاتها؟")
+                                   .arg(from, to),
+                         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
+           == QMessageBox::Yes;
 }
 
 void Tf_design::addObject(int band, ObjectKind kind, const QRectF& g)
@@ -750,6 +814,42 @@ void Tf_design::addObject(int band, ObjectKind kind, const QRectF& g)
     m_object = int(m_report.layout.bands[band].objects.size()) - 1;
     m_selection = {{m_band, m_object}};
     rebuild();
+}
+
+void Tf_design::addObjectInFreeSpace(int band, ObjectKind kind)
+{
+    if (band < 0 || band >= m_report.layout.bands.size())
+        return;
+    const double w = kind == ObjectKind::Line ? 60 : 40, h = kind == ObjectKind::Line ? 0 : 6;
+    const Band& b = m_report.layout.bands[band];
+    const QPointF at = freePlace(b, w, h, printableWidth(m_report.layout.page));
+    const double needed = at.y() + qMax(h, 1.0);
+    remember();
+    if (needed > b.height)
+        m_report.layout.bands[band].height = std::ceil(needed);
+    addObject(band, kind, QRectF(at, QSizeF(w, h)));
+    // One step: the band grows with the object it makes room for.
+    m_history.removeLast();
+}
+
+bool Tf_design::dropField(const QPointF& scenePos, const DraggedField& field)
+{
+    const double y = scenePos.y() / Scale;
+    for (int b = 0; b < m_report.layout.bands.size(); ++b) {
+        if (y < bandTop(b) || y >= bandTop(b + 1))
+            continue;
+        QRectF g(qMax(0.0, scenePos.x() / Scale), qMax(0.0, y - bandTop(b) - kCaption), 40, 6);
+        // Kept on the page and on the band it was dropped on.
+        g.moveLeft(qMax(0.0, qMin(g.left(), printableWidth(m_report.layout.page) - g.width())));
+        g.moveTop(qMax(0.0, qMin(g.top(), m_report.layout.bands[b].height - g.height())));
+        addObject(b, ObjectKind::Text, g);
+        ReportObject* o = selected();
+        o->text = QStringLiteral("[%1.\"%2\"]").arg(field.dataset, field.field);
+        o->stretch = field.memo;
+        rebuild();
+        return true;
+    }
+    return false;
 }
 
 void Tf_design::selectObject(int band, int object, bool extend)
@@ -1011,6 +1111,24 @@ bool Tf_design::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
+    if (watched == m_view->viewport()
+        && (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove || event->type() == QEvent::Drop)) {
+        // A column dragged from the data tree.
+        auto* de = static_cast<QDropEvent*>(event);
+        DraggedField field;
+        if (!FieldTree::decode(de->mimeData(), field))
+            return QDialog::eventFilter(watched, event);
+        const QPointF at = m_view->mapToScene(de->position().toPoint());
+        const bool onBand = at.y() >= 0 && at.y() < bandTop(int(m_report.layout.bands.size())) * Scale;
+        if (event->type() == QEvent::Drop && onBand)
+            dropField(at, field);
+        de->setDropAction(Qt::CopyAction);
+        if (onBand)
+            de->accept();
+        else
+            de->ignore();
+        return true;
+    }
     if (watched == m_view->viewport() && event->type() == QEvent::Wheel) {
         auto* we = static_cast<QWheelEvent*>(event);
         if (we->modifiers() & Qt::ControlModifier) {
@@ -1112,6 +1230,49 @@ void Tf_design::setSelectedFormat(const QString& format)
     }
 }
 
+void Tf_design::setSelectedStretch(bool stretch)
+{
+    if (ReportObject* o = selected(); o && o->stretch != stretch) {
+        remember();
+        selected()->stretch = stretch;
+    }
+}
+
+void Tf_design::commitEditors()
+{
+    if (m_updating)
+        return;
+    m_bandHeight->interpretText();
+    for (QDoubleSpinBox* s : {m_paperWidth, m_paperHeight, m_margins[0], m_margins[1], m_margins[2], m_margins[3]})
+        s->interpretText();
+    m_size->interpretText();
+    if (m_band >= 0 && m_band < m_report.layout.bands.size()) {
+        setBandDataset(m_band, m_bandDataset->text());
+        if (m_bandCondition->isEnabled())
+            setBandCondition(m_band, m_bandCondition->text());
+    }
+    if (selected()) {
+        setSelectedText(m_text->toPlainText());
+        setSelectedFrame(m_frame->text());
+        setSelectedFormat(m_format->text());
+    }
+}
+
+void Tf_design::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        commitEditors();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void Tf_design::say(const QString& arabic, const QString& english)
+{
+    m_status->showMessage(core::isEnglishUser() ? english : arabic, 8000);
+}
+
 bool Tf_design::mayChangeQueries()
 {
     if (core::currentUserRights().administration)
@@ -1183,6 +1344,7 @@ bool Tf_design::removeQuery(int index)
 
 void Tf_design::preview()
 {
+    commitEditors();
     try {
         m_report.showPreview(this);
     } catch (const data::DataError& e) {
@@ -1196,6 +1358,7 @@ void Tf_design::preview()
 
 bool Tf_design::save()
 {
+    commitEditors();
     const QStringList untested = m_queries->untestedQueries();
     if (!untested.isEmpty())
         warn(QStringLiteral("لم تجرَّب تعديلات الاستعلامات %1 بنجاح، فتُحفظ بآخر نص عمل. النص المكتوب باقٍ في المحرر.")
@@ -1205,7 +1368,12 @@ bool Tf_design::save()
                  .arg(untested.join(QStringLiteral(", "))));
     QString path = m_report.fileName;
     if (path.isEmpty()) {
-        QFileDialog dlg(this, QStringLiteral("Save template"), Trepmodul::programFolder());
+        // A template that belongs to no file is proposed in the user's documents.
+        const QString name = m_report.layout.title.trimmed().isEmpty() ? QStringLiteral("template")
+                                                                        : m_report.layout.title.trimmed();
+        QFileDialog dlg(this, QStringLiteral("Save template"),
+                        documentsFolder());
+        dlg.selectFile(name + QStringLiteral(".fr3"));
         dlg.setAcceptMode(QFileDialog::AcceptSave);
         dlg.setNameFilter(QStringLiteral("Templates (*.fr3 *.rtm)"));
         dlg.setDefaultSuffix(QStringLiteral("fr3"));
@@ -1223,11 +1391,14 @@ bool Tf_design::save()
     m_report.fileName = path;
     m_saved = m_report.layout;
     setWindowTitle(QStringLiteral("Designer - %1").arg(path));
+    const QString where = QDir::toNativeSeparators(path);
+    say(QStringLiteral("حُفظ القالب في %1").arg(where), QStringLiteral("Saved to %1").arg(where));
     return true;
 }
 
 void Tf_design::done(int result)
 {
+    commitEditors();
     if (m_report.layout != m_saved || !m_queries->untestedQueries().isEmpty()) {
         const bool english = core::isEnglishUser();
         const QMessageBox::StandardButton answer = core::message(

@@ -7,6 +7,7 @@
 // data before it is saved. Every change can be undone and redone, and "Save" writes the
 // template back to the path it was loaded from.
 #pragma once
+#include "reports/report_field_tree.h"
 #include "reports/report_template.h"
 
 #include <QDialog>
@@ -19,7 +20,10 @@ class QFontComboBox;
 class QGraphicsScene;
 class QGraphicsView;
 class QLineEdit;
+class QMenu;
 class QPlainTextEdit;
+class QStatusBar;
+class QTabWidget;
 class QTreeWidget;
 
 namespace reports {
@@ -53,7 +57,11 @@ public:
     double zoom() const { return m_zoom; }
     QGraphicsView* view() const { return m_view; }
     QueryPanel* queryPanel() const { return m_queries; }
-    QTreeWidget* fieldTree() const { return m_fields; }
+    FieldTree* fieldTree() const { return m_fields; }
+    QStatusBar* statusBar() const { return m_status; }
+    QTabWidget* tabs() const { return m_tabs; }
+    // The band types "Add band" offers, one action each.
+    QMenu* bandMenu() const { return m_bandMenu; }
 
     // Pixels per millimetre of the layout view at 100 %.
     static constexpr double Scale = 3.0;
@@ -69,10 +77,18 @@ public slots:
     void setBandHeight(int band, double height);
     void setBandCondition(int band, const QString& condition);
     void setBandDataset(int band, const QString& dataset);
-    void setPageSetup(const reports::PageSetup& page);
+    // With scaleObjects, every object is scaled and moved to the new printable width in
+    // the same step.
+    void setPageSetup(const reports::PageSetup& page, bool scaleObjects = false);
 
     // Adds an object at a place on a band (millimetres) and selects it.
     void addObject(int band, reports::ObjectKind kind, const QRectF& geometry);
+    // Adds an object of the usual size where the band has free space (growing the band
+    // when it has none) and selects it.
+    void addObjectInFreeSpace(int band, reports::ObjectKind kind);
+    // A column dropped on the layout (scene coordinates): a text object bound to it,
+    // placed where it was dropped. False when the place is on no band.
+    bool dropField(const QPointF& scenePos, const reports::DraggedField& field);
     // Selects one object; with extend, adds it to the selection or takes it out again.
     void selectObject(int band, int object, bool extend = false);
     void setSelection(const QVector<reports::ObjectRef>& objects);
@@ -98,6 +114,10 @@ public slots:
     void setSelectedDirection(const QString& direction);
     void setSelectedFrame(const QString& frame);
     void setSelectedFormat(const QString& format);
+    void setSelectedStretch(bool stretch);
+    // Stores what the editors on the side hold but have not yet handed over (a field
+    // still being typed in when the tab changes or the layout is saved or previewed).
+    void commitEditors();
 
     // The template's own queries. Each change needs the administration right; a query
     // is stored only once it ran, so a failing one never replaces a working one. They
@@ -124,6 +144,8 @@ public slots:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Enter and Return finish the field they were typed in and press no button.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void remember();
@@ -137,6 +159,9 @@ private:
     double snapped(double v) const;
     bool mayChangeQueries();
     void warn(const QString& arabic, const QString& english);
+    void say(const QString& arabic, const QString& english);
+    // Asked when the paper or orientation changes the printable width.
+    bool askToScale(double fromWidth, double toWidth);
     // Moves the layout one step from one history to the other (undo, redo).
     void stepThrough(QVector<ReportTemplate>& from, QVector<ReportTemplate>& to);
 
@@ -152,7 +177,7 @@ private:
 
     QGraphicsScene* m_scene;
     QGraphicsView* m_view;
-    QComboBox* m_bandType;
+    QMenu* m_bandMenu;
     QDoubleSpinBox* m_bandHeight;
     QLineEdit* m_bandDataset;
     QLineEdit* m_bandCondition;
@@ -170,10 +195,13 @@ private:
     QComboBox* m_direction;
     QLineEdit* m_frame;
     QLineEdit* m_format;
+    QCheckBox* m_stretch;
     QCheckBox* m_snapBox;
     QComboBox* m_zoomBox;
-    QTreeWidget* m_fields;
+    FieldTree* m_fields;
     QueryPanel* m_queries;
+    QTabWidget* m_tabs;
+    QStatusBar* m_status;
 };
 
 }  // namespace reports

@@ -3,6 +3,8 @@
 
 #include "core/p_modul.h"
 #include "data/query.h"
+#include "reports/band_split.h"
+#include "reports/band_stretch.h"
 #include "reports/pdf_text.h"
 
 #include <QBuffer>
@@ -60,8 +62,27 @@ QTextOption textOption(const ReportObject& o, const QString& text)
     return opt;
 }
 
-// Height in millimetres the text needs at the object's width.
-double textHeightMm(const ReportObject& o, const QString& text)
+}  // namespace
+
+namespace {
+
+// The text as the painter lays it out, letter for letter: a line break starts a new line
+// (the return of a return and line feed takes no room).
+QString forLayout(QString text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('\n'))
+            text[i] = QChar::LineSeparator;
+        else if (text[i] == QLatin1Char('\r'))
+            text[i] = i + 1 < text.size() && text[i + 1] == QLatin1Char('\n') ? QChar(0x200B) : QChar::LineSeparator;
+    }
+    return text;
+}
+
+// Lays out a text at the object's width, ten dots to the millimetre; calls line(start,
+// length, height in mm) for each line until it returns false.
+template <typename F>
+void layoutLines(const ReportObject& o, const QString& text, F line)
 {
     static QImage reference = [] {
         QImage img(1, 1, QImage::Format_ARGB32);
@@ -69,21 +90,51 @@ double textHeightMm(const ReportObject& o, const QString& text)
         img.setDotsPerMeterY(10000);
         return img;
     }();
-    QTextLayout layout(text, fontOf(o), &reference);
+    QTextLayout layout(forLayout(text), fontOf(o), &reference);
     layout.setTextOption(textOption(o, text));
-    const double width = qMax(1.0, (o.width - 1.0) * 10);
-    double height = 0;
+    const double width = qMax(1.0, (o.width - 2 * TextPaddingMm / 2) * 10);
     layout.beginLayout();
     for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
+        QTextLine l = layout.createLine();
+        if (!l.isValid())
             break;
-        line.setLineWidth(width);
-        height += line.height();
+        l.setLineWidth(width);
+        if (!line(l.textStart(), l.textLength(), l.height() / 10.0))
+            break;
     }
     layout.endLayout();
-    return height / 10.0 + 1.0;
 }
+
+}  // namespace
+
+double textHeightMm(const ReportObject& o, const QString& text)
+{
+    double height = 0;
+    layoutLines(o, text, [&height](int, int, double h) {
+        height += h;
+        return true;
+    });
+    return height + TextPaddingMm;
+}
+
+std::pair<QString, QString> splitText(const ReportObject& o, const QString& text, double heightMm)
+{
+    double height = TextPaddingMm;
+    int end = 0;
+    layoutLines(o, text, [&](int start, int length, double h) {
+        if (height + h > heightMm + 1e-6)
+            return false;
+        height += h;
+        end = start + length;
+        return true;
+    });
+    QString head = text.left(end), tail = text.mid(end);
+    while (head.endsWith(QLatin1Char('\n')) || head.endsWith(QLatin1Char('\r')))
+        head.chop(1);
+    return {head, tail};
+}
+
+namespace {
 
 void drawFrame(QPainter& p, const QRectF& r, const ReportObject& o, double pxPerMm)
 {
@@ -112,6 +163,9 @@ void drawImage(QPainter& p, const QRectF& r, const QByteArray& bytes)
                         fitted.height());
     p.drawImage(target, img);
 }
+
+// A band is not split to leave less than this much of it on a page (millimetres).
+constexpr double kSmallestPart = 5.0;
 
 data::Connection* connectionNamed(const QString& name)
 {
@@ -151,17 +205,23 @@ void PreparedReport::paintPage(QPainter& p, int page) const
         const Band& band = layout->bands[pb.band];
         for (int i = 0; i < band.objects.size(); ++i) {
             const ReportObject& o = band.objects[i];
-            double h = o.height;
-            if (o.stretch)
-                h = qMax(h, pb.height - o.y);
-            const QRectF r((ps.left + o.x) * pxPerMm, (pb.y + o.y) * pyPerMm, o.width * pxPerMm, h * pyPerMm);
+            if (pb.hidden.value(i))
+                continue;
+            const QRectF box = pb.boxes.value(i, QRectF(o.x, o.y, o.width, o.height));
+            const QRectF r((ps.left + box.x()) * pxPerMm, (pb.y + box.y()) * pyPerMm, box.width() * pxPerMm,
+                           box.height() * pyPerMm);
             switch (o.kind) {
             case ObjectKind::Text: {
                 const QString text = substitutePageTokens(pb.texts.value(i), page + 1, complete ? pageCount() : 0);
                 p.setFont(fontOf(o));
                 p.setPen(Qt::black);
-                const double pad = 0.5 * pxPerMm;
+                const double pad = TextPaddingMm / 2 * pxPerMm;
+                // Text stays in its box: what does not fit is cut, never printed over
+                // its neighbours (a stretched box is as tall as its text).
+                p.save();
+                p.setClipRect(r.adjusted(-pad, -pad, pad, pad));
                 p.drawText(r.adjusted(pad, 0, -pad, 0), text, textOption(o, text));
+                p.restore();
                 drawFrame(p, r, o, pxPerMm);
                 break;
             }
@@ -175,7 +235,7 @@ void PreparedReport::paintPage(QPainter& p, int page) const
                 break;
             case ObjectKind::Line:
                 p.setPen(QPen(Qt::black, qMax(1.0, o.frameWidth * pxPerMm)));
-                p.drawLine(r.topLeft(), QPointF(r.left() + o.width * pxPerMm, r.top() + o.height * pyPerMm));
+                p.drawLine(r.topLeft(), QPointF(r.left() + o.width * pxPerMm, r.top() + box.height() * pyPerMm));
                 break;
             case ObjectKind::Rect:
                 p.setPen(QPen(Qt::black, qMax(1.0, o.frameWidth * pxPerMm)));
@@ -302,16 +362,6 @@ void ReportPreparer::openQueries(const DataViews& views)
     m_eval = std::make_unique<Evaluator>(all);
 }
 
-double ReportPreparer::measure(int index) const
-{
-    const Band& b = m_layout->bands[index];
-    double h = b.height;
-    for (const ReportObject& o : b.objects)
-        if (o.kind == ObjectKind::Text && o.stretch)
-            h = qMax(h, o.y + textHeightMm(o, m_eval->expand(o.text, o.format)));
-    return h;
-}
-
 PreparedBand ReportPreparer::fill(int index, double y) const
 {
     const Band& b = m_layout->bands[index];
@@ -320,18 +370,27 @@ PreparedBand ReportPreparer::fill(int index, double y) const
     pb.y = y;
     pb.height = b.height;
     pb.texts.resize(b.objects.size());
+    QVector<BandObjectBox> boxes(b.objects.size());
     for (int i = 0; i < b.objects.size(); ++i) {
         const ReportObject& o = b.objects[i];
+        boxes[i].rect = QRectF(o.x, o.y, o.width, o.height);
+        boxes[i].container = o.kind == ObjectKind::Rect;
         if (o.kind == ObjectKind::Text) {
             pb.texts[i] = m_eval->expand(o.text, o.format);
-            if (o.stretch)
-                pb.height = qMax(pb.height, o.y + textHeightMm(o, pb.texts[i]));
+            // A stretched text grows once its lines no longer fit its box (then with the
+            // padding below its last line).
+            if (o.stretch) {
+                const double needed = textHeightMm(o, pb.texts[i]);
+                if (needed - TextPaddingMm > o.height + 1e-6)
+                    boxes[i].grow = needed - o.height;
+            }
         } else if (o.kind == ObjectKind::Picture) {
             if (pb.pictures.isEmpty())
                 pb.pictures.resize(b.objects.size());
             pb.pictures[i] = m_eval->bytes(o.dataset, o.field);
         }
     }
+    pb.boxes = stretchBoxes(boxes, b.height, &pb.height);
     return pb;
 }
 
@@ -342,9 +401,9 @@ void ReportPreparer::newPage()
     m_pageHasBody = false;
     m_y = m_layout->page.top;
     if (m_out.pages.size() == 1 && m_title >= 0) {
-        PreparedBand pb = fill(m_title, m_y);
-        m_y += pb.height;
-        m_out.pages.last().bands.push_back(std::move(pb));
+        place(m_title, fill(m_title, m_y));
+        if (m_out.pages.size() > 1)
+            return;  // the title went on over the page, which began with its headers
     }
     if (m_pageHeader >= 0) {
         PreparedBand pb = fill(m_pageHeader, m_y);
@@ -369,21 +428,41 @@ void ReportPreparer::finishPage()
     m_pageOpen = false;
 }
 
-void ReportPreparer::emitBand(int index)
+double ReportPreparer::bodyLimit() const
 {
     const double footer = m_pageFooter >= 0 ? m_layout->bands[m_pageFooter].height : 0;
-    const double limit = m_layout->page.heightMm() - m_layout->page.bottom - footer;
-    if (!m_pageOpen)
-        newPage();
-    const double h = measure(index);
-    if (m_y + h > limit + 1e-6 && m_pageHasBody) {
+    return m_layout->page.heightMm() - m_layout->page.bottom - footer;
+}
+
+void ReportPreparer::place(int index, PreparedBand pb)
+{
+    // Taller than the rest of the page: printed in parts, each filling what is left of a page.
+    while (m_y + pb.height > bodyLimit() + 1e-6 && bodyLimit() - m_y > kSmallestPart) {
+        auto [part, rest] = splitBand(m_layout->bands[index], pb, bodyLimit() - m_y);
+        if (rest.height >= pb.height - 1e-6)
+            break;  // nothing of it fits on a page (a line taller than the page)
+        m_out.pages.last().bands.push_back(std::move(part));
         finishPage();
         newPage();
+        rest.y = m_y;
+        pb = std::move(rest);
     }
-    PreparedBand pb = fill(index, m_y);
     m_y += pb.height;
-    m_pageHasBody = true;
     m_out.pages.last().bands.push_back(std::move(pb));
+}
+
+void ReportPreparer::emitBand(int index)
+{
+    if (!m_pageOpen)
+        newPage();
+    PreparedBand pb = fill(index, m_y);
+    if (m_y + pb.height > bodyLimit() + 1e-6 && m_pageHasBody) {
+        finishPage();
+        newPage();
+        pb.y = m_y;
+    }
+    place(index, std::move(pb));
+    m_pageHasBody = true;
 }
 
 // One row (or the end) of the current data section; false when the section is over.
@@ -477,7 +556,8 @@ void ReportPreparer::prepareAll()
     }
 }
 
-std::unique_ptr<data::Query> openTemplateQuery(const ReportQuery& rq, const DataViews& views)
+std::unique_ptr<data::Query> openTemplateQuery(const ReportQuery& rq, const DataViews& views,
+                                               const QVariantHash& samples)
 {
     data::Connection* c = connectionNamed(rq.connection);
     if (!c)
@@ -486,8 +566,10 @@ std::unique_ptr<data::Query> openTemplateQuery(const ReportQuery& rq, const Data
     q->setObjectName(rq.name);
     q->setSql(rq.sql);
     const Evaluator params(views);
-    for (const QueryParam& p : rq.params)
-        q->setParam(p.name, params.value(p.value));
+    for (const QueryParam& p : rq.params) {
+        const auto sample = samples.constFind(p.name.toUpper());
+        q->setParam(p.name, sample != samples.constEnd() ? *sample : params.value(p.value));
+    }
     q->open();
     return q;
 }

@@ -6,7 +6,9 @@
 #include "reports/report_template.h"
 
 #include <QImage>
+#include <QRectF>
 #include <QStringList>
+#include <QVariantHash>
 #include <QVector>
 #include <memory>
 
@@ -22,8 +24,15 @@ struct PreparedBand {
     int band = -1;            // index into the template's bands
     double y = 0;             // millimetres from the top of the page
     double height = 0;        // after stretching
+    // Per object: where it prints, in millimetres from the band's corner at the left
+    // margin. A stretched text is as tall as its text; what stands below it moves down,
+    // the cells of its row and the rectangles around it grow with it.
+    QVector<QRectF> boxes;
     QVector<QString> texts;   // per object: the text of a text object (page tokens left in)
     QVector<QByteArray> pictures;  // per object: the image of a picture object
+    // Per object, for a band printed in parts over pages: true when the object has no
+    // share in this part (empty: every object prints).
+    QVector<bool> hidden;
 };
 
 struct PreparedPage {
@@ -69,10 +78,13 @@ private:
 
     void openQueries(const DataViews& views);
     void emitBand(int index);
+    // Puts a prepared band at the current place, going on over pages as far as it needs.
+    void place(int index, PreparedBand band);
+    // Where the page's footer begins (millimetres from the top of the paper).
+    double bodyLimit() const;
     void newPage();
     void finishPage();
     PreparedBand fill(int index, double y) const;
-    double measure(int index) const;
     bool sectionStep();
 
     std::shared_ptr<ReportTemplate> m_layout;
@@ -95,8 +107,19 @@ private:
 };
 
 // Opens one of a template's queries over the program's connection it names, its
-// parameters evaluated over the views; throws ReportError or data::DataError.
-std::unique_ptr<data::Query> openTemplateQuery(const ReportQuery& query, const DataViews& views);
+// parameters evaluated over the views (or, by upper-case name, taken from samples);
+// throws ReportError or data::DataError.
+std::unique_ptr<data::Query> openTemplateQuery(const ReportQuery& query, const DataViews& views,
+                                               const QVariantHash& samples = {});
+
+// The room a text object keeps around its text: half of it at each side, and below the
+// last line (millimetres).
+constexpr double TextPaddingMm = 1.0;
+// The height in millimetres a text object needs to show a text whole at its width
+// (its lines and the padding).
+double textHeightMm(const ReportObject& object, const QString& text);
+// A text cut where its lines stop fitting in a height: the lines that fit and the rest.
+std::pair<QString, QString> splitText(const ReportObject& object, const QString& text, double heightMm);
 
 // Prepares every page at once.
 PreparedReport prepareReport(const ReportTemplate& layout, const DataViews& views);

@@ -1,5 +1,6 @@
 // The preview window.
 #include "reports/report_preview.h"
+#include "reports/p_repmodul.h"
 
 #include "core/language.h"
 #include "core/modal.h"
@@ -231,7 +232,15 @@ void Tf_preview::printReport()
 
 void Tf_preview::exportPdf()
 {
-    QFileDialog dlg(this, QStringLiteral("Export to PDF"));
+    // Proposed: the document's name in the user's documents folder.
+    QString name = m_documentName.trimmed();
+    if (name.isEmpty() && prepared().layout)
+        name = prepared().layout->title.trimmed();
+    if (name.isEmpty())
+        name = QStringLiteral("report");
+    QFileDialog dlg(this, QStringLiteral("Export to PDF"),
+                    documentsFolder());
+    dlg.selectFile(name + QStringLiteral(".pdf"));
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setNameFilter(QStringLiteral("PDF (*.pdf)"));
     dlg.setDefaultSuffix(QStringLiteral("pdf"));

@@ -29,6 +29,9 @@ public:
     bool isComplete() const;
     // Lays out the remaining pages now.
     void finishPreparing();
+    // The name the PDF export proposes (the template's name), without a suffix.
+    void setDocumentName(const QString& name) { m_documentName = name; }
+    QString documentName() const { return m_documentName; }
 
 public slots:
     void firstPage();
@@ -53,6 +56,7 @@ private:
     void updateCounts();
 
     std::unique_ptr<ReportPreparer> m_preparer;
+    QString m_documentName;
     QTimer m_timer;
     int m_page = 0;
     double m_zoom = 1.0;

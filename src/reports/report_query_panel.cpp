@@ -8,6 +8,10 @@
 #include "reports/p_repmodul.h"
 #include "reports/report_designer.h"
 #include "reports/report_engine.h"
+#include "reports/report_query_params.h"
+#include "core/modal.h"
+
+#include <QComboBox>
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -45,6 +49,15 @@ QueryPanel::QueryPanel(Tf_design& designer, QWidget* parent) : QWidget(parent), 
     m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_rows = new QTableWidget(this);
     m_rows->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_params = new QTableWidget(0, 2, this);
+    m_params->setObjectName(QStringLiteral("queryParams"));
+    m_params->setHorizontalHeaderLabels(core::isEnglishUser()
+                                            ? QStringList{QStringLiteral("Parameter"), QStringLiteral("Value")}
+                                            : QStringList{QStringLiteral("المتغير"), QStringLiteral("القيمة")});
+    m_params->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_params->horizontalHeader()->setStretchLastSection(true);
+    m_params->verticalHeader()->hide();
+    m_params->setMaximumHeight(110);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_add);
@@ -56,6 +69,7 @@ QueryPanel::QueryPanel(Tf_design& designer, QWidget* parent) : QWidget(parent), 
     layout->addWidget(m_list);
     layout->addWidget(m_name);
     layout->addWidget(m_sql, 1);
+    layout->addWidget(m_params);
     layout->addLayout(buttons);
     layout->addWidget(m_error);
     layout->addWidget(m_rows, 1);
@@ -72,7 +86,10 @@ QueryPanel::QueryPanel(Tf_design& designer, QWidget* parent) : QWidget(parent), 
             showQuery(row);
     });
     connect(m_sql, &QPlainTextEdit::textChanged, this, [this] {
-        if (m_loading || m_shown < 0 || m_shown >= m_designer.layout().queries.size())
+        if (m_loading)
+            return;
+        showParams(typedParams());
+        if (m_shown < 0 || m_shown >= m_designer.layout().queries.size())
             return;
         const ReportQuery& q = m_designer.layout().queries[m_shown];
         if (m_sql->toPlainText() == joined(q.sql))
@@ -123,8 +140,45 @@ void QueryPanel::showQuery(int row)
         const ReportQuery& q = queries[m_shown];
         m_name->setText(q.name);
         m_sql->setPlainText(m_drafts.value(q.name, joined(q.sql)));
+        showParams(paramsFor(typedSql(), q.params, m_designer.report().views()));
     }
     m_loading = false;
+}
+
+QVector<QueryParam> QueryPanel::typedParams() const
+{
+    QVector<QueryParam> chosen;
+    for (int r = 0; r < m_params->rowCount(); ++r)
+        if (auto* box = qobject_cast<QComboBox*>(m_params->cellWidget(r, 1)))
+            chosen.push_back({m_params->item(r, 0)->text(), box->currentData().toString()});
+    return paramsFor(typedSql(), chosen, m_designer.report().views());
+}
+
+void QueryPanel::showParams(const QVector<QueryParam>& params)
+{
+    QVector<QueryParam> shown;
+    for (int r = 0; r < m_params->rowCount(); ++r)
+        if (auto* box = qobject_cast<QComboBox*>(m_params->cellWidget(r, 1)))
+            shown.push_back({m_params->item(r, 0)->text(), box->currentData().toString()});
+    if (shown == params)
+        return;
+    const QVector<ParamChoice> choices = paramChoices(m_designer.report().views());
+    m_params->setRowCount(int(params.size()));
+    for (int r = 0; r < params.size(); ++r) {
+        m_params->setItem(r, 0, new QTableWidgetItem(params[r].name));
+        auto* box = new QComboBox(m_params);
+        box->setObjectName(params[r].name);
+        box->addItem(core::isEnglishUser() ? QStringLiteral("(nothing)") : QStringLiteral("(لا شيء)"), QString());
+        for (const ParamChoice& c : choices)
+            box->addItem(c.caption, c.expression);
+        int at = box->findData(params[r].value);
+        if (at < 0) {  // a value this program's datasets no longer offer stays as it was
+            box->addItem(params[r].value, params[r].value);
+            at = box->count() - 1;
+        }
+        box->setCurrentIndex(at);
+        m_params->setCellWidget(r, 1, box);
+    }
 }
 
 bool QueryPanel::run(const ReportQuery& query)
@@ -133,8 +187,15 @@ bool QueryPanel::run(const ReportQuery& query)
     m_rows->clear();
     m_rows->setRowCount(0);
     m_rows->setColumnCount(0);
+    QVariantHash samples;
+    if (!query.params.isEmpty()) {
+        SampleValuesDialog ask(query.params, m_designer.report().views(), this);
+        if (core::showModal(ask) != QDialog::Accepted)
+            return false;
+        samples = ask.values();
+    }
     try {
-        const std::unique_ptr<data::Query> q = openTemplateQuery(query, m_designer.report().views());
+        const std::unique_ptr<data::Query> q = openTemplateQuery(query, m_designer.report().views(), samples);
         const DataView view{q.get(), false};
         const QVector<data::FieldDef>& defs = q->fieldDefs();
         m_rows->setColumnCount(int(defs.size()));
@@ -169,9 +230,10 @@ bool QueryPanel::test()
     if (m_shown >= 0)
         q = m_designer.layout().queries[m_shown];
     q.sql = typedSql();
+    q.params = typedParams();
     if (!run(q))
         return false;
-    if (m_shown < 0 || q.sql == m_designer.layout().queries[m_shown].sql) {
+    if (m_shown < 0 || q == m_designer.layout().queries[m_shown]) {
         if (m_shown >= 0)
             m_drafts.remove(q.name);
         return true;
@@ -187,6 +249,7 @@ bool QueryPanel::add()
     ReportQuery q;
     q.name = m_name->text().trimmed();
     q.sql = typedSql();
+    q.params = typedParams();
     if (!run(q) || !m_designer.applyQuery(-1, q))
         return false;
     // The SQL typed over the query shown went into the new one.

@@ -2,6 +2,9 @@
 // name; a query is added, renamed or deleted, and its SQL edited and tried with "Test",
 // which runs it over the program's connection and shows its first rows, or the error.
 // Only SQL that ran is stored in the template; what was typed stays in the editor.
+// Every ":NAME" in the SQL is a parameter, listed under the SQL with the value it is
+// bound to (the current patient's key, the current consultation's, ...); "Test" asks
+// for sample values to try it with.
 #pragma once
 #include "reports/report_template.h"
 
@@ -32,6 +35,8 @@ public:
     QPlainTextEdit* sqlEdit() const { return m_sql; }
     QLabel* errorLabel() const { return m_error; }
     QTableWidget* rows() const { return m_rows; }
+    // One row per parameter: its name and a chooser of the value it is bound to.
+    QTableWidget* paramsTable() const { return m_params; }
     QPushButton* testButton() const { return m_test; }
     QPushButton* addButton() const { return m_add; }
     QPushButton* renameButton() const { return m_rename; }
@@ -54,6 +59,9 @@ private:
     void showQuery(int row);
     bool run(const ReportQuery& query);
     QStringList typedSql() const;
+    // The parameters of the SQL in the editor with the values chosen for them.
+    QVector<QueryParam> typedParams() const;
+    void showParams(const QVector<QueryParam>& params);
 
     Tf_design& m_designer;
     QHash<QString, QString> m_drafts;  // query name -> SQL typed and not stored
@@ -64,6 +72,7 @@ private:
     QPlainTextEdit* m_sql;
     QLabel* m_error;
     QTableWidget* m_rows;
+    QTableWidget* m_params;
     QPushButton* m_add;
     QPushButton* m_rename;
     QPushButton* m_delete;

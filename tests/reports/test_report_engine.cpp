@@ -13,6 +13,7 @@
 #include "reports/report_designer.h"
 #include "reports/report_preview.h"
 #include "support/test_database.h"
+#include "report_fixture.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -30,7 +31,7 @@ using namespace reports;
 
 namespace {
 
-QString templatesFolder() { return QStringLiteral(VANDOR_SOURCE_DIR "/templates"); }
+using reports::testing::templatesFolder;
 
 bool anyContains(const QStringList& texts, const QString& needle)
 {
@@ -56,36 +57,14 @@ QStringList allTexts(const PreparedReport& r)
     return out;
 }
 
-class ReportsTest : public ::testing::Test {
+class ReportsTest : public reports::testing::ReportFixture {
 protected:
     void SetUp() override
     {
-        m_modul = testsupport::startModul(testsupport::freshPracticeDatabase());
-        m_rep = std::make_unique<Trepmodul>();
-        Trepmodul::setProgramFolder(templatesFolder());
-        core::setReportRunner([](const QString& f, core::ReportAction a, QWidget* p) { repmodul->run(f, a, p); });
-        core::setModalRunner([this](QDialog& d) {
-            m_dialogs << d.objectName();
-            if (auto* preview = qobject_cast<Tf_preview*>(&d)) {
-                preview->finishPreparing();
-                m_shown = preview->prepared();
-            }
-            if (auto* box = qobject_cast<QMessageBox*>(&d))
-                m_messages << box->text();
-            return m_answer ? m_answer(d) : int(QDialog::Rejected);
-        });
+        ReportFixture::SetUp();
         exec("UPDATE MYOPTIONS SET DOCTORNAME = 'DR SAMIR HADDAD', ADOCNAME = 'د. سمير حداد', DOCTORTEL = '01-234567'");
         m_modul->myoptions->refresh();
     }
-    void TearDown() override
-    {
-        core::setModalRunner({});
-        core::setReportRunner({});
-        m_rep.reset();
-        Trepmodul::setProgramFolder({});
-    }
-
-    void exec(const QString& sql, const QVector<QVariant>& params = {}) { m_modul->master->execute(sql, params); }
 
     void addPatient(int pid, const QString& first, const QString& last, const QString& daman = {})
     {
@@ -109,12 +88,6 @@ protected:
         m_modul->PATIENTSD->refresh();
     }
 
-    std::unique_ptr<core::Tmodul> m_modul;
-    std::unique_ptr<Trepmodul> m_rep;
-    QStringList m_dialogs;
-    QStringList m_messages;
-    PreparedReport m_shown;
-    std::function<int(QDialog&)> m_answer;
 };
 
 }  // namespace
