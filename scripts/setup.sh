@@ -10,7 +10,7 @@ packages=(
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-server firebird3.0-utils
   libsodium-dev libfreexl-dev libzip-dev libgtest-dev libgmock-dev
   fonts-dejavu-core fonts-noto-core xvfb xauth poppler-utils
-  dpkg-dev desktop-file-utils appstream
+  dpkg-dev desktop-file-utils appstream systemd
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,4 +1,5 @@
-// The closing backup: core::backupOnClose under a busy progress window.
+// The closing backup: core::backupOnClose under a progress window, the same backup with
+// the same progress as the administration hub's.
 #include "app/closing_backup.h"
 
 #include "core/language.h"
@@ -17,12 +18,21 @@ void backupWhenClosing(const core::DatabaseSettings& settings)
         return;
     const bool english = core::isEnglishUser();
     QProgressDialog busy(english ? QStringLiteral("Writing the closing backup...") : QStringLiteral("جار كتابة النسخة الاحتياطية..."),
-                         QString(), 0, 0);
+                         QString(), 0, 100);
     busy.setWindowTitle(QStringLiteral("Karvel"));
+    busy.setLayoutDirection(english ? Qt::LeftToRight : Qt::RightToLeft);
     busy.setMinimumDuration(0);
+    busy.setAutoClose(false);
+    busy.setAutoReset(false);
     busy.show();
+    core::BackupWatch watch;
+    watch.progress = [&](const core::BackupProgress& p) {
+        busy.setValue(p.percent);
+        busy.setLabelText(core::progressText(p, english));
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
     try {
-        core::backupOnClose(settings, [](const QString&) { QApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+        core::backupOnClose(settings, watch);
     } catch (const data::DataError& e) {
         busy.close();
         core::message(nullptr, QMessageBox::Warning, QStringLiteral("Karvel"),

@@ -10,6 +10,7 @@
 #include <QCommandLineParser>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QTextStream>
 
@@ -31,7 +32,12 @@ struct Options {
     QCommandLineOption adminPasswordFile{QStringLiteral("admin-password-file"), QStringLiteral("A file holding the first user's password, for --create."), QStringLiteral("FILE")};
     QCommandLineOption upgrade{QStringLiteral("upgrade"), QStringLiteral("Bring the database at --database up to date.")};
     QCommandLineOption backup{QStringLiteral("backup"), QStringLiteral("Write a verified backup of the database at --database to FILE."), QStringLiteral("FILE")};
-    QCommandLineOption restore{QStringLiteral("restore"), QStringLiteral("Restore the backup FILE into the new database named by --database."), QStringLiteral("FILE")};
+    QCommandLineOption backupInto{QStringLiteral("backup-into"), QStringLiteral("Write a verified backup of --database into FOLDER, named by the time, keeping the newest --keep."), QStringLiteral("FOLDER")};
+    QCommandLineOption keep{QStringLiteral("keep"), QStringLiteral("How many backups --backup-into keeps (default: [backup] keep= of the settings)."), QStringLiteral("N")};
+    QCommandLineOption restore{QStringLiteral("restore"), QStringLiteral("Restore the backup FILE into the new database named by --database, after checking it against its manifest."), QStringLiteral("FILE")};
+    QCommandLineOption withoutManifest{QStringLiteral("without-manifest"), QStringLiteral("Restore a backup that has no manifest (made by hand); its content cannot be checked.")};
+    QCommandLineOption verbose{QStringLiteral("verbose"), QStringLiteral("Show the engine's own lines of a backup or restore.")};
+    QCommandLineOption log{QStringLiteral("log"), QStringLiteral("Append the engine's own lines of a backup or restore to FILE."), QStringLiteral("FILE")};
     QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help and exit.")};
     QCommandLineOption version{QStringLiteral("version"), QStringLiteral("Show the version and exit.")};
 
@@ -39,7 +45,8 @@ struct Options {
     {
         parser.setApplicationDescription(QStringLiteral("Karvel: patients, consultations, appointments and accounts of a practice."));
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-        parser.addOptions({database, create, adminUser, adminPasswordFile, upgrade, backup, restore, help, version});
+        parser.addOptions({database, create, adminUser, adminPasswordFile, upgrade, backup, backupInto, keep, restore,
+                           withoutManifest, verbose, log, help, version});
     }
 };
 
@@ -66,19 +73,44 @@ CommandLine CommandLine::parse(const QStringList& args)
     c.upgrade = o.parser.isSet(o.upgrade);
     c.backupFile = o.parser.value(o.backup);
     c.restoreFile = o.parser.value(o.restore);
+    c.backupFolder = o.parser.value(o.backupInto);
+    c.withoutManifest = o.parser.isSet(o.withoutManifest);
+    c.verbose = o.parser.isSet(o.verbose);
+    c.logFile = o.parser.value(o.log);
+    bool keepIsNumber = true;
+    if (o.parser.isSet(o.keep))
+        c.keep = o.parser.value(o.keep).toInt(&keepIsNumber);
     c.adminUser = o.parser.value(o.adminUser);
     c.adminPasswordFile = o.parser.value(o.adminPasswordFile);
     const bool adminOption = o.parser.isSet(o.adminUser) || o.parser.isSet(o.adminPasswordFile);
-    const int commands = int(c.create) + int(c.upgrade) + int(o.parser.isSet(o.backup)) + int(o.parser.isSet(o.restore));
+    const int commands = int(c.create) + int(c.upgrade) + int(o.parser.isSet(o.backup)) + int(o.parser.isSet(o.backupInto))
+        + int(o.parser.isSet(o.restore));
+    const bool backupOrRestore = o.parser.isSet(o.backup) || o.parser.isSet(o.backupInto) || o.parser.isSet(o.restore);
     if (commands > 1)
-        c.error = QStringLiteral("--create, --upgrade, --backup and --restore cannot be used together");
+        c.error = QStringLiteral("--create, --upgrade, --backup, --backup-into and --restore cannot be used together");
+    else if (!keepIsNumber || c.keep < 0 || (o.parser.isSet(o.keep) && c.keep == 0))
+        c.error = QStringLiteral("--keep needs a number of backups, 1 or more");
+    else if (o.parser.isSet(o.keep) && !o.parser.isSet(o.backupInto))
+        c.error = QStringLiteral("--keep goes with --backup-into");
+    else if (c.withoutManifest && !o.parser.isSet(o.restore))
+        c.error = QStringLiteral("--without-manifest goes with --restore");
+    else if ((c.verbose || o.parser.isSet(o.log)) && !backupOrRestore)
+        c.error = QStringLiteral("--verbose and --log go with --backup, --backup-into or --restore");
+    else if (o.parser.isSet(o.log) && c.logFile.isEmpty())
+        c.error = QStringLiteral("--log needs a value");
+    else if (o.parser.isSet(o.backupInto) && c.backupFolder.isEmpty())
+        c.error = QStringLiteral("--backup-into FOLDER needs a value");
     else if (o.parser.isSet(o.database) && c.database.isEmpty())
         c.error = QStringLiteral("--database needs a value");
     else if ((o.parser.isSet(o.backup) && c.backupFile.isEmpty()) || (o.parser.isSet(o.restore) && c.restoreFile.isEmpty()))
         c.error = QStringLiteral("%1 needs a value").arg(o.parser.isSet(o.backup) ? "--backup FILE" : "--restore FILE");
     else if (c.isAdminCommand() && c.database.isEmpty())
         c.error = QStringLiteral("%1 needs --database LOCATION")
-                      .arg(c.create ? "--create" : c.upgrade ? "--upgrade" : !c.backupFile.isEmpty() ? "--backup" : "--restore");
+                      .arg(c.create                    ? "--create"
+                           : c.upgrade                 ? "--upgrade"
+                           : !c.backupFile.isEmpty()   ? "--backup"
+                           : !c.backupFolder.isEmpty() ? "--backup-into"
+                                                       : "--restore");
     else if (c.create && (c.adminUser.trimmed().isEmpty() || c.adminPasswordFile.isEmpty()))
         c.error = QStringLiteral("--create needs --admin-user NAME and --admin-password-file FILE");
     else if (adminOption && !c.create)
@@ -96,7 +128,11 @@ QString CommandLine::helpText()
                       "  vandor --database LOCATION --create --admin-user NAME --admin-password-file FILE\n"
                       "  vandor --database LOCATION --upgrade\n"
                       "  vandor --database LOCATION --backup FILE\n"
-                      "  vandor --restore FILE --database NEWLOCATION\n");
+                      "  vandor --database LOCATION --backup-into FOLDER --keep 14\n"
+                      "  vandor --restore FILE --database NEWLOCATION\n"
+                      "\nA backup or restore shows a short progress and one line of result; its exit status\n"
+                      "is 0 only when the result was verified. Each backup has its manifest beside it\n"
+                      "(FILE.manifest: the tables' row counts and the file's checksum).\n");
 }
 
 QString CommandLine::versionText() { return QStringLiteral("vandor " VANDOR_VERSION); }
@@ -111,11 +147,68 @@ int answerAtOnce(const CommandLine& cmd, QTextStream& out, QTextStream& err)
     return 0;
 }
 
+namespace {
+
+// What a backup or restore shows on the command line: a progress line when a stage starts
+// and at each tenth of the whole, the engine's own lines only with --verbose, and those
+// lines appended to the --log file.
+class CommandWatch {
+public:
+    CommandWatch(const CommandLine& cmd, QTextStream& out) : m_out(out), m_verbose(cmd.verbose), m_log(cmd.logFile)
+    {
+        if (!cmd.logFile.isEmpty() && !m_log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+            throw data::DataError(QStringLiteral("The log file %1 cannot be written: %2").arg(cmd.logFile, m_log.errorString()));
+    }
+
+    BackupWatch watch()
+    {
+        BackupWatch w;
+        w.progress = [this](const BackupProgress& p) { progress(p); };
+        if (m_verbose || m_log.isOpen())
+            w.engineLine = [this](const QString& line) { engineLine(line); };
+        return w;
+    }
+
+private:
+    void progress(const BackupProgress& p)
+    {
+        const int tenth = p.percent / 10;
+        if (p.stage == m_stage && tenth == m_tenth)
+            return;
+        m_stage = p.stage;
+        m_tenth = tenth;
+        m_out << "vandor: " << progressText(p, true) << "\n" << Qt::flush;
+    }
+
+    void engineLine(const QString& line)
+    {
+        if (m_verbose)
+            m_out << line.trimmed() << "\n" << Qt::flush;
+        if (m_log.isOpen())
+            m_log.write(line.trimmed().toUtf8() + '\n');
+    }
+
+    QTextStream& m_out;
+    bool m_verbose;
+    QFile m_log;
+    int m_stage = -1;
+    int m_tenth = -1;
+};
+
+QString rowsOf(const TableRows& rows)
+{
+    qint64 total = 0;
+    for (const qint64 n : rows)
+        total += std::max<qint64>(n, 0);
+    return QStringLiteral("%1 tables, %2 rows").arg(rows.size()).arg(QLocale(QLocale::English).toString(total));
+}
+
+}  // namespace
+
 int runAdminCommand(const CommandLine& cmd, QTextStream& out, QTextStream& err)
 {
     DatabaseSettings settings = DatabaseSettings::load();
     settings.location = cmd.database;
-    auto progress = [&out](const QString& line) { out << line << "\n" << Qt::flush; };
     try {
         if (cmd.create) {
             QFile f(cmd.adminPasswordFile);
@@ -132,17 +225,28 @@ int runAdminCommand(const CommandLine& cmd, QTextStream& out, QTextStream& err)
             return 0;
         }
         if (!cmd.restoreFile.isEmpty()) {
-            const TableRows rows = restorePractice(settings, cmd.restoreFile, progress);
-            out << "vandor: restored " << rows.size() << " tables into " << settings.location << "\n";
+            CommandWatch watch(cmd, out);
+            if (cmd.withoutManifest && !readManifest(cmd.restoreFile))
+                err << "vandor: warning: " << cmd.restoreFile << " has no manifest; its content cannot be checked\n" << Qt::flush;
+            const TableRows rows = restorePractice(settings, cmd.restoreFile, cmd.withoutManifest, watch.watch());
+            out << "vandor: restored " << cmd.restoreFile << " into " << settings.location << " and verified: " << rowsOf(rows) << "\n";
             return 0;
         }
         if (DatabaseSettings::isLocalFile(settings.location) && !QFileInfo::exists(settings.location)) {
             err << "vandor: the database " << settings.location << " does not exist\n";
             return 2;
         }
-        if (!cmd.backupFile.isEmpty()) {
-            const TableRows rows = backupPractice(settings, cmd.backupFile, progress);
-            out << "vandor: backup written to " << cmd.backupFile << " and verified (" << rows.size() << " tables)\n";
+        if (!cmd.backupFile.isEmpty() || !cmd.backupFolder.isEmpty()) {
+            CommandWatch watch(cmd, out);
+            QString file = cmd.backupFile;
+            TableRows rows;
+            if (file.isEmpty()) {
+                file = backupIntoFolder(settings, cmd.backupFolder, cmd.keep > 0 ? cmd.keep : settings.backupKeep, watch.watch());
+                rows = readManifest(file).value_or(BackupManifest{}).tables;
+            } else {
+                rows = backupPractice(settings, file, watch.watch());
+            }
+            out << "vandor: backup written to " << file << " and verified: " << rowsOf(rows) << "\n";
             return 0;
         }
         Tmodul m(settings);
@@ -150,6 +254,8 @@ int runAdminCommand(const CommandLine& cmd, QTextStream& out, QTextStream& err)
         m.openOptions();
         m.upgradeSchema();
         return 0;
+    } catch (const MissingManifest& e) {
+        err << "vandor: " << oneLine(e.message()) << " Restore it anyway with --without-manifest.\n";
     } catch (const StartupError& e) {
         err << "vandor: " << oneLine(e.message()) << "\n";
     } catch (const data::DataError& e) {

@@ -2,8 +2,12 @@
 //   --database LOCATION                 use this database for the run
 //   --database LOCATION --create --admin-user NAME --admin-password-file FILE
 //   --database LOCATION --upgrade
-//   --database LOCATION --backup FILE   a verified backup in the engine's own format
-//   --restore FILE --database NEWLOC    restore a backup into a new database
+//   --database LOCATION --backup FILE   a verified backup in the engine's own format, with
+//                                       its manifest beside it
+//   --database LOCATION --backup-into FOLDER [--keep N]   the same, named by the time, keeping
+//                                       the newest N (the nightly backup of a server)
+//   --restore FILE --database NEWLOC [--without-manifest]   restore a backup into a new database
+//   --verbose, --log FILE               the engine's own lines on the output or into a file
 //   --help, --version
 #pragma once
 #include <QString>
@@ -19,13 +23,21 @@ struct CommandLine {
     bool upgrade = false;
     QString backupFile;
     QString restoreFile;
+    QString backupFolder;  // --backup-into
+    int keep = 0;          // --keep; 0: the settings' [backup] keep=
+    bool withoutManifest = false;
+    bool verbose = false;
+    QString logFile;
     QString adminUser;
     QString adminPasswordFile;
     bool help = false;
     bool version = false;
     QString error;  // one line, empty when the options are sound
 
-    bool isAdminCommand() const { return create || upgrade || !backupFile.isEmpty() || !restoreFile.isEmpty(); }
+    bool isAdminCommand() const
+    {
+        return create || upgrade || !backupFile.isEmpty() || !backupFolder.isEmpty() || !restoreFile.isEmpty();
+    }
     // Whatever is to be written and left at once: help, version or an error.
     bool endsAtOnce() const { return help || version || !error.isEmpty(); }
     static CommandLine parse(const QStringList& arguments);  // arguments without the program name
@@ -37,8 +49,9 @@ struct CommandLine {
 // returns the exit code: 0, or 2 for a wrong use.
 int answerAtOnce(const CommandLine& cmd, QTextStream& out, QTextStream& err);
 
-// Runs --create, --upgrade, --backup or --restore; returns the exit code and writes the
-// outcome (at most one line for a failure) to err, progress lines of a backup to out.
+// Runs --create, --upgrade, --backup, --backup-into or --restore; returns the exit code (0
+// only for a backup or restore that was verified) and writes the outcome (one line for a
+// failure) to err, a short progress and the one-line result of a backup or restore to out.
 int runAdminCommand(const CommandLine& cmd, QTextStream& out, QTextStream& err);
 
 }  // namespace core

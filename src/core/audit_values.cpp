@@ -1,5 +1,7 @@
 #include "core/audit_values.h"
 
+#include "core/audit_trail.h"
+
 #include "data/connection.h"
 #include "data/query.h"
 
@@ -88,6 +90,18 @@ QString readableAuditValue(const QString& recorded, AuditValueKind kind)
         break;
     }
     return recorded;
+}
+
+QString readableAuditChanges(const QString& changes, const QString& table,
+                             const QHash<QString, AuditValueKind>& kinds)
+{
+    QStringList lines;
+    for (const AuditChange& c : parseAuditChanges(changes)) {
+        const AuditValueKind kind = kinds.value(table + QLatin1Char('.') + c.column, AuditValueKind::Text);
+        lines << c.column + QStringLiteral(": ") + readableAuditValue(c.before, kind) + QStringLiteral(" -> ")
+                     + readableAuditValue(c.after, kind);
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 }  // namespace core

@@ -19,4 +19,9 @@ QHash<QString, AuditValueKind> auditValueKinds(data::Connection& db);
 // is shown as recorded.
 QString readableAuditValue(const QString& recorded, AuditValueKind kind);
 
+// A recorded CHANGES text of a row of a table, one "COLUMN: before -> after" line per
+// changed column, with every value as the windows show it.
+QString readableAuditChanges(const QString& changes, const QString& table,
+                             const QHash<QString, AuditValueKind>& kinds);
+
 }  // namespace core

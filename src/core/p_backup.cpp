@@ -1,4 +1,4 @@
-// Tf_backup: the two buttons, the progress log and the station's switch to a restored
+// Tf_backup: the two buttons, the progress bar and the station's switch to a restored
 // database.
 #include "core/p_backup.h"
 
@@ -17,7 +17,6 @@
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
@@ -32,8 +31,8 @@ QString say(const char* english, const char* arabic)
     return isEnglishUser() ? QString::fromUtf8(english) : QString::fromUtf8(arabic);
 }
 
-// A file path or location keeps its own order inside an Arabic sentence.
-QString path(const QString& p) { return isolated(p); }
+// A file path or location reads left to right inside an Arabic sentence.
+QString path(const QString& p) { return pathText(p); }
 
 QString stamp() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")); }
 
@@ -58,13 +57,9 @@ Tf_backup::Tf_backup(QWidget* parent) : QDialog(parent)
     RestoreButton = new QPushButton(say("Restore", "استرجاع"), this);
     CloseButton = new QPushButton(say("Close", "اغلاق"), this);
     Progress = new QProgressBar(this);
-    Progress->setRange(0, 1);
+    Progress->setRange(0, 100);
     Progress->setValue(0);
-    Progress->setTextVisible(false);
-    Log = new QPlainTextEdit(this);
-    Log->setReadOnly(true);
-    Log->setLayoutDirection(Qt::LeftToRight);  // the engine's own lines are English
-    Log->setMaximumBlockCount(2000);
+    Status = new QLabel(this);
     Result = new QLabel(this);
     Result->setWordWrap(true);
     Result->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -81,9 +76,9 @@ Tf_backup::Tf_backup(QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(buttons);
     layout->addWidget(Progress);
-    layout->addWidget(Log, 1);
-    layout->addWidget(Result);
-    resize(620, 420);
+    layout->addWidget(Status);
+    layout->addWidget(Result, 1, Qt::AlignTop);
+    resize(620, 260);
 }
 
 QString Tf_backup::askFile(bool save, const QString& proposed)
@@ -97,6 +92,8 @@ QString Tf_backup::askFile(bool save, const QString& proposed)
     dialog.setDefaultSuffix(QStringLiteral("fbk"));
     if (!proposed.isEmpty())
         dialog.selectFile(proposed);
+    dialog.setLayoutDirection(layoutDirection());
+    pathEditorsLeftToRight(&dialog);
     if (showModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();
@@ -104,9 +101,9 @@ QString Tf_backup::askFile(bool save, const QString& proposed)
 
 void Tf_backup::begin()
 {
-    Log->clear();
+    Status->clear();
     Result->clear();
-    Progress->setRange(0, 0);  // busy until the engine is done
+    Progress->setValue(0);
     BackupButton->setEnabled(false);
     RestoreButton->setEnabled(false);
     CloseButton->setEnabled(false);
@@ -116,8 +113,8 @@ void Tf_backup::begin()
 void Tf_backup::finish(const QString& result, bool failed)
 {
     QApplication::restoreOverrideCursor();
-    Progress->setRange(0, 1);
-    Progress->setValue(failed ? 0 : 1);
+    if (!failed)
+        Progress->setValue(100);
     BackupButton->setEnabled(true);
     RestoreButton->setEnabled(true);
     CloseButton->setEnabled(true);
@@ -126,10 +123,16 @@ void Tf_backup::finish(const QString& result, bool failed)
         message(this, QMessageBox::Warning, windowTitle(), result);
 }
 
-void Tf_backup::showLine(const QString& line)
+void Tf_backup::showProgress(const BackupProgress& progress)
 {
-    Log->appendPlainText(line);
+    Progress->setValue(progress.percent);
+    Status->setText(progressText(progress, isEnglishUser()));
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+BackupWatch Tf_backup::watch()
+{
+    return {[this](const BackupProgress& p) { showProgress(p); }, {}};
 }
 
 void Tf_backup::BackupButtonClick()
@@ -140,10 +143,12 @@ void Tf_backup::BackupButtonClick()
         return;
     begin();
     try {
-        const TableRows rows = backupPractice(modul->settings, file, [this](const QString& l) { showLine(l); });
-        finish(say("The backup was written to %1 and verified: %2 tables.", "كتبت النسخة الاحتياطية في %1 وتم التحقق منها: %2 جدولا.")
+        const TableRows rows = backupPractice(modul->settings, file, watch());
+        finish(say("The backup was written to %1 and verified: %2 tables. Its manifest is %3.",
+                   "كتبت النسخة الاحتياطية في %1 وتم التحقق منها: %2 جدولا. بيانها %3.")
                    .arg(path(file))
-                   .arg(rows.size()),
+                   .arg(rows.size())
+                   .arg(path(manifestFileOf(file))),
                false);
     } catch (const data::DataError& e) {
         finish(say("The backup failed.\n", "فشل النسخ الاحتياطي.\n") + e.message(), true);
@@ -161,12 +166,30 @@ void Tf_backup::RestoreButtonClick()
     where.setLabelText(say("Restore into the new database:", "الاسترجاع الى قاعدة البيانات الجديدة:"));
     where.setTextValue(proposedRestoreLocation(settings.location));
     where.resize(560, where.sizeHint().height());
+    where.setLayoutDirection(layoutDirection());
+    pathEditorsLeftToRight(&where);
     if (showModal(where) != QDialog::Accepted || where.textValue().trimmed().isEmpty())
         return;
     settings.location = where.textValue().trimmed();
+    bool withoutManifest = false;
+    try {
+        withoutManifest = !readManifest(file);
+    } catch (const data::DataError& e) {
+        finish(say("The restore failed; nothing was changed.\n", "فشل الاسترجاع ولم يتغير شيء.\n") + e.message(), true);
+        return;
+    }
+    if (withoutManifest
+        && message(this, QMessageBox::Warning, windowTitle(),
+                   say("The backup %1 has no manifest: its content cannot be checked against what was backed up.\n"
+                       "Restore it anyway?",
+                       "النسخة الاحتياطية %1 بلا بيان: لا يمكن التحقق من محتواها مقابل ما نسخ.\nاسترجاعها مع ذلك؟")
+                       .arg(path(file)),
+                   QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+               != QMessageBox::Yes)
+        return;
     begin();
     try {
-        const TableRows rows = restorePractice(settings, file, [this](const QString& l) { showLine(l); });
+        const TableRows rows = restorePractice(settings, file, withoutManifest, watch());
         finish(say("The backup was restored into %1: %2 tables.", "استرجعت النسخة الاحتياطية الى %1: %2 جدولا.")
                    .arg(path(settings.location))
                    .arg(rows.size()),

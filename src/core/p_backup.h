@@ -1,15 +1,18 @@
-// Tf_backup: backup and restore from the administration hub. A backup is written and
-// verified with its progress shown line by line; a restore goes into a new database and
-// becomes this station's database only after the user confirms it.
+// Tf_backup: backup and restore from the administration hub. A backup is written, verified
+// and given its manifest with a progress bar; a restore is checked against the backup's
+// manifest, goes into a new database and becomes this station's database only after the
+// user confirms it.
 #pragma once
 #include <QDialog>
 
 class QLabel;
-class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 
 namespace core {
+
+struct BackupProgress;
+struct BackupWatch;
 
 class Tf_backup : public QDialog {
     Q_OBJECT
@@ -20,7 +23,7 @@ public:
     QPushButton* RestoreButton;
     QPushButton* CloseButton;
     QProgressBar* Progress;
-    QPlainTextEdit* Log;
+    QLabel* Status;  // the stage, tables and rows under way
     QLabel* Result;
 
 public slots:
@@ -31,7 +34,8 @@ private:
     QString askFile(bool save, const QString& proposed);
     void begin();
     void finish(const QString& result, bool failed);
-    void showLine(const QString& line);
+    BackupWatch watch();
+    void showProgress(const BackupProgress& progress);
 };
 
 }  // namespace core

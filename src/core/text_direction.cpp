@@ -2,6 +2,8 @@
 #include "core/text_direction.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QDateTimeEdit>
 #include <QStyleOptionViewItem>
 
@@ -11,6 +13,7 @@ namespace {
 
 constexpr QChar kFirstStrongIsolate(0x2068);
 constexpr QChar kPopIsolate(0x2069);
+constexpr QChar kLeftToRightIsolate(0x2066);
 
 }  // namespace
 
@@ -24,6 +27,26 @@ QString isolated(const QString& text)
     out += text;
     out += kPopIsolate;
     return out;
+}
+
+QString pathText(const QString& path)
+{
+    if (path.isEmpty())
+        return path;
+    return kLeftToRightIsolate + path + kPopIsolate;
+}
+
+void pathEditorsLeftToRight(QWidget* root)
+{
+    QList<QWidget*> editors;
+    for (QLineEdit* e : root->findChildren<QLineEdit*>())
+        editors << e;
+    for (QComboBox* c : root->findChildren<QComboBox*>())
+        editors << c;
+    if (qobject_cast<QLineEdit*>(root) || qobject_cast<QComboBox*>(root))
+        editors << root;
+    for (QWidget* w : std::as_const(editors))
+        w->setLayoutDirection(Qt::LeftToRight);
 }
 
 DirectionStyle::DirectionStyle(QStyle* base) : QProxyStyle(base) {}

@@ -14,6 +14,16 @@ namespace core {
 // the surrounding line's direction no longer reorders it.
 QString isolated(const QString& text);
 
+// A file path or database location inside a sentence of either direction, always read
+// left to right, even with Arabic folder names: inside a left-to-right isolate (U+2066 ...
+// U+2069). Unmarked, "/srv/backups/x.fbk" in an Arabic sentence shows as "srv/backups/x.fbk/".
+QString pathText(const QString& path);
+
+// Lays out the line edits and combo boxes in root (and root itself, when it is one) left
+// to right: they hold file paths and database locations, which a right-to-left editor
+// shows as "srv/backups/x.fbk/" for "/srv/backups/x.fbk".
+void pathEditorsLeftToRight(QWidget* root);
+
 // The program's style: the platform style, with each item view cell's and each caption's
 // text isolated, and date and time editors laid out left to right in every window.
 class DirectionStyle : public QProxyStyle {

@@ -3,6 +3,7 @@
 
 #include "core/p_modul.h"
 #include "data/amount.h"
+#include "data/data_error.h"
 
 #include <QRegularExpression>
 #include <cmath>
@@ -277,6 +278,22 @@ QVariant Evaluator::value(const QString& expression) const
             line = qMax(line, c.line);
         return line;
     }
+    static const QRegularExpression audit(QStringLiteral("^AUDIT\\s*\\((.*),(.*)\\)$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    if (const QRegularExpressionMatch a = audit.match(e); a.hasMatch()) {
+        if (!m_auditKindsRead && core::modul && core::modul->master) {
+            m_auditKindsRead = true;
+            try {
+                m_auditKinds = core::auditValueKinds(*core::modul->master);
+            } catch (const data::DataError&) {
+            }
+        }
+        const QVariant changes = value(a.captured(1).trimmed());
+        if (!changes.isValid() || changes.isNull())
+            return changes;
+        return core::readableAuditChanges(changes.toString(), value(a.captured(2).trimmed()).toString().trimmed(),
+                                          m_auditKinds);
+    }
     static const QRegularExpression call(QStringLiteral("^(SUM|COUNT)\\s*\\((.*)\\)$"),
                                          QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = call.match(e);
@@ -314,7 +331,7 @@ QString Evaluator::expandOne(const QString& expression, const QString& format) c
 
 Evaluator::CompiledText Evaluator::compile(const QString& text, const QString& format) const
 {
-    static const QRegularExpression call(QStringLiteral("^(SUM|COUNT)\\s*\\("), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression call(QStringLiteral("^(SUM|COUNT|AUDIT)\\s*\\("), QRegularExpression::CaseInsensitiveOption);
     CompiledText out;
     out.format = format;
     QString literal;

@@ -2,6 +2,7 @@
 // data module, a window's own pipelines, the template's queries) and the evaluation of
 // [expressions] over their rows with display formats.
 #pragma once
+#include "core/audit_values.h"
 #include "data/dataset.h"
 
 #include <QDateTime>
@@ -68,7 +69,8 @@ public:
     void clearAggregateRange(const QString& dataset);
 
     // The value of one expression (without brackets): dataset."FIELD", SUM(...), COUNT(...),
-    // Date, Time, Line#. Unknown names give an invalid value.
+    // Date, Time, Line#, and AUDIT(changes, table) — a recorded audit text with its values
+    // as the windows show them. Unknown names give an invalid value.
     QVariant value(const QString& expression) const;
     // Text with every [expression] replaced by its formatted value; [Page#] and
     // [TotalPages#] stay for the page they land on. An expression may carry its own
@@ -107,6 +109,9 @@ private:
     QHash<QString, Cursor> m_rows;
     QHash<QString, QPair<int, int>> m_ranges;
     mutable QHash<QString, CompiledText> m_compiled;
+    // The kinds of the audited columns, read once for AUDIT().
+    mutable QHash<QString, core::AuditValueKind> m_auditKinds;
+    mutable bool m_auditKindsRead = false;
 };
 
 // Substitutes the page tokens left by Evaluator::expand.

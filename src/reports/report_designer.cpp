@@ -451,8 +451,11 @@ Tf_design::Tf_design(Report& report, QWidget* parent) : QDialog(parent), m_repor
             setSelectedStretch(on);
     });
     connect(m_fields, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int) {
-        if (item->parent() && item->data(0, Qt::UserRole).toBool())
+        if (item->parent() && item->data(0, Qt::UserRole).toBool()) {
             insertField(item->parent()->text(0), item->text(0));
+            if (FieldTree::isMemo(item) && selected() && selected()->kind == ObjectKind::Text)
+                setSelectedStretch(true);
+        }
     });
 
     fillFieldList();

@@ -33,6 +33,8 @@ QTreeWidgetItem* FieldTree::addDataset(const QString& name, const QVector<data::
     return top;
 }
 
+bool FieldTree::isMemo(const QTreeWidgetItem* item) { return item && item->data(0, MemoRole).toBool(); }
+
 QMimeData* FieldTree::mimeData(const QList<QTreeWidgetItem*>& items) const
 {
     for (const QTreeWidgetItem* item : items)

@@ -26,6 +26,8 @@ public:
     QTreeWidgetItem* addDataset(const QString& name, const QVector<data::FieldDef>& columns);
 
     static const QString MimeType;
+    // Whether an item is a column of long text (its objects grow to fit by default).
+    static bool isMemo(const QTreeWidgetItem* item);
     // The column a drop carries; false when it carries none.
     static bool decode(const QMimeData* mime, DraggedField& field);
 

@@ -88,6 +88,13 @@ TEST(AdminCommands, BadUseSaysWhatIsWrongOnOneLineAndFails)
         {{QStringLiteral("--restore"), QStringLiteral("/no/such/backup.fbk"), QStringLiteral("--database"), missingDb}, "/no/such/backup.fbk", 1},
         {{QStringLiteral("stray")}, "stray"},
         {{QStringLiteral("--database"), existing, QStringLiteral("--admin-user"), QStringLiteral("u")}, "--create"},
+        {{QStringLiteral("--database"), existing, QStringLiteral("--backup-into"), QStringLiteral("/tmp/b"), QStringLiteral("--keep"), QStringLiteral("0")}, "--keep"},
+        {{QStringLiteral("--database"), existing, QStringLiteral("--backup-into"), QStringLiteral("/tmp/b"), QStringLiteral("--keep"), QStringLiteral("x")}, "--keep"},
+        {{QStringLiteral("--database"), existing, QStringLiteral("--backup"), QStringLiteral("/tmp/x.fbk"), QStringLiteral("--keep"), QStringLiteral("2")}, "--backup-into"},
+        {{QStringLiteral("--database"), existing, QStringLiteral("--backup"), QStringLiteral("/tmp/x.fbk"), QStringLiteral("--without-manifest")}, "--restore"},
+        {{QStringLiteral("--database"), existing, QStringLiteral("--upgrade"), QStringLiteral("--verbose")}, "--verbose"},
+        {{QStringLiteral("--backup-into"), QStringLiteral("/tmp/b")}, "--database"},
+        {{QStringLiteral("--database"), existing, QStringLiteral("--backup"), QStringLiteral("/tmp/x.fbk"), QStringLiteral("--backup-into"), QStringLiteral("/tmp/b")}, "together"},
     };
     for (const Case& c : cases) {
         const Outcome r = vandor(c.args);
@@ -104,7 +111,8 @@ TEST(AdminCommands, HelpAndVersionAnswerOnStandardOutput)
     ASSERT_TRUE(p.waitForFinished(30000));
     EXPECT_EQ(p.exitCode(), 0);
     const QString help = QString::fromUtf8(p.readAllStandardOutput());
-    for (const char* option : {"--database", "--create", "--admin-user", "--admin-password-file", "--upgrade", "--backup", "--restore", "--version"})
+    for (const char* option : {"--database", "--create", "--admin-user", "--admin-password-file", "--upgrade", "--backup", "--backup-into", "--keep", "--restore",
+                               "--without-manifest", "--verbose", "--log", "--version"})
         EXPECT_TRUE(help.contains(QLatin1String(option))) << option;
     p.start(QStringLiteral(VANDOR_BINARY), {QStringLiteral("--version")});
     ASSERT_TRUE(p.waitForFinished(30000));

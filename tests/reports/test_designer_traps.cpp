@@ -211,6 +211,18 @@ TEST_F(TrapsTest, AColumnDraggedFromTheDataTreeBecomesABoundTextWhereDropped)
     ASSERT_TRUE(drop(QStringLiteral("frxpat"), QStringLiteral("HIST"), QPointF(10, 10)));
     EXPECT_EQ(d.layout().bands[0].objects.last().text, QStringLiteral("[frxpat.\"HIST\"]"));
     EXPECT_TRUE(d.layout().bands[0].objects.last().stretch);
+    // A note put into a text by a double click makes it grow too.
+    d.addObjectInFreeSpace(0, ObjectKind::Text);
+    ASSERT_FALSE(d.layout().bands[0].objects.last().stretch);
+    QTreeWidgetItem* note = nullptr;
+    const QTreeWidgetItem* patients = d.fieldTree()->findItems(QStringLiteral("frxpat"), Qt::MatchExactly).value(0);
+    for (int i = 0; patients && i < patients->childCount(); ++i)
+        if (patients->child(i)->text(0) == QLatin1String("HIST"))
+            note = patients->child(i);
+    ASSERT_TRUE(note);
+    emit d.fieldTree()->itemDoubleClicked(note, 0);
+    EXPECT_EQ(d.layout().bands[0].objects.last().text, QStringLiteral("[frxpat.\"HIST\"]"));
+    EXPECT_TRUE(d.layout().bands[0].objects.last().stretch);
     d.hide();
 }
 

@@ -126,6 +126,8 @@ TEST_F(StretchTest, TheAuditTrailWithMultiLineEntriesHasNoOverlappingTexts)
     for (int i = 0; i < 6; ++i)
         exec(QStringLiteral("INSERT INTO UPDTRANS (ID, MID, ACCNO, ACCNAME, DEBIT, DESCR) VALUES (?, 1, 'B1', 'Bank One', 300, ?)"),
              {10 + i, QStringLiteral("Rent of the clinic for the month, with the charges of the building and its upkeep")});
+    exec(QStringLiteral("INSERT INTO PATIENTSD (DID, PID, ALLN, DDATE, PAY) VALUES (10, 1, 'Adam Khoury', ?, 1250.5)"),
+         {data::wallClock(QDate(2024, 3, 9))});
     core::Tf_audit audit;
     audit.BtnPrintClick();
     ASSERT_GE(m_shown.pageCount(), 1);
@@ -133,7 +135,12 @@ TEST_F(StretchTest, TheAuditTrailWithMultiLineEntriesHasNoOverlappingTexts)
     QStringList texts;
     for (int p = 0; p < m_shown.pageCount(); ++p)
         texts += m_shown.pageTexts(p);
-    EXPECT_TRUE(texts.join(QLatin1Char('\n')).contains(QStringLiteral("History line 20 of a long entry")));
+    const QString printed = texts.join(QLatin1Char('\n'));
+    EXPECT_TRUE(printed.contains(QStringLiteral("History line 20 of a long entry")));
+    // Recorded values print as the windows show them, not in the engine's own form.
+    EXPECT_TRUE(printed.contains(QStringLiteral("DDATE:  -> 09/03/2024"))) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("PAY:  -> 1250.5"))) << printed.toStdString();
+    EXPECT_FALSE(printed.contains(QStringLiteral("-MAR-2024")));
     const QString fault = firstFault(m_shown);
     EXPECT_TRUE(fault.isEmpty()) << fault.toStdString();
     EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(QLatin1Char('\n')).toStdString();

@@ -141,7 +141,7 @@ void picture(const QString& path, const QString& folder, const QString& language
         hub.hide();
     }
     if (wanted(QStringLiteral("Tf_backup"))) {
-        // After a real backup of the demo practice, so the log and the result show.
+        // After a real backup of the demo practice, so the progress and the result show.
         QTemporaryDir backups;
         const QString file = backups.filePath(QStringLiteral("demo.fbk"));
         core::setModalRunner([&file](QDialog& d) {
