@@ -84,7 +84,7 @@ double importRows(int n, int round)
     }
     QElapsedTimer t;
     t.start();
-    const patients::ImportOutcome outcome = patients::importPatients(nullptr, grid);
+    const patients::ImportOutcome outcome = patients::importPatients(grid);
     const double ms = t.nsecsElapsed() / 1e6;
     if (outcome.imported != n)
         throw std::runtime_error("the import lost rows");

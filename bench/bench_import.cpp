@@ -200,9 +200,9 @@ int main(int argc, char** argv)
         patients::ImportGrid grid(1, 1);
         grid.setSheet(patients::readWorkbook(workbook));
         const double readMs = t.nsecsElapsed() / 1e6;
-        const patients::ImportOutcome outcome = patients::importPatients(nullptr, grid);
+        const patients::ImportOutcome outcome = patients::importPatients(grid);
         const double program = t.nsecsElapsed() / 1e6;
-        if (outcome.imported != rows || !outcome.failedRows.isEmpty()) {
+        if (outcome.imported != rows || !outcome.failedRows().isEmpty()) {
             err << "bench_import: the program imported " << outcome.imported << " of " << rows << " rows\n";
             return 1;
         }

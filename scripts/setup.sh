@@ -11,6 +11,7 @@ packages=(
   libsodium-dev libfreexl-dev libzip-dev libgtest-dev libgmock-dev
   fonts-dejavu-core fonts-noto-core xvfb xauth poppler-utils
   dpkg-dev desktop-file-utils appstream systemd
+  libreoffice-calc-nogui
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -17,6 +17,7 @@
 #include "core/window_fitting.h"
 #include "core/window_registry.h"
 #include "data/engine_shutdown.h"
+#include "patients/import_command.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -44,12 +45,16 @@ int main(int argc, char** argv)
 {
     const data::EngineShutdownAtExit engineShutdown;  // destroyed last, after the data module
     const core::CommandLine cmd = core::CommandLine::parse(argumentsOf(argc, argv));
-    if (cmd.endsAtOnce() || cmd.isAdminCommand()) {
+    if (cmd.endsAtOnce() || cmd.isAdminCommand() || !cmd.importFile.isEmpty()) {
         QCoreApplication app(argc, argv);
         QTextStream out(stdout);
         QTextStream err(stderr);
         if (cmd.endsAtOnce())
             return core::answerAtOnce(cmd, out, err);
+        if (!cmd.importFile.isEmpty()) {
+            QTextStream in(stdin);
+            return patients::runImportCommand(cmd, in, out, err);
+        }
         return core::runAdminCommand(cmd, out, err);
     }
 

@@ -38,6 +38,8 @@ struct Options {
     QCommandLineOption withoutManifest{QStringLiteral("without-manifest"), QStringLiteral("Restore a backup that has no manifest (made by hand); its content cannot be checked.")};
     QCommandLineOption verbose{QStringLiteral("verbose"), QStringLiteral("Show the engine's own lines of a backup or restore.")};
     QCommandLineOption log{QStringLiteral("log"), QStringLiteral("Append the engine's own lines of a backup or restore to FILE."), QStringLiteral("FILE")};
+    QCommandLineOption import{QStringLiteral("import"), QStringLiteral("Import the patient list FILE (.xls, .xlsx, .ods or .csv) into the database at --database, as the import window does; prints the summary. Exits 0 when every row was stored, 1 when some were not, 2 for a wrong use."), QStringLiteral("FILE")};
+    QCommandLineOption passwordFile{QStringLiteral("password-file"), QStringLiteral("A file holding the password of the user --import logs in as (else the first line of standard input)."), QStringLiteral("FILE")};
     QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help and exit.")};
     QCommandLineOption version{QStringLiteral("version"), QStringLiteral("Show the version and exit.")};
 
@@ -46,7 +48,7 @@ struct Options {
         parser.setApplicationDescription(QStringLiteral("Karvel: patients, consultations, appointments and accounts of a practice."));
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
         parser.addOptions({database, create, adminUser, adminPasswordFile, upgrade, backup, backupInto, keep, restore,
-                           withoutManifest, verbose, log, help, version});
+                           withoutManifest, verbose, log, import, passwordFile, help, version});
     }
 };
 
@@ -82,12 +84,20 @@ CommandLine CommandLine::parse(const QStringList& args)
         c.keep = o.parser.value(o.keep).toInt(&keepIsNumber);
     c.adminUser = o.parser.value(o.adminUser);
     c.adminPasswordFile = o.parser.value(o.adminPasswordFile);
+    c.importFile = o.parser.value(o.import);
+    c.passwordFile = o.parser.value(o.passwordFile);
     const bool adminOption = o.parser.isSet(o.adminUser) || o.parser.isSet(o.adminPasswordFile);
     const int commands = int(c.create) + int(c.upgrade) + int(o.parser.isSet(o.backup)) + int(o.parser.isSet(o.backupInto))
-        + int(o.parser.isSet(o.restore));
+        + int(o.parser.isSet(o.restore)) + int(o.parser.isSet(o.import));
     const bool backupOrRestore = o.parser.isSet(o.backup) || o.parser.isSet(o.backupInto) || o.parser.isSet(o.restore);
     if (commands > 1)
-        c.error = QStringLiteral("--create, --upgrade, --backup, --backup-into and --restore cannot be used together");
+        c.error = QStringLiteral("--create, --upgrade, --backup, --backup-into, --restore and --import cannot be used together");
+    else if (o.parser.isSet(o.import) && c.importFile.isEmpty())
+        c.error = QStringLiteral("--import needs a value");
+    else if (o.parser.isSet(o.import) && c.database.isEmpty())
+        c.error = QStringLiteral("--import needs --database LOCATION");
+    else if (o.parser.isSet(o.passwordFile) && c.importFile.isEmpty())
+        c.error = QStringLiteral("--password-file goes with --import");
     else if (!keepIsNumber || c.keep < 0 || (o.parser.isSet(o.keep) && c.keep == 0))
         c.error = QStringLiteral("--keep needs a number of backups, 1 or more");
     else if (o.parser.isSet(o.keep) && !o.parser.isSet(o.backupInto))
@@ -130,6 +140,7 @@ QString CommandLine::helpText()
                       "  vandor --database LOCATION --backup FILE\n"
                       "  vandor --database LOCATION --backup-into FOLDER --keep 14\n"
                       "  vandor --restore FILE --database NEWLOCATION\n"
+                      "  vandor --database LOCATION --import FILE --password-file FILE\n"
                       "\nA backup or restore shows a short progress and one line of result; its exit status\n"
                       "is 0 only when the result was verified. Each backup has its manifest beside it\n"
                       "(FILE.manifest: the tables' row counts and the file's checksum).\n");
@@ -209,7 +220,7 @@ int runAdminCommand(const CommandLine& cmd, QTextStream& out, QTextStream& err)
 {
     DatabaseSettings settings = DatabaseSettings::load();
     settings.location = cmd.database;
-    try {
+    return runReportingFailures(err, [&]() -> int {
         if (cmd.create) {
             QFile f(cmd.adminPasswordFile);
             if (!f.open(QIODevice::ReadOnly)) {
@@ -226,10 +237,12 @@ int runAdminCommand(const CommandLine& cmd, QTextStream& out, QTextStream& err)
         }
         if (!cmd.restoreFile.isEmpty()) {
             CommandWatch watch(cmd, out);
-            if (cmd.withoutManifest && !readManifest(cmd.restoreFile))
+            const bool unchecked = cmd.withoutManifest && !readManifest(cmd.restoreFile);
+            if (unchecked)
                 err << "vandor: warning: " << cmd.restoreFile << " has no manifest; its content cannot be checked\n" << Qt::flush;
             const TableRows rows = restorePractice(settings, cmd.restoreFile, cmd.withoutManifest, watch.watch());
-            out << "vandor: restored " << cmd.restoreFile << " into " << settings.location << " and verified: " << rowsOf(rows) << "\n";
+            out << "vandor: restored " << cmd.restoreFile << " into " << settings.location
+                << (unchecked ? " without a manifest to check it against: " : " and verified against its manifest: ") << rowsOf(rows) << "\n";
             return 0;
         }
         if (DatabaseSettings::isLocalFile(settings.location) && !QFileInfo::exists(settings.location)) {
@@ -254,6 +267,13 @@ int runAdminCommand(const CommandLine& cmd, QTextStream& out, QTextStream& err)
         m.openOptions();
         m.upgradeSchema();
         return 0;
+    });
+}
+
+int runReportingFailures(QTextStream& err, const std::function<int()>& work)
+{
+    try {
+        return work();
     } catch (const MissingManifest& e) {
         err << "vandor: " << oneLine(e.message()) << " Restore it anyway with --without-manifest.\n";
     } catch (const StartupError& e) {

@@ -8,10 +8,15 @@
 //                                       the newest N (the nightly backup of a server)
 //   --restore FILE --database NEWLOC [--without-manifest]   restore a backup into a new database
 //   --verbose, --log FILE               the engine's own lines on the output or into a file
+//   --database LOCATION --import FILE [--password-file FILE]
+//                                       import a patient list as the import window's Finish
+//                                       does, logged in with the password in the file (or
+//                                       the first line of standard input)
 //   --help, --version
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QTextStream;
 
@@ -30,6 +35,8 @@ struct CommandLine {
     QString logFile;
     QString adminUser;
     QString adminPasswordFile;
+    QString importFile;
+    QString passwordFile;
     bool help = false;
     bool version = false;
     QString error;  // one line, empty when the options are sound
@@ -53,5 +60,9 @@ int answerAtOnce(const CommandLine& cmd, QTextStream& out, QTextStream& err);
 // only for a backup or restore that was verified) and writes the outcome (one line for a
 // failure) to err, a short progress and the one-line result of a backup or restore to out.
 int runAdminCommand(const CommandLine& cmd, QTextStream& out, QTextStream& err);
+
+// Runs a command's work and returns its status; what it throws is written to err on one
+// line, and the status is then 1.
+int runReportingFailures(QTextStream& err, const std::function<int()>& work);
 
 }  // namespace core

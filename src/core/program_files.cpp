@@ -21,22 +21,39 @@ QString programFile(const QString& name) { return QDir(programFolder()).filePath
 
 QString practiceFolder()
 {
-    const QString shipped = programFolder();
-    if (QFileInfo(shipped).isWritable())
-        return shipped;
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/vandor/templates");
 }
 
-QString practiceFile(const QString& name)
+QString practiceFile(const QString& name, const QString& shipped)
 {
     const QString edited = QDir(practiceFolder()).filePath(name);
-    return QFileInfo::exists(edited) ? edited : programFile(name);
+    return QFileInfo::exists(edited) ? edited : QDir(shipped).filePath(name);
 }
 
-QString writablePath(const QString& path)
+namespace {
+
+QString realPath(const QString& path)
+{
+    const QFileInfo f(path);
+    const QString canonical = f.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(f.absoluteFilePath()) : canonical;
+}
+
+bool isInside(const QString& path, const QString& folder)
+{
+    if (folder.isEmpty())
+        return false;
+    const QString relative = QDir(realPath(folder)).relativeFilePath(realPath(path));
+    return relative != QLatin1String("..") && !relative.startsWith(QLatin1String("../")) && !QDir::isAbsolutePath(relative);
+}
+
+}  // namespace
+
+QString writablePath(const QString& path, const QString& shipped)
 {
     const QFileInfo file(path);
-    if (file.exists() ? file.isWritable() : QFileInfo(file.absolutePath()).isWritable())
+    const bool writable = file.exists() ? file.isWritable() : QFileInfo(file.absolutePath()).isWritable();
+    if (writable && !isInside(path, shipped))
         return path;
     const QDir folder(practiceFolder());
     folder.mkpath(QStringLiteral("."));

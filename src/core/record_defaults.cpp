@@ -3,7 +3,9 @@
 #include "core/p_modul.h"
 
 #include "data/amount.h"
+#include "data/data_error.h"
 #include "data/field.h"
+#include "data/stored_text.h"
 
 #include <QDate>
 #include <QTime>
@@ -32,9 +34,19 @@ void Tmodul::attachHooks()
         ds.field(QStringLiteral("SEX")).setString(QStringLiteral("MALE"));
     };
     qpatients->beforePost = [](Dataset& ds) {
-        ds.field(QStringLiteral("ALLN")).setString(ds.field(QStringLiteral("FIRSTN")).asString() + QLatin1Char(' ') +
-                                                   ds.field(QStringLiteral("MIDDLEN")).asString() + QLatin1Char(' ') +
-                                                   ds.field(QStringLiteral("LASTN")).asString());
+        // The full name is built from the names typed: a character the database cannot
+        // hold is refused in the name it was typed into, not in the name built from it.
+        QStringList parts;
+        for (const char* name : {"FIRSTN", "MIDDLEN", "LASTN"}) {
+            const QString column = QLatin1String(name);
+            const data::FieldDef* def = ds.fieldDef(column);
+            try {
+                parts.append(data::storedText(ds.field(column).asString(), def && !def->label.isEmpty() ? def->label : column));
+            } catch (data::DataError& e) {
+                throw e.setColumn(column);
+            }
+        }
+        ds.field(QStringLiteral("ALLN")).setString(parts.join(QLatin1Char(' ')));
         if (ds.field(QStringLiteral("FILENO")).asString().trimmed().isEmpty())
             ds.field(QStringLiteral("FILENO")).setString(QString::number(ds.field(QStringLiteral("PID")).asInteger()));
     };

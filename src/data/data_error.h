@@ -21,6 +21,14 @@ public:
     // The database could not be reached: the server stopped, the network failed, or the
     // database was shut down.
     bool connectionLost() const { return m_connectionLost; }
+    // The database could not write or read its files (a full disk, a failing device):
+    // whatever comes next fails the same way until someone sees to it.
+    bool storageFailed() const { return m_storageFailed; }
+    DataError& setStorageFailed()
+    {
+        m_storageFailed = true;
+        return *this;
+    }
     // The column the refusal is about (a value it cannot hold, a value it must have);
     // empty when it is about no one column.
     QString column() const { return m_column; }
@@ -35,6 +43,7 @@ private:
     QString m_statement;
     int m_engineCode;
     bool m_connectionLost;
+    bool m_storageFailed = false;
     QString m_column;
 };
 

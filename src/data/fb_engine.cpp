@@ -187,7 +187,13 @@ DataError toDataError(const FbException& e, const QString& statement)
         ++g_losses;
         return DataError(connectionLostText(engineText(e)), statement, code, true);
     }
-    return DataError(engineText(e), statement, code);
+    DataError error(engineText(e), statement, code);
+    for (const intptr_t* p = v; p && *p != isc_arg_end;) {
+        if (*p == isc_arg_gds && (p[1] == isc_io_error || p[1] == isc_sys_request))
+            error.setStorageFailed();
+        p += *p == isc_arg_cstring ? 3 : 2;
+    }
+    return error;
 }
 
 quint64 connectionLosses() { return g_losses.load(); }

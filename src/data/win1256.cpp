@@ -53,7 +53,24 @@ char16_t twin(char16_t c)
 
 bool isPresentationForm(char16_t c) { return (c >= 0xFB50 && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF); }
 
+// Marks set over or under Arabic letters (the small alef above, Quranic signs, the
+// extended harakat); the code page holds the eight common harakat only.
+bool isArabicMark(char16_t c)
+{
+    return ((c >= 0x0610 && c <= 0x061A) || (c >= 0x064B && c <= 0x065F) || c == 0x0670 || (c >= 0x06D6 && c <= 0x06ED) ||
+            (c >= 0x08D3 && c <= 0x08FF)) &&
+           QChar::category(c) == QChar::Mark_NonSpacing;
+}
+
 }  // namespace
+
+bool dropsMarks(const QString& text)
+{
+    for (const QChar ch : text)
+        if (isArabicMark(ch.unicode()) && !encodable(ch.unicode()))
+            return true;
+    return false;
+}
 
 QString fold(const QString& text)
 {
@@ -67,6 +84,9 @@ QString fold(const QString& text)
             out += QChar(char16_t(u'0' + (c - 0x06F0)));
         } else if (c < 0x80 || encodable(c)) {
             out += ch;
+        } else if (isArabicMark(c)) {
+            // A mark the code page lacks goes; the letter under it stays.
+            continue;
         } else if (const char16_t t = twin(c)) {
             out += QChar(t);
         } else if (isPresentationForm(c)) {

@@ -13,8 +13,11 @@ QByteArray encode(const QString& text);
 
 // Text as the database should store it: Arabic-Indic and extended Arabic-Indic digits
 // become 0-9, and letters the code page lacks but holds a twin of become that twin
-// (Farsi yeh as yeh, presentation forms as their letters). Other characters stay.
+// (Farsi yeh as yeh, presentation forms as their letters), and Arabic marks it lacks
+// (the small alef above, Quranic signs) go, their letters kept. Other characters stay.
 QString fold(const QString& text);
+// Whether fold drops a mark from the text.
+bool dropsMarks(const QString& text);
 // Where the first character the code page cannot hold begins, or -1.
 qsizetype firstUnencodable(const QString& text);
 

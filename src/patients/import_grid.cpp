@@ -3,6 +3,7 @@
 
 #include "core/language.h"
 
+#include <QColor>
 #include <QFont>
 #include <QMimeData>
 #include <QPalette>
@@ -12,7 +13,7 @@
 namespace patients {
 
 ImportGrid::ImportGrid(int rows, int columns, QObject* parent)
-    : QAbstractTableModel(parent), m_rows(std::max(rows, 1)), m_missing(m_rows.size()), m_columns(std::max(columns, 1))
+    : QAbstractTableModel(parent), m_rows(std::max(rows, 1)), m_marks(m_rows.size()), m_columns(std::max(columns, 1))
 {
 }
 
@@ -22,10 +23,13 @@ void ImportGrid::setSheet(const SheetCells& sheet)
     m_rows = sheet.rows;
     if (m_rows.isEmpty())
         m_rows.resize(1);
-    m_missing = QVector<QList<int>>(m_rows.size());
+    m_marks = QVector<RowMarks>(m_rows.size());
     for (const QPoint& p : sheet.missingResults)
-        if (p.y() >= 0 && p.y() < m_missing.size())
-            m_missing[p.y()].append(p.x());
+        if (p.y() >= 0 && p.y() < m_marks.size())
+            m_marks[p.y()].missing.append(p.x());
+    for (const auto& [p, date] : sheet.dates)
+        if (p.y() >= 0 && p.y() < m_marks.size())
+            m_marks[p.y()].dates.insert(p.x(), date);
     m_columns = std::max(sheet.columns, 1);
     endResetModel();
 }
@@ -38,8 +42,10 @@ void ImportGrid::setCell(int row, int column, const QString& text)
     while (r.size() <= column)
         r.append(QString());
     r[column] = text;
-    if (row < m_missing.size())
-        m_missing[row].removeAll(column);
+    if (row < m_marks.size()) {
+        m_marks[row].missing.removeAll(column);
+        m_marks[row].dates.remove(column);
+    }
     const QModelIndex i = index(row, column);
     emit dataChanged(i, i);
 }
@@ -54,9 +60,16 @@ QVariant ImportGrid::data(const QModelIndex& index, int role) const
         return {};
     if (role == Qt::DisplayRole || role == Qt::EditRole)
         return cell(index.row(), index.column());
-    if (role == Qt::ToolTipRole && m_missing.value(index.row()).contains(index.column()))
-        return core::isEnglishUser() ? QStringLiteral("A formula saved without its value")
-                                     : QStringLiteral("صيغة حُفظت بلا قيمتها");
+    const bool untrusted = m_marks.value(index.row()).missing.contains(index.column());
+    if (role == Qt::ToolTipRole && untrusted)
+        return core::isEnglishUser() ? QStringLiteral("A formula saved without a value that can be trusted: type the value")
+                                     : QStringLiteral("صيغة حُفظت بلا قيمة يوثق بها: اكتب القيمة");
+    if (role == Qt::BackgroundRole && untrusted)
+        return QColor(255, 200, 120);  // marked until the cell is typed into
+    const QDate date = cellDate(index.row(), index.column());
+    if (role == Qt::ToolTipRole && date.isValid())
+        return (core::isEnglishUser() ? QStringLiteral("The date held: %1") : QStringLiteral("التاريخ المحفوظ: %1"))
+            .arg(date.toString(QStringLiteral("dd/MM/yyyy")));
     if (index.row() == 0 && role == Qt::FontRole) {  // the header row
         QFont f;
         f.setBold(true);
@@ -100,7 +113,7 @@ bool ImportGrid::insertRows(int row, int count, const QModelIndex& parent)
         return false;
     beginInsertRows(parent, row, row + count - 1);
     m_rows.insert(row, count, QStringList());
-    m_missing.insert(row, count, QList<int>());
+    m_marks.insert(row, count, RowMarks());
     endInsertRows();
     return true;
 }
@@ -111,7 +124,7 @@ bool ImportGrid::removeRows(int row, int count, const QModelIndex& parent)
         return false;
     beginRemoveRows(parent, row, row + count - 1);
     m_rows.remove(row, count);
-    m_missing.remove(row, count);
+    m_marks.remove(row, count);
     endRemoveRows();
     return true;
 }
@@ -141,10 +154,35 @@ QVector<QStringList> ImportGrid::rowsFromText(const QString& text)
 namespace {
 
 // Alongside the text of dragged rows: for each row, the columns whose formula has no
-// stored result, so that a row moved inside the grid keeps being reported.
-const QString kMissingMime = QStringLiteral("application/x-vandor-missing-results");
+// result to trust and the dates its cells hold, so that a row moved inside the grid keeps
+// them.
+const QString kMarksMime = QStringLiteral("application/x-vandor-import-marks");
 
 }  // namespace
+
+// "1,3|6=1980-03-12,7=..." : the untrusted columns, then the dated ones.
+QString ImportGrid::marksText(const RowMarks& marks)
+{
+    QStringList missing, dates;
+    for (int c : marks.missing)
+        missing.append(QString::number(c));
+    for (auto it = marks.dates.cbegin(); it != marks.dates.cend(); ++it)
+        dates.append(QString::number(it.key()) + QLatin1Char('=') + it.value().toString(Qt::ISODate));
+    return missing.join(QLatin1Char(',')) + QLatin1Char('|') + dates.join(QLatin1Char(','));
+}
+
+ImportGrid::RowMarks ImportGrid::marksFromText(const QString& text)
+{
+    RowMarks marks;
+    for (const QString& c : text.section(QLatin1Char('|'), 0, 0).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        marks.missing.append(c.toInt());
+    for (const QString& d : text.section(QLatin1Char('|'), 1).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QDate date = QDate::fromString(d.section(QLatin1Char('='), 1), Qt::ISODate);
+        if (date.isValid())
+            marks.dates.insert(d.section(QLatin1Char('='), 0, 0).toInt(), date);
+    }
+    return marks;
+}
 
 QStringList ImportGrid::mimeTypes() const { return {QStringLiteral("text/plain")}; }
 
@@ -155,17 +193,14 @@ QMimeData* ImportGrid::mimeData(const QModelIndexList& indexes) const
         if (i.isValid())
             rows.insert(i.row());
     QVector<QStringList> picked;
-    QStringList missing;
+    QStringList marks;
     for (int r : rows) {
         picked.append(m_rows.value(r));
-        QStringList columns;
-        for (int c : m_missing.value(r))
-            columns.append(QString::number(c));
-        missing.append(columns.join(QLatin1Char(',')));
+        marks.append(marksText(m_marks.value(r)));
     }
     auto* mime = new QMimeData;
     mime->setText(rowsToText(picked));
-    mime->setData(kMissingMime, missing.join(QLatin1Char('\n')).toUtf8());
+    mime->setData(kMarksMime, marks.join(QLatin1Char('\n')).toUtf8());
     return mime;
 }
 
@@ -195,14 +230,10 @@ bool ImportGrid::dropMimeData(const QMimeData* data, Qt::DropAction action, int 
         endInsertColumns();
     }
     beginInsertRows({}, at, at + int(rows.size()) - 1);
-    const QStringList missing = QString::fromUtf8(data->data(kMissingMime)).split(QLatin1Char('\n'));
+    const QStringList marks = QString::fromUtf8(data->data(kMarksMime)).split(QLatin1Char('\n'));
     for (int k = 0; k < rows.size(); ++k) {
         m_rows.insert(at + k, rows[k]);
-        QList<int> columns;
-        if (missing.size() == rows.size())
-            for (const QString& c : missing[k].split(QLatin1Char(','), Qt::SkipEmptyParts))
-                columns.append(c.toInt());
-        m_missing.insert(at + k, columns);
+        m_marks.insert(at + k, marks.size() == rows.size() ? marksFromText(marks[k]) : RowMarks());
     }
     endInsertRows();
     return true;

@@ -5,6 +5,8 @@
 #include "patients/import_workbook.h"
 
 #include <QAbstractTableModel>
+#include <QDate>
+#include <QHash>
 #include <QStringList>
 #include <QVector>
 
@@ -19,9 +21,12 @@ public:
     void setSheet(const SheetCells& sheet);
     QString cell(int row, int column) const { return m_rows.value(row).value(column); }
     void setCell(int row, int column, const QString& text);
-    // Whether a cell of the row held a formula saved without its result (and has not been
-    // typed into since).
-    bool missingResult(int row) const { return !m_missing.value(row).isEmpty(); }
+    // Whether a cell of the row held a formula saved without a result to trust (and has
+    // not been typed into since).
+    bool missingResult(int row) const { return !m_marks.value(row).missing.isEmpty(); }
+    // The date a cell held in the workbook (invalid when it held none, or has been typed
+    // into since): it counts, not the text it is shown as.
+    QDate cellDate(int row, int column) const { return m_marks.value(row).dates.value(column); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -47,8 +52,16 @@ public:
     static QVector<QStringList> rowsFromText(const QString& text);
 
 private:
+    // What the workbook told of a row's cells beyond their text.
+    struct RowMarks {
+        QList<int> missing;      // the columns whose formula has no result to trust
+        QHash<int, QDate> dates;  // the columns holding a date, with it
+    };
+    static QString marksText(const RowMarks& marks);
+    static RowMarks marksFromText(const QString& text);
+
     QVector<QStringList> m_rows;
-    QVector<QList<int>> m_missing;  // by row: the columns whose formula has no stored result
+    QVector<RowMarks> m_marks;  // by row
     int m_columns;
 };
 

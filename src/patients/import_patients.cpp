@@ -2,7 +2,6 @@
 #include "patients/import_patients.h"
 
 #include "core/language.h"
-#include "core/modal.h"
 #include "core/duplicate_index.h"
 #include "core/p_modul.h"
 #include "data/connection.h"
@@ -35,14 +34,16 @@ void setText(data::Dataset& ds, const char* column, const QString& text)
     ds.field(QLatin1String(column)).setString(size > 0 && stored.size() > size ? stored.left(size) : stored);
 }
 
-// False when the row has a birth date that could not be read.
+// False when the row has a birth date that could not be read. A cell that held a date
+// in the workbook gives that date, whatever its text shows.
 bool fillRow(data::Dataset& ds, const ImportGrid& grid, int row)
 {
     bool dated = true;
     for (int c = 0; c < int(std::size(kTargets)); ++c) {
         const QString text = grid.cell(row, c).trimmed();
         if (c == kBirthDateColumn) {
-            const QDate date = importDate(text);
+            const QDate held = grid.cellDate(row, c);
+            const QDate date = held.isValid() ? held : importDate(text);
             if (date.isValid())
                 ds.field(QLatin1String(kTargets[c])).setDate(date);
             else if (!text.isEmpty())
@@ -54,15 +55,32 @@ bool fillRow(data::Dataset& ds, const ImportGrid& grid, int row)
     return dated;
 }
 
-QString rowFailureText(int shownRow, const QString& fileNo, const QString& reason)
+// Whether folding the row's text drops marks the database cannot hold.
+bool dropsMarks(const ImportGrid& grid, int row)
 {
-    const QString where = core::isEnglishUser()
-                              ? QStringLiteral("Row %1, file number \"%2\":").arg(shownRow).arg(fileNo)
-                              : QStringLiteral("السطر %1، رقم الملف \"%2\":").arg(shownRow).arg(fileNo);
-    return QStringLiteral("Error \n") + where + QLatin1Char('\n') + reason;
+    for (int c = 0; c < int(std::size(kTargets)); ++c)
+        if (c != kBirthDateColumn && data::win1256::dropsMarks(grid.cell(row, c)))
+            return true;
+    return false;
+}
+
+// A reason on one line, as the summary lists it.
+QString oneLine(const QString& text)
+{
+    QString t = text.simplified();
+    constexpr int kLongest = 300;
+    return t.size() > kLongest ? t.left(kLongest) + QStringLiteral("...") : t;
 }
 
 }  // namespace
+
+QList<int> ImportOutcome::failedRows() const
+{
+    QList<int> rows;
+    for (const Failure& f : failures)
+        rows.append(f.row);
+    return rows;
+}
 
 QDate importDate(const QString& text)
 {
@@ -74,7 +92,8 @@ QDate importDate(const QString& text)
     if (!timePart.isEmpty() && !QTime::fromString(timePart, QStringLiteral("h:mm:ss")).isValid() &&
         !QTime::fromString(timePart, QStringLiteral("h:mm")).isValid())
         return {};
-    for (const char* f : {"dd/MM/yyyy", "d/M/yyyy", "yyyy-MM-dd"}) {
+    // The system's short date first, then the forms no reader can take otherwise.
+    for (const char* f : {"dd/MM/yyyy", "d/M/yyyy", "yyyy-MM-dd", "d.M.yyyy", "d-M-yyyy"}) {
         const QDate d = QDate::fromString(datePart, QLatin1String(f));
         if (d.isValid())
             return d;
@@ -82,7 +101,7 @@ QDate importDate(const QString& text)
     return {};
 }
 
-ImportOutcome importPatients(QWidget* parent, const ImportGrid& grid, const ImportProgress& progress)
+ImportOutcome importPatients(const ImportGrid& grid, const ImportProgress& progress)
 {
     data::Query* qp = core::modul->qpatients;
     data::Connection* db = qp->connection();
@@ -113,7 +132,32 @@ ImportOutcome importPatients(QWidget* parent, const ImportGrid& grid, const Impo
             core::modul->releaseNumbers(QStringLiteral("NEXTP"));
         }
     } batch{db};
+    // The rows of the open batch: counted as stored when it is committed.
     int inBatch = 0;
+    QList<int> batchUndated, batchFolded;
+    QList<ImportOutcome::Duplicate> batchDuplicates;
+    const auto commit = [&] {
+        db->commitWriteBatch();
+        outcome.imported += inBatch;
+        outcome.undatedRows += batchUndated;
+        outcome.foldedRows += batchFolded;
+        outcome.duplicates += batchDuplicates;
+        inBatch = 0;
+        batchUndated.clear();
+        batchFolded.clear();
+        batchDuplicates.clear();
+    };
+    // A fault that every row after it would meet: the open batch is lost with the
+    // database's write, and the import stops.
+    const auto stop = [&](int row, const QString& reason) {
+        db->rollbackWriteBatch();
+        outcome.fault = reason;
+        outcome.faultRow = row;
+    };
+    const auto reasonOf = [](const std::exception& e) {
+        const auto* dataError = dynamic_cast<const data::DataError*>(&e);
+        return oneLine(dataError ? saveFailureText(*dataError) : QString::fromUtf8(e.what()));
+    };
     for (int r = 1; r < grid.rowCount(); ++r) {
         if (progress && !progress(r - 1, total)) {
             outcome.stoppedBeforeRow = r + 1;
@@ -135,41 +179,41 @@ ImportOutcome importPatients(QWidget* parent, const ImportGrid& grid, const Impo
             qp->append();
             const bool dated = fillRow(*qp, grid, r);
             qp->post();
-            ++outcome.imported;
+            ++inBatch;
             if (!dated)
-                outcome.undatedRows.append(r + 1);
+                batchUndated.append(r + 1);
+            if (dropsMarks(grid, r))
+                batchFolded.append(r + 1);
             if (checking) {
                 const core::PatientKey added = patientKeyOf(*qp);
                 const QVector<core::PatientKey> like = index.find(added);
                 if (!like.isEmpty())
-                    outcome.duplicates.append({r + 1, added, like.first()});
+                    batchDuplicates.append({r + 1, added, like.first()});
                 index.add(added);
             }
-            if (++inBatch >= kImportBatchRows) {
-                db->commitWriteBatch();
-                inBatch = 0;
-            }
+            if (inBatch >= kImportBatchRows)
+                commit();
         } catch (const std::exception& e) {
             try {
                 qp->cancel();
             } catch (...) {
             }
-            outcome.failedRows.append(r + 1);
             const auto* dataError = dynamic_cast<const data::DataError*>(&e);
-            const QString reason =
-                dataError ? saveFailureText(*dataError) : QString::fromUtf8(e.what());
-            // The rows before it are saved before the message waits for the user.
-            try {
-                db->commitWriteBatch();
-                inBatch = 0;
-            } catch (...) {
+            if (dataError && (dataError->connectionLost() || dataError->storageFailed())) {
+                stop(r + 1, reasonOf(e));
+                break;
             }
-            core::message(parent, QMessageBox::Warning, QStringLiteral("Karvel"),
-                          rowFailureText(r + 1, grid.cell(r, 0).trimmed(), reason));
+            outcome.failures.append({r + 1, grid.cell(r, 0).trimmed(), reasonOf(e)});
         }
     }
-    db->commitWriteBatch();
-    if (progress && outcome.stoppedBeforeRow == 0)
+    if (outcome.fault.isEmpty()) {
+        try {
+            commit();
+        } catch (const std::exception& e) {
+            stop(grid.rowCount(), reasonOf(e));
+        }
+    }
+    if (progress && outcome.stoppedBeforeRow == 0 && outcome.fault.isEmpty())
         progress(total, total);
     return outcome;
 }
@@ -183,11 +227,32 @@ QString importSummaryText(const ImportOutcome& outcome)
         return out.join(QStringLiteral(", "));
     };
     const bool english = core::isEnglishUser();
+    // A message box holds a screenful; longer lists end with how many more there are.
+    constexpr int kShown = 40;
+    const auto more = [english](qsizetype n) {
+        return (english ? QStringLiteral("... and %1 more.") : QStringLiteral("... و %1 غيرها.")).arg(n);
+    };
     QString text = english ? QStringLiteral("Patients imported: %1.").arg(outcome.imported)
                            : QStringLiteral("عدد المرضى المستوردين: %1.").arg(outcome.imported);
-    if (!outcome.failedRows.isEmpty())
+    if (!outcome.fault.isEmpty())
+        text += QLatin1Char('\n') +
+                (english ? QStringLiteral("The import stopped at row %1, as no row after it can be stored: %2\n"
+                                          "The patients counted above are stored; the rows from row %1 on are not.")
+                         : QStringLiteral("توقف الاستيراد عند السطر %1 لأنه لا يمكن حفظ أي سطر بعده: %2\n"
+                                          "المرضى المعدودون أعلاه محفوظون، والسطور من السطر %1 فما بعده لم تحفظ."))
+                    .arg(outcome.faultRow)
+                    .arg(outcome.fault);
+    if (!outcome.failures.isEmpty()) {
         text += QLatin1Char('\n') + (english ? QStringLiteral("Rows not imported: %1.") : QStringLiteral("سطور لم تستورد: %1."))
-                                        .arg(list(outcome.failedRows));
+                                        .arg(list(outcome.failedRows().mid(0, kShown)));
+        for (const ImportOutcome::Failure& f : outcome.failures.mid(0, kShown))
+            text += QLatin1Char('\n') + (english ? QStringLiteral("Row %1, file number \"%2\": %3")
+                                                 : QStringLiteral("السطر %1، رقم الملف \"%2\": %3"))
+                                            .arg(f.row)
+                                            .arg(f.fileNo, f.reason);
+        if (outcome.failures.size() > kShown)
+            text += QLatin1Char('\n') + more(outcome.failures.size() - kShown);
+    }
     if (!outcome.skippedRows.isEmpty())
         text += QLatin1Char('\n') + (english ? QStringLiteral("Rows skipped (no file number): %1.")
                                              : QStringLiteral("سطور تم تجاوزها (بدون رقم ملف): %1."))
@@ -197,11 +262,19 @@ QString importSummaryText(const ImportOutcome& outcome)
                                              : QStringLiteral("سطور استوردت بدون تاريخ ميلاد (تعذرت قراءته): %1."))
                                         .arg(list(outcome.undatedRows));
     if (!outcome.missingResultRows.isEmpty())
-        text += QLatin1Char('\n') + (english ? QStringLiteral("Rows with a formula saved without its value (recalculate and "
-                                                              "save the file in its spreadsheet program): %1.")
-                                             : QStringLiteral("سطور فيها صيغة حُفظت بلا قيمتها (أعد الحساب في برنامج "
-                                                              "الجداول واحفظ الملف): %1."))
+        text += QLatin1Char('\n') + (english ? QStringLiteral("Rows with a formula saved without a value that can be trusted "
+                                                              "(the cell was left empty; recalculate and save the file in its "
+                                                              "spreadsheet program, or type the value in the grid): %1.")
+                                             : QStringLiteral("سطور فيها صيغة حُفظت بلا قيمة يوثق بها (تُركت الخلية فارغة؛ أعد "
+                                                              "الحساب في برنامج الجداول واحفظ الملف، أو اكتب القيمة في "
+                                                              "الجدول): %1."))
                                             .arg(list(outcome.missingResultRows));
+    if (!outcome.foldedRows.isEmpty())
+        text += QLatin1Char('\n') + (english ? QStringLiteral("Rows whose names lost marks the database cannot hold "
+                                                              "(such as the small alef above; the letters are kept): %1.")
+                                             : QStringLiteral("سطور حُذفت من أسمائها علامات لا تحفظها قاعدة البيانات "
+                                                              "(مثل الألف الخنجرية؛ الحروف باقية): %1."))
+                                            .arg(list(outcome.foldedRows));
     if (outcome.stoppedBeforeRow > 0)
         text += QLatin1Char('\n') + (english ? QStringLiteral("The import was stopped before row %1.")
                                              : QStringLiteral("تم إيقاف الاستيراد قبل السطر %1."))
@@ -209,8 +282,7 @@ QString importSummaryText(const ImportOutcome& outcome)
     if (!outcome.duplicates.isEmpty()) {
         text += QLatin1Char('\n') + (english ? QStringLiteral("Patients that look like one registered already:")
                                              : QStringLiteral("مرضى يشبهون مريضاً مسجلاً من قبل:"));
-        // A message box holds a screenful; the Duplicates window lists them all.
-        constexpr int kShown = 40;
+        // The Duplicates window lists them all.
         for (const ImportOutcome::Duplicate& d : outcome.duplicates.mid(0, kShown))
             text += QLatin1Char('\n') + (english ? QStringLiteral("Row %1: %2 - like %3")
                                                  : QStringLiteral("السطر %1: %2 - يشبه %3"))

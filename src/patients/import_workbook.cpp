@@ -69,6 +69,7 @@ SheetCells readWorkbook(const QString& path)
     cells.columns = sheet.columns;
     cells.rows = std::move(sheet.rows);
     cells.missingResults = std::move(sheet.missingResults);
+    cells.dates = std::move(sheet.dates);
     return cells;
 }
 

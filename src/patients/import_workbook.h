@@ -1,8 +1,11 @@
 // Reading a workbook for the spreadsheet import: the active sheet's used range as the
-// text each cell shows, in place (the range's first row is row 0). The file is read by
+// text each cell shows, in place (the range's first row is row 0), and the dates that
+// date cells hold. Workbooks (.xls, .xlsx, .ods) and lists of values (.csv) are read. The file is read by
 // the reader program beside this one (vandor_workbook), under memory and time limits, so
 // that a damaged or hostile file ends only the reader.
 #pragma once
+#include <QDate>
+#include <QPair>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
@@ -28,8 +31,11 @@ QString incorrectWorkbookText();
 struct SheetCells {
     int columns = 0;
     QVector<QStringList> rows;
-    // Cells (x: column, y: row) holding a formula saved without its result: empty here.
+    // Cells (x: column, y: row) holding a formula saved without a result to trust (none,
+    // or a number for a formula making text): empty here.
     QVector<QPoint> missingResults;
+    // Cells holding a date (x: column, y: row), whatever their text shows.
+    QVector<QPair<QPoint, QDate>> dates;
 
     int rowCount() const { return int(rows.size()); }
     QString cell(int row, int column) const { return rows.value(row).value(column); }

@@ -388,7 +388,7 @@ void Tf_brow::RzBitBtn7Click()
             progress.setMinimumDuration(500);
             progress.setAutoClose(false);
             progress.setAutoReset(false);
-            outcome = importPatients(this, window->grid(), [&progress](int done, int) {
+            outcome = importPatients(window->grid(), [&progress](int done, int) {
                 progress.setValue(done);
                 return !progress.wasCanceled();
             });
@@ -404,8 +404,7 @@ void Tf_brow::RzBitBtn7Click()
     }
     qp->enableControls();
     if (outcome)
-        core::message(this, outcome->failedRows.isEmpty() && outcome->stoppedBeforeRow == 0 ? QMessageBox::Information
-                                                                                          : QMessageBox::Warning,
+        core::message(this, outcome->complete() ? QMessageBox::Information : QMessageBox::Warning,
                       QStringLiteral("Karvel"), importSummaryText(*outcome));
 }
 

@@ -97,8 +97,10 @@ void TF_extdata2::BitBtn1Click()
     OpenDialog1.setObjectName(QStringLiteral("OpenDialog1"));
     OpenDialog1.setAcceptMode(QFileDialog::AcceptOpen);
     OpenDialog1.setFileMode(QFileDialog::ExistingFile);
-    OpenDialog1.setNameFilters({QStringLiteral("Excel Files (*.xls *.xlsx)"), QStringLiteral("Excel 97-2003 (*.xls)"),
-                                QStringLiteral("Excel Workbook (*.xlsx)")});
+    // Every kind the reader takes, together first, then each on its own.
+    OpenDialog1.setNameFilters({QStringLiteral("Excel Files (*.xls *.xlsx *.ods *.csv)"), QStringLiteral("Excel 97-2003 (*.xls)"),
+                                QStringLiteral("Excel Workbook (*.xlsx)"), QStringLiteral("OpenDocument Spreadsheet (*.ods)"),
+                                QStringLiteral("Comma-separated values (*.csv)")});
     OpenDialog1.setDefaultSuffix(QStringLiteral("xls"));
     if (core::showModal(OpenDialog1) != QDialog::Accepted)
         return;

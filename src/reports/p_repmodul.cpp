@@ -141,19 +141,12 @@ void Trepmodul::setProgramFolder(const QString& folder) { folderOverride() = fol
 
 QString Trepmodul::templatePath(const QString& templateFile)
 {
-    if (folderOverride().isEmpty())
-        return core::practiceFile(templateFile);
-    return QDir(programFolder()).filePath(templateFile);
+    return core::practiceFile(templateFile, programFolder());
 }
 
 QStringList Trepmodul::templateFolders()
 {
-    if (!folderOverride().isEmpty())
-        return {folderOverride()};
-    QStringList folders{core::practiceFolder()};
-    if (!folders.contains(core::programFolder()))
-        folders << core::programFolder();
-    return folders;
+    return {core::practiceFolder(), programFolder()};
 }
 
 void Trepmodul::run(const QString& templateFile, core::ReportAction action, QWidget* parent, const DataViews& extra)

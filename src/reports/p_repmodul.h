@@ -54,6 +54,8 @@ public:
     // The folder templates are read from: the program's folder (tests may point it elsewhere).
     static QString programFolder();
     static void setProgramFolder(const QString& folder);
+    // A template as the practice has it: its edited copy in the practice folder, else the
+    // program's own.
     static QString templatePath(const QString& templateFile);
     // Where templates are found: the practice's edited copies and the program's own.
     static QStringList templateFolders();

@@ -1384,7 +1384,7 @@ bool Tf_design::save()
             return false;
         path = dlg.selectedFiles().first();
     }
-    path = core::writablePath(path);  // an installed program keeps the practice's copy
+    path = core::writablePath(path, Trepmodul::programFolder());  // shipped templates stay as they came
     try {
         m_report.layout.save(path);
     } catch (const ReportError& e) {

@@ -112,7 +112,7 @@ TEST(AdminCommands, HelpAndVersionAnswerOnStandardOutput)
     EXPECT_EQ(p.exitCode(), 0);
     const QString help = QString::fromUtf8(p.readAllStandardOutput());
     for (const char* option : {"--database", "--create", "--admin-user", "--admin-password-file", "--upgrade", "--backup", "--backup-into", "--keep", "--restore",
-                               "--without-manifest", "--verbose", "--log", "--version"})
+                               "--without-manifest", "--verbose", "--log", "--import", "--password-file", "--version"})
         EXPECT_TRUE(help.contains(QLatin1String(option))) << option;
     p.start(QStringLiteral(VANDOR_BINARY), {QStringLiteral("--version")});
     ASSERT_TRUE(p.waitForFinished(30000));

@@ -266,6 +266,7 @@ TEST(BackupRestore, ABackupWithoutItsManifestRestoresOnlyWhenAskedWithAWarning)
     const Outcome r = vandor({QStringLiteral("--restore"), b.file, QStringLiteral("--database"), restored, QStringLiteral("--without-manifest")});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QLatin1String("warning")) && r.err.contains(b.file)) << r.err.toStdString();
+    EXPECT_FALSE(r.out.contains(QLatin1String("verified"))) << "nothing was there to verify against: " << r.out.toStdString();
     EXPECT_EQ(rowCounts(restored), rowCounts(b.database));
 }
 

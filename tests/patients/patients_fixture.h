@@ -1,13 +1,16 @@
 // Shared fixture of the registry's tests: a started data module on a fresh practice
 // database, a few patients, and a script of answers for the dialogs that the flows show.
 #pragma once
+#include "core/language.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
 #include "core/window_registry.h"
 #include "data/field.h"
+#include "patients/p_extdat2.h"
 #include "support/test_database.h"
 
 #include <QDialog>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <deque>
 #include <functional>
@@ -22,7 +25,7 @@ class RegistryTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_modul = testsupport::startModul(testsupport::freshPracticeDatabase());
+        m_modul = testsupport::startModul(practiceDatabase());
         core::setModalRunner([this](QDialog& d) {
             shown.push_back(d.objectName().isEmpty() ? QString::fromLatin1(d.metaObject()->className()) : d.objectName());
             if (auto* box = qobject_cast<QMessageBox*>(&d))
@@ -45,6 +48,8 @@ protected:
         m_modul.reset();
     }
 
+    // The database the test works on: a fresh practice unless the test puts it elsewhere.
+    virtual QString practiceDatabase() { return testsupport::freshPracticeDatabase(); }
     core::Tmodul& modul() { return *m_modul; }
     data::Query& qp() { return *m_modul->qpatients; }
 
@@ -64,6 +69,14 @@ protected:
         const auto row = m_modul->master->execute(sql, params);
         return row && !row->isEmpty() ? row->at(0).toString() : QString();
     }
+    // The logged-in user reads English from now on.
+    void useEnglish()
+    {
+        m_modul->master->execute(QStringLiteral("UPDATE USERSID SET ENG = 'English'"));
+        m_modul->USERSID->close();
+        m_modul->USERSID->open();
+        ASSERT_TRUE(core::isEnglishUser());
+    }
     int nextPatientNumber() { return scalar(QStringLiteral("SELECT NEXT_ FROM NEXTP")); }
     // PIDs of the rows qpatients lists, in order.
     QList<int> listed()
@@ -80,6 +93,20 @@ protected:
     {
         core::registerWindow(name, std::move(opener));
         registered << name;
+    }
+    // The import window as a user drives it from the browser's "Excel Import": "Open Excel
+    // File", the file dialog answered with path, "Finish"; then the closing summary.
+    void scriptImportOf(const QString& path)
+    {
+        answers.push_back([](QDialog& d) {
+            dynamic_cast<TF_extdata2&>(d).BitBtn1Click();
+            return int(QDialog::Accepted);
+        });
+        answers.push_back([path](QDialog& d) {
+            dynamic_cast<QFileDialog&>(d).selectFile(path);
+            return int(QDialog::Accepted);
+        });
+        answers.push_back(button(QMessageBox::Ok));
     }
     static Answer accept() { return [](QDialog&) { return int(QDialog::Accepted); }; }
     static Answer reject() { return [](QDialog&) { return int(QDialog::Rejected); }; }

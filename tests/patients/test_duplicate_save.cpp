@@ -41,13 +41,6 @@ protected:
         return [button](QDialog&) { return int(button); };
     }
     int patients() { return scalar(QStringLiteral("SELECT COUNT(*) FROM PATIENTS")); }
-    void useEnglish()
-    {
-        modul().master->execute(QStringLiteral("UPDATE USERSID SET ENG = 'English'"));
-        modul().USERSID->close();
-        modul().USERSID->open();
-        ASSERT_TRUE(core::isEnglishUser());
-    }
 };
 
 TEST_F(DuplicateSaveTest, BackKeepsTheTypingAndSaveAnywaySaves)
@@ -132,7 +125,7 @@ TEST_F(DuplicateSaveTest, ImportListsLookAlikesInItsSummaryWithoutAsking)
         for (int c = 0; c < 9; ++c)
             grid.setCell(r + 1, c, rows[r][c]);
     useEnglish();
-    const ImportOutcome outcome = importPatients(nullptr, grid);
+    const ImportOutcome outcome = importPatients(grid);
     EXPECT_EQ(outcome.imported, 3);
     EXPECT_TRUE(shown.isEmpty());
     ASSERT_EQ(outcome.duplicates.size(), 2);

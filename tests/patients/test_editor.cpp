@@ -199,13 +199,17 @@ TEST_F(EditorTest, ViewOnlyEditorAcceptsNoChanges)
 // afterwards, or the message and the editor back with the typing.
 TEST_F(EditorTest, TypedTextIsStoredFoldedOrRefusedWithTheEditorBackAndImpossibleDatesStayOpen)
 {
-    struct Case { const char* field; const char* typed; const char* stored; const char* named; };
+    // A refusal names the character and the field it was typed into (not the full name
+    // built from the names).
+    struct Case { const char* field; const char* typed; const char* stored; const char* named; const char* label = nullptr; };
     const Case cases[] = {
         {"FILENO", "٠١٢٣", "0123", nullptr},
         {"TEL", "۰۷۹۱۲۳", "079123", nullptr},
         {"FIRSTN", "علی", "علي", nullptr},
-        {"FIRSTN", "Seán", nullptr, "U+00E1"},
-        {"FIRSTN", "Karim 😀", nullptr, "U+1F600"},
+        {"LASTN", "عبد الرحمٰن", "عبد الرحمن", nullptr},  // the small alef above goes, as tatweel would
+        {"FIRSTN", "Seán", nullptr, "U+00E1", "\"First name\""},
+        {"FIRSTN", "Karim 😀", nullptr, "U+1F600", "\"First name\""},
+        {"LASTN", "Nasr 王", nullptr, "U+738B", "\"Last Name\""},
     };
     Tf_brow browser;
     for (const Case& c : cases) {
@@ -236,6 +240,7 @@ TEST_F(EditorTest, TypedTextIsStoredFoldedOrRefusedWithTheEditorBackAndImpossibl
         }
         ASSERT_EQ(messages.size(), 1);
         EXPECT_TRUE(messages[0].contains(QLatin1String(c.named))) << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].contains(QLatin1String(c.label))) << messages[0].toStdString();
         EXPECT_EQ(shownAgain, QString::fromUtf8(c.typed));
         EXPECT_NE(stored, QString::fromUtf8(c.typed));
     }

@@ -123,11 +123,12 @@ TEST_F(ImportTest, OtherProgramsWorkbooksImportAsTheyShow)
         EXPECT_EQ(column("ALLN", QStringLiteral("1001")).toString(), QStringLiteral("محمد أحمد الخطيب"));
         EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PATIENTS WHERE FILENO = '42'")), 0);  // the other sheet
         EXPECT_EQ(column("BIRTHD", QStringLiteral("1008")).toDateTime().date(), QDate(1980, 3, 5));
-        EXPECT_EQ(column("BIRTHD", QStringLiteral("1010")).toDateTime().date(), QDate());  // "1 June 1925": no date form
+        // Date cells give the dates they hold, however they are shown ("1 June 1925",
+        // "02/28/1999" month first): no birth date is left unread.
+        EXPECT_EQ(column("BIRTHD", QStringLiteral("1010")).toDateTime().date(), QDate(1925, 6, 1));
+        EXPECT_EQ(column("BIRTHD", QStringLiteral("1011.5")).toDateTime().date(), QDate(1999, 2, 28));
         EXPECT_EQ(column("BIRTHD", QStringLiteral("01007")).toDateTime().date(), QDate(1990, 7, 15));
-        // The birth dates that could not be read are named by row.
-        EXPECT_TRUE(lines.contains(QStringLiteral("سطور استوردت بدون تاريخ ميلاد (تعذرت قراءته): 11, 12.")))
-            << summary.toStdString();
+        EXPECT_TRUE(lines.filter(QStringLiteral("بدون تاريخ ميلاد")).isEmpty()) << summary.toStdString();
         const QStringList formulaLines = lines.filter(QStringLiteral("صيغة"));
         if (c.missingLine) {
             // Row 5's file number is a formula without its result: the row is named.
@@ -159,20 +160,19 @@ TEST_F(ImportTest, FailingRowsAreExplainedAndTheRestImported)
     const int next = nextPatientNumber();
     Tf_brow browser;
     scriptWindow(path);
-    answers.push_back(button(QMessageBox::Ok));  // row 3
-    answers.push_back(button(QMessageBox::Ok));  // row 6
-    answers.push_back(button(QMessageBox::Ok));  // the summary
+    answers.push_back(button(QMessageBox::Ok));  // the summary, the one message
     browser.RzBitBtn7Click();
 
     EXPECT_EQ(patients(), before + 5);
-    ASSERT_EQ(messages.size(), 3);
-    for (const auto& [at, fileNo] : {std::pair{0, "F2"}, std::pair{1, "D4"}}) {
-        EXPECT_TRUE(messages[at].startsWith(QLatin1String("Error "))) << messages[at].toStdString();
-        EXPECT_TRUE(messages[at].contains(QLatin1String(fileNo))) << messages[at].toStdString();
-        EXPECT_TRUE(messages[at].contains(QStringLiteral("رقم الملف هذا مستخدم"))) << messages[at].toStdString();
+    ASSERT_EQ(messages.size(), 1);
+    // The failing rows are listed once, each with its file number and reason.
+    const QStringList lines = messages[0].split(QLatin1Char('\n'));
+    EXPECT_TRUE(lines.contains(QStringLiteral("سطور لم تستورد: 3, 6."))) << messages[0].toStdString();
+    for (const auto& [row, fileNo] : {std::pair{3, "F2"}, std::pair{6, "D4"}}) {
+        const QStringList line = lines.filter(QStringLiteral("السطر %1، رقم الملف \"%2\": ").arg(row).arg(QLatin1String(fileNo)));
+        ASSERT_EQ(line.size(), 1) << messages[0].toStdString();
+        EXPECT_TRUE(line[0].contains(QStringLiteral("رقم الملف هذا مستخدم"))) << line[0].toStdString();
     }
-    EXPECT_TRUE(messages[0].contains(QLatin1String(" 3"))) << messages[0].toStdString();
-    EXPECT_TRUE(messages[2].contains(QLatin1String("3, 6"))) << messages[2].toStdString();
     EXPECT_EQ(column("FIRSTN", QStringLiteral("F2")).toString(), QStringLiteral("Basel Khoury"));
     EXPECT_EQ(column("FIRSTN", QStringLiteral("D4")).toString(), QStringLiteral("Dana"));
     EXPECT_EQ(column("FIRSTN", QStringLiteral("D3")).toString(), QStringLiteral("Carla"));
@@ -220,7 +220,7 @@ TEST_F(ImportTest, StoppedImportKeepsTheRowsSaved)
     for (int r = 1; r < 6; ++r)
         grid.setCell(r, 0, QStringLiteral("S%1").arg(r));
     const int before = patients();
-    const ImportOutcome outcome = importPatients(nullptr, grid, [](int done, int total) {
+    const ImportOutcome outcome = importPatients(grid, [](int done, int total) {
         EXPECT_EQ(total, 5);
         return done < 2;  // the user stops after two rows
     });
@@ -248,20 +248,21 @@ TEST_F(ImportTest, TheSummaryListsImportedSkippedFailedAndUndatedRows)
         grid.setCell(r + 1, 1, QString::fromUtf8(rows[r][1]));
         grid.setCell(r + 1, 6, QString::fromUtf8(rows[r][2]));
     }
-    answers.push_back(button(QMessageBox::Ok));  // the refused row
-    const ImportOutcome outcome = importPatients(nullptr, grid);
+    const ImportOutcome outcome = importPatients(grid);
+    EXPECT_TRUE(messages.isEmpty());  // nothing shown while importing
     EXPECT_EQ(outcome.imported, 2);
     EXPECT_EQ(outcome.skippedRows, QList<int>{3});
-    EXPECT_EQ(outcome.failedRows, QList<int>{4});
+    EXPECT_EQ(outcome.failedRows(), QList<int>{4});
     EXPECT_EQ(outcome.undatedRows, QList<int>{5});
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].contains(QLatin1String("4")) && messages[0].contains(QLatin1String("U+00E1")))
-        << messages[0].toStdString();
     EXPECT_EQ(column("FIRSTN", QStringLiteral("012")).toString(), QStringLiteral("Rami"));
     EXPECT_TRUE(column("FIRSTN", QStringLiteral("S3")).isNull());
     EXPECT_TRUE(column("BIRTHD", QStringLiteral("S4")).isNull());
     const QStringList summary = importSummaryText(outcome).split(QLatin1Char('\n'));
+    // The refusal names the field the character was typed into, not the full name built from it.
     EXPECT_EQ(summary, (QStringList{QStringLiteral("عدد المرضى المستوردين: 2."), QStringLiteral("سطور لم تستورد: 4."),
+                                    QStringLiteral("السطر 4، رقم الملف \"S3\": لم يتم حفظ المريض: الحقل \"First name\" "
+                                                   "يحتوي على الحرف \"á\" (U+00E1) الذي لا تستطيع قاعدة البيانات حفظه. "
+                                                   "لم يتم الحفظ."),
                                     QStringLiteral("سطور تم تجاوزها (بدون رقم ملف): 3."),
                                     QStringLiteral("سطور استوردت بدون تاريخ ميلاد (تعذرت قراءته): 5.")}));
 }
@@ -281,18 +282,15 @@ TEST_F(ImportTest, BatchedRowsKeepEachRowsOutcome)
     grid.setCell(5, 6, QStringLiteral("31/02/1990"));
     const int before = patients();
     const int next = nextPatientNumber();
-    int savedWhenShown = -1;
-    answers.push_back([&](QDialog& d) {
-        savedWhenShown = patients();  // what the database holds while the message waits
-        return button(QMessageBox::Ok)(d);
-    });
-    const ImportOutcome outcome = importPatients(nullptr, grid);
+    const ImportOutcome outcome = importPatients(grid);
 
     EXPECT_EQ(outcome.imported, 6);
-    EXPECT_EQ(outcome.failedRows, QList<int>{5});
-    EXPECT_EQ(savedWhenShown, before + 3);
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].contains(QLatin1String("F2"))) << messages[0].toStdString();
+    EXPECT_EQ(outcome.failedRows(), QList<int>{5});
+    ASSERT_EQ(outcome.failures.size(), 1);
+    EXPECT_EQ(outcome.failures[0].fileNo, QStringLiteral("F2"));
+    EXPECT_TRUE(outcome.failures[0].reason.contains(QStringLiteral("رقم الملف هذا مستخدم")))
+        << outcome.failures[0].reason.toStdString();
+    EXPECT_TRUE(messages.isEmpty());
     EXPECT_EQ(patients(), before + 6);
     EXPECT_EQ(column("FIRSTN", QStringLiteral("F2")).toString(), QStringLiteral("Basel Khoury"));
     EXPECT_EQ(column("BIRTHD", QStringLiteral("B1")).toDateTime().date(), QDate(1990, 3, 2));

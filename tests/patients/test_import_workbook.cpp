@@ -4,6 +4,7 @@
 #include "patients/import_patients.h"
 #include "patients/import_workbook.h"
 #include "patients/workbook/workbook_read.h"
+#include "support/libreoffice.h"
 #include "test_import_files.h"
 
 #include <QElapsedTimer>
@@ -89,45 +90,11 @@ TEST(ImportWorkbook, NumbersThroughTheirFormats)
             << c.value << " as " << c.format;
 }
 
-// A CSV file's rows: fields separated by commas, quoted when they hold commas, quotes or
-// line breaks.
-QVector<QStringList> csvRows(const QString& text)
-{
-    QVector<QStringList> rows;
-    QStringList row;
-    QString field;
-    bool quoted = false;
-    for (int i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (quoted) {
-            if (c == QLatin1Char('"') && i + 1 < text.size() && text[i + 1] == QLatin1Char('"'))
-                field += text[++i];
-            else if (c == QLatin1Char('"'))
-                quoted = false;
-            else
-                field += c;
-        } else if (c == QLatin1Char('"')) {
-            quoted = true;
-        } else if (c == QLatin1Char(',')) {
-            row.append(field);
-            field.clear();
-        } else if (c == QLatin1Char('\n')) {
-            row.append(field);
-            rows.append(row);
-            row.clear();
-            field.clear();
-        } else {
-            field += c;
-        }
-    }
-    if (!field.isEmpty() || !row.isEmpty())
-        rows.append(row << field);
-    return rows;
-}
 
 // Workbooks written by other programs read as those programs show them (their "as
-// shown" exports); a formula saved without its result is the one difference, and is
-// reported cell by cell.
+// shown" exports); a formula saved without a result to trust is the one difference, and
+// is reported cell by cell: none saved (openpyxl), or a number saved for a formula that
+// makes text (xlsxwriter's "0791"&"112233", saved as 0).
 TEST(ImportWorkbook, OtherProgramsWorkbooksReadAsTheyShow)
 {
     struct Case { const char* file; const char* shown; QVector<QPoint> missing; };
@@ -135,12 +102,12 @@ TEST(ImportWorkbook, OtherProgramsWorkbooksReadAsTheyShow)
         {"lo_first.xls", "lo_first_xls", {}},
         {"xlwt_patients.xls", "xlwt_patients_xls", {}},
         {"openpyxl_patients.xlsx", "openpyxl_patients_xlsx", {QPoint(0, 4), QPoint(7, 4)}},
-        {"xlsxwriter_shared.xlsx", "xlsxwriter_shared_xlsx", {}},
+        {"xlsxwriter_shared.xlsx", "xlsxwriter_shared_xlsx", {QPoint(7, 15)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const SheetCells sheet = readWorkbook(fixture("interop/") + QLatin1String(c.file));
-        const QVector<QStringList> shown = csvRows(QString::fromUtf8(
+        const QVector<QStringList> shown = testsupport::csvRows(QString::fromUtf8(
             fileBytes(fixture("interop/") + QLatin1String(c.shown) + QStringLiteral(".shown-Patients.csv"))));
         ASSERT_EQ(sheet.rowCount(), shown.size());
         EXPECT_EQ(sheet.columns, 9);
@@ -273,6 +240,9 @@ TEST(ImportWorkbook, BirthDatesInTheSystemFormat)
         {"05/03/1980 18:00:00", QDate(1980, 3, 5)}, {"31/02/1990", QDate()}, {"1980-03-05", QDate(1980, 3, 5)},
         {"1980-02-30", QDate()}, {"1980-3-5", QDate()}, {"1980-03-05 14:30", QDate(1980, 3, 5)},
         {"soon", QDate()}, {"", QDate()}, {"05/03/1980 later", QDate()},
+        // Day first with a dot or a dash and a four-digit year; a two-digit year fits no form.
+        {"4.11.1975", QDate(1975, 11, 4)}, {"04.11.1975", QDate(1975, 11, 4)}, {"12-03-1980", QDate(1980, 3, 12)},
+        {"31.04.1980", QDate()}, {"4.11.75", QDate()}, {"03/12/80", QDate()}, {"12-03-80", QDate()},
     };
     for (const Case& c : cases)
         EXPECT_EQ(importDate(QString::fromLatin1(c.text)), c.date) << c.text;
@@ -301,16 +271,22 @@ TEST(ImportGrid, RowsTravelAsTabSeparatedLines)
 
 // A cell whose formula has no stored result marks its row until typed into, and the mark
 // travels with the row when it is moved inside the grid.
-TEST(ImportGrid, FormulaWithoutResultMarksItsRow)
+// A formula without a result to trust marks its cell (shown, and named in the summary)
+// until the cell is typed into; a date cell keeps the date it holds until then. Both
+// travel with their row when it is dragged within the grid.
+TEST(ImportGrid, FormulaWithoutResultAndDateCellsMarkTheirCells)
 {
     SheetCells sheet;
     sheet.columns = 3;
-    sheet.rows = {{QStringLiteral("File No")}, {QString(), QStringLiteral("Amal")}, {QStringLiteral("8")}};
+    sheet.rows = {{QStringLiteral("File No")}, {QString(), QStringLiteral("Amal"), QString(), QStringLiteral("03/12/80")}, {QStringLiteral("8")}};
     sheet.missingResults = {QPoint(0, 1), QPoint(2, 1)};
+    sheet.dates = {{QPoint(3, 1), QDate(1980, 3, 12)}};
     ImportGrid grid(1, 1);
     grid.setSheet(sheet);
     EXPECT_EQ(std::vector<bool>({grid.missingResult(0), grid.missingResult(1), grid.missingResult(2)}),
               std::vector<bool>({false, true, false}));
+    EXPECT_TRUE(grid.data(grid.index(1, 0), Qt::BackgroundRole).isValid());
+    EXPECT_FALSE(grid.data(grid.index(1, 1), Qt::BackgroundRole).isValid());
 
     std::unique_ptr<QMimeData> dragged(grid.mimeData({grid.index(1, 1)}));
     ASSERT_TRUE(grid.dropMimeData(dragged.get(), Qt::MoveAction, 3, 0, {}));
@@ -318,11 +294,15 @@ TEST(ImportGrid, FormulaWithoutResultMarksItsRow)
     EXPECT_EQ(grid.cell(2, 1), QStringLiteral("Amal"));
     EXPECT_FALSE(grid.missingResult(1));
     EXPECT_TRUE(grid.missingResult(2));
+    EXPECT_EQ(grid.cellDate(2, 3), QDate(1980, 3, 12));
+    EXPECT_EQ(grid.cellDate(1, 3), QDate());
 
     grid.setCell(2, 0, QStringLiteral("9"));
     EXPECT_TRUE(grid.missingResult(2));  // the other cell still has no result
     grid.setCell(2, 2, QStringLiteral("0791"));
     EXPECT_FALSE(grid.missingResult(2));
+    grid.setCell(2, 3, QStringLiteral("01/02/1981"));  // typed: the text is read
+    EXPECT_EQ(grid.cellDate(2, 3), QDate());
 }
 
 }  // namespace

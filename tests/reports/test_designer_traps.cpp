@@ -56,6 +56,12 @@ QString copyOfTemplate(const QString& name)
     return path;
 }
 
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 // Keys as the keyboard sends them to the widget that has the focus.
 void type(QWidget* w, const QString& text)
 {
@@ -333,6 +339,71 @@ TEST_F(TrapsTest, CtrlDAsksWhichTemplateWhenNoneIsInContext)
     repmodul->designInContext(&other);
     EXPECT_EQ(m_dialogs, QStringList{QStringLiteral("Tf_templateChooser")});
     EXPECT_EQ(preselected, QStringLiteral("Receipt.fr3"));
+}
+
+// A shipped template edited through Ctrl+D is kept in the practice's own folder even when
+// the program's folder can be written to (a copied or built program); the next printout
+// is the edited one.
+TEST_F(TrapsTest, AnEditedShippedTemplateIsSavedInThePracticeFolderAndPrintsFromThere)
+{
+    const QString program = testsupport::newPath(QStringLiteral("program"));
+    const QString data = testsupport::newPath(QStringLiteral("share"));
+    ASSERT_TRUE(QDir().mkpath(program));
+    const QString shipped = QDir(program).filePath(QStringLiteral("Receipt.fr3"));
+    ASSERT_TRUE(QFile::copy(templatesFolder() + QStringLiteral("/Receipt.fr3"), shipped));
+    QFile::setPermissions(shipped, QFile::ReadOwner | QFile::WriteOwner);
+    const QByteArray before = fileBytes(shipped);
+    const QByteArray home = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", data.toLocal8Bit());
+    Trepmodul::setProgramFolder(program);
+    const QString copy = QDir(data).filePath(QStringLiteral("vandor/templates/Receipt.fr3"));
+
+    const auto printed = [this](QWidget* window) {
+        m_shown = {};
+        core::runReport(QStringLiteral("Receipt.fr3"), core::ReportAction::Preview, window);
+        QStringList texts;
+        for (int p = 0; p < m_shown.pageCount(); ++p)
+            texts += m_shown.pageTexts(p);
+        return texts;
+    };
+    QString status;
+    m_answer = [&](QDialog& dlg) {
+        if (auto* ask = qobject_cast<Tf_templateChooser*>(&dlg)) {
+            ask->list()->setCurrentItem(ask->list()->findItems(QStringLiteral("Receipt.fr3"), Qt::MatchExactly).value(0));
+            return int(QDialog::Accepted);
+        }
+        if (auto* designer = qobject_cast<Tf_design*>(&dlg)) {
+            designer->addObjectInFreeSpace(0, ObjectKind::Text);
+            designer->setSelectedText(QStringLiteral("EditedByThePractice"));
+            if (designer->save())
+                status = designer->statusBar()->currentMessage();
+        }
+        return int(QDialog::Rejected);
+    };
+    QWidget window;
+    EXPECT_TRUE(printed(&window).filter(QStringLiteral("EditedByThePractice")).isEmpty());
+    // Ctrl+D with no template in hand: the shipped one is chosen, edited and saved.
+    QLineEdit anywhere;
+    QKeyEvent ctrlD(QEvent::KeyPress, Qt::Key_D, Qt::ControlModifier);
+    QApplication::sendEvent(&anywhere, &ctrlD);
+    EXPECT_EQ(m_dialogs.mid(m_dialogs.size() - 2), (QStringList{QStringLiteral("Tf_templateChooser"), QStringLiteral("Tf_design")}));
+
+    EXPECT_EQ(fileBytes(shipped), before) << "the program's own template was written";
+    EXPECT_TRUE(QFileInfo::exists(copy));
+    EXPECT_TRUE(status.contains(QDir::toNativeSeparators(copy))) << status.toStdString();
+    EXPECT_EQ(printed(&window).filter(QStringLiteral("EditedByThePractice")).size(), 1);
+    // The window that printed it has the practice's copy in hand; saved again, it stays there.
+    m_dialogs.clear();
+    repmodul->designInContext(&window);
+    EXPECT_EQ(m_dialogs, QStringList{QStringLiteral("Tf_design")});
+    EXPECT_EQ(repmodul->frxReport1->fileName, QFileInfo(copy).absoluteFilePath());
+    EXPECT_EQ(printed(&window).filter(QStringLiteral("EditedByThePractice")).size(), 2);
+    EXPECT_EQ(fileBytes(shipped), before);
+
+    if (home.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", home);
 }
 
 TEST_F(TrapsTest, ANewPaperFitsTheObjectsToItsWidth)

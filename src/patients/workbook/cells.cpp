@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 namespace patients::workbook {
@@ -292,6 +293,91 @@ QString numberFormatted(double value, const QString& section, bool signShown)
 
 }  // namespace
 
+QDate serialDay(double serial, const QString& formatCode, bool base1904)
+{
+    if (!serialInRange(serial) || serial < 1 || formatCode.isEmpty())
+        return {};
+    bool signShown = false;
+    bool day = false;
+    const QVector<Token> parts = tokens(sectionFor(formatCode, serial, signShown));
+    for (int k = 0; k < parts.size(); ++k) {
+        const Token& t = parts[k];
+        if (t.literal)
+            continue;
+        if (t.text[0] == QLatin1Char('y') || t.text[0] == QLatin1Char('e') || t.text[0] == QLatin1Char('d'))
+            day = true;
+        // "m" is a month unless it stands by an hour or seconds.
+        if (t.text[0] == QLatin1Char('m') && t.text.size() > 2)
+            day = true;
+        else if (t.text[0] == QLatin1Char('m')) {
+            const bool afterHour = k > 0 && std::any_of(parts.begin(), parts.begin() + k, [](const Token& b) {
+                return !b.literal && b.text.contains(QLatin1Char('h'));
+            });
+            const bool beforeSeconds = std::any_of(parts.begin() + k + 1, parts.end(), [](const Token& a) {
+                return !a.literal && a.text.contains(QLatin1Char('s'));
+            });
+            day = day || (!afterHour && !beforeSeconds);
+        }
+    }
+    if (!day)
+        return {};
+    // Within a second of midnight rounds to the next day, as the shown date does.
+    qint64 days = qint64(std::floor(serial));
+    if (std::llround((serial - double(days)) * 86400e6) >= qint64(86400e6))
+        ++days;
+    return serialDate(days, base1904);
+}
+
+bool isTextFormula(const QString& formula)
+{
+    QString f = formula.trimmed();
+    if (f.startsWith(QLatin1String("of:"), Qt::CaseInsensitive))
+        f = f.mid(3);
+    if (f.startsWith(QLatin1Char('=')))
+        f = f.mid(1);
+    // An "&" outside quotes and brackets joins text, whatever it joins.
+    int depth = 0;
+    bool quoted = false;
+    for (const QChar c : std::as_const(f)) {
+        if (c == QLatin1Char('"'))
+            quoted = !quoted;
+        else if (quoted)
+            continue;
+        else if (c == QLatin1Char('(') || c == QLatin1Char('['))
+            ++depth;
+        else if (c == QLatin1Char(')') || c == QLatin1Char(']'))
+            --depth;
+        else if (c == QLatin1Char('&') && depth == 0)
+            return true;
+    }
+    // One call of a function that gives text, the whole formula.
+    static const QRegularExpression call(QStringLiteral("^(?:_xlfn\\.|of:)?([A-Za-z.]+)\\s*\\((.*)\\)$"),
+                                         QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch m = call.match(f);
+    if (!m.hasMatch())
+        return false;
+    static const QStringList textFunctions = {
+        QStringLiteral("TEXT"),  QStringLiteral("CONCATENATE"), QStringLiteral("CONCAT"), QStringLiteral("TEXTJOIN"),
+        QStringLiteral("LEFT"),  QStringLiteral("RIGHT"),       QStringLiteral("MID"),    QStringLiteral("UPPER"),
+        QStringLiteral("LOWER"), QStringLiteral("PROPER"),      QStringLiteral("TRIM"),   QStringLiteral("SUBSTITUTE"),
+        QStringLiteral("REPT"),  QStringLiteral("CHAR"),        QStringLiteral("FIXED"),  QStringLiteral("DOLLAR"),
+        QStringLiteral("T"),     QStringLiteral("REPLACE"),
+    };
+    // The brackets must be the call's own: "LEFT(A1) + LEN(B1)" is no single call.
+    int level = 0;
+    quoted = false;
+    const QString inner = m.captured(2);
+    for (const QChar c : inner) {
+        if (c == QLatin1Char('"'))
+            quoted = !quoted;
+        else if (!quoted && c == QLatin1Char('('))
+            ++level;
+        else if (!quoted && c == QLatin1Char(')') && --level < 0)
+            return false;
+    }
+    return textFunctions.contains(m.captured(1).toUpper());
+}
+
 bool isDateFormat(const QString& code)
 {
     bool signShown = false;
@@ -388,6 +474,14 @@ void RangeBuilder::setMissingResult(int row, int column)
     m_missing.append(QPoint(column, row));
 }
 
+void RangeBuilder::setDate(int row, int column, const QDate& date)
+{
+    if (!date.isValid())
+        return;
+    extend(row, column);
+    m_dates.append({QPoint(column, row), date});
+}
+
 Sheet RangeBuilder::take()
 {
     Sheet sheet;
@@ -404,8 +498,11 @@ Sheet RangeBuilder::take()
     }
     for (const QPoint& p : std::as_const(m_missing))
         sheet.missingResults.append(QPoint(p.x() - m_left, p.y() - m_top));
+    for (const CellDate& d : std::as_const(m_dates))
+        sheet.dates.append({QPoint(d.first.x() - m_left, d.first.y() - m_top), d.second});
     m_cells.clear();
     m_missing.clear();
+    m_dates.clear();
     m_top = m_left = m_bottom = m_right = -1;
     return sheet;
 }
@@ -421,7 +518,11 @@ Sheet readSheet(const QString& path)
     if (head == ole)
         return readXls(path);
     if (head.startsWith(QByteArrayLiteral("PK\x03\x04")))
-        return readXlsx(path);
+        return isOds(path) ? readOds(path) : readXlsx(path);
+    // Text has no signature: a list of values is one by its name.
+    if (path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive) ||
+        path.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive))
+        return readCsv(path);
     incorrect();
 }
 

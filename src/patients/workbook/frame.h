@@ -1,5 +1,6 @@
 // The reader process's answer on its standard output: a marker, then the sheet's width,
-// rows and the cells whose formula has no stored result, in QDataStream's form.
+// rows, the cells whose formula has no result to trust and the cells holding dates, in
+// QDataStream's form.
 #pragma once
 #include "patients/workbook/workbook_read.h"
 
@@ -8,13 +9,13 @@
 
 namespace patients::workbook {
 
-constexpr quint32 kFrameMarker = 0x56574231;  // "VWB1"
+constexpr quint32 kFrameMarker = 0x56574232;  // "VWB2"
 
 inline void writeFrame(QIODevice& out, const Sheet& sheet)
 {
     QDataStream ds(&out);
     ds.setVersion(QDataStream::Qt_6_0);
-    ds << kFrameMarker << qint32(sheet.columns) << sheet.rows << sheet.missingResults;
+    ds << kFrameMarker << qint32(sheet.columns) << sheet.rows << sheet.missingResults << sheet.dates;
 }
 
 // False when the bytes are no whole frame.
@@ -27,7 +28,7 @@ inline bool readFrame(const QByteArray& bytes, Sheet& sheet)
     ds >> marker;
     if (marker != kFrameMarker)
         return false;
-    ds >> columns >> sheet.rows >> sheet.missingResults;
+    ds >> columns >> sheet.rows >> sheet.missingResults >> sheet.dates;
     sheet.columns = columns;
     return ds.status() == QDataStream::Ok && ds.atEnd() && columns >= 0 && columns <= kMaxGridColumns &&
            sheet.rows.size() <= kMaxGridRows;

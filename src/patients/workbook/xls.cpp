@@ -370,6 +370,83 @@ bool evaluateConstant(const QByteArray& rgce, Value& result)
     return true;
 }
 
+// An operand or function token's type whatever its class (reference, value, array):
+// ptgFunc is 0x21, 0x41 or 0x61, all 0x21 here.
+quint8 operandBase(quint8 ptg) { return quint8((ptg & 0x1F) | 0x20); }
+
+// The size of each token after its first byte, by its base type; -1: one this reader does
+// not walk.
+int tokenSize(const QByteArray& rgce, qint64 at)
+{
+    const quint8 ptg = u8(rgce, at);
+    if (ptg >= 0x03 && ptg <= 0x16)
+        return 0;  // operators, parentheses, a missing argument
+    switch (ptg) {
+    case 0x01: case 0x02: return 4;   // ptgExp, ptgTbl
+    case 0x17: {                      // a text constant
+        const quint8 count = u8(rgce, at + 1), flags = u8(rgce, at + 2);
+        return 2 + count * (flags & 1 ? 2 : 1);
+    }
+    case 0x19: {                      // ptgAttr: a choose carries its jump table
+        const quint8 type = u8(rgce, at + 1);
+        return type & 0x04 ? 3 + 2 * (u16(rgce, at + 2) + 1) : 3;
+    }
+    case 0x1C: case 0x1D: return 1;
+    case 0x1E: return 2;
+    case 0x1F: return 8;
+    default: break;
+    }
+    if (ptg < 0x20)
+        return -1;
+    switch (operandBase(ptg)) {
+    case 0x20: return 7;   // ptgArray
+    case 0x21: return 2;   // ptgFunc
+    case 0x22: return 3;   // ptgFuncVar
+    case 0x23: return 4;   // ptgName
+    case 0x24: return 4;   // ptgRef
+    case 0x25: return 8;   // ptgArea
+    case 0x26: case 0x27: case 0x28: return 6;  // ptgMem...
+    case 0x29: return 2;
+    case 0x2A: return 4;
+    case 0x2B: return 8;
+    case 0x2C: return 4;
+    case 0x2D: return 8;
+    case 0x39: return 6;
+    case 0x3A: return 6;
+    case 0x3B: return 10;
+    case 0x3C: return 6;
+    case 0x3D: return 10;
+    default: return -1;
+    }
+}
+
+// Whether a formula's tokens make text: the last operation is "&" or a function giving
+// text (TEXT, CONCATENATE, LEFT and the like).
+bool makesText(const QByteArray& rgce)
+{
+    static const QList<int> textFunctions = {13, 14, 30, 31, 48, 111, 112, 113, 114, 115, 116, 118, 119, 120, 130, 336};
+    qint64 last = -1;
+    for (qint64 i = 0; i < rgce.size();) {
+        const int size = tokenSize(rgce, i);
+        if (size < 0)
+            return false;
+        const quint8 ptg = u8(rgce, i);
+        if (ptg != 0x15 && ptg != 0x19)  // parentheses and attributes do no work of their own
+            last = i;
+        i += 1 + size;
+    }
+    if (last < 0)
+        return false;
+    const quint8 ptg = u8(rgce, last);
+    if (ptg == 0x08)
+        return true;
+    if (ptg >= 0x20 && operandBase(ptg) == 0x21)
+        return textFunctions.contains(u16(rgce, last + 1));
+    if (ptg >= 0x20 && operandBase(ptg) == 0x22)
+        return textFunctions.contains(u16(rgce, last + 2) & 0x7FFF);
+    return false;
+}
+
 struct Globals {
     struct Sheet {
         quint32 offset;
@@ -422,12 +499,28 @@ Globals readGlobals(const QByteArray& stream)
 
 Sheet readSheetStream(const QByteArray& stream, const Globals& g, qint64 at)
 {
-    auto shown = [&g](int xf, double value) {
+    RangeBuilder range;
+    // A number as its format shows it, and the day it holds when the format shows a date.
+    auto number = [&g, &range](int row, int column, int xf, double value) {
         const int format = g.xfFormats.value(xf, 0);
         const QString code = g.formats.contains(format) ? g.formats.value(format) : builtInFormat(format);
-        return formattedNumber(value, code, g.base1904);
+        range.set(row, column, formattedNumber(value, code, g.base1904));
+        range.setDate(row, column, serialDay(value, code, g.base1904));
     };
-    RangeBuilder range;
+    // Shared formulas by the cell they are anchored at (row << 16 | column).
+    QHash<quint32, QByteArray> sharedFormulas;
+    // A formula's own tokens: a shared formula's are in the SHRFMLA record by its first cell.
+    auto tokensOf = [&](const QByteArray& rgce, qint64 next) {
+        if (rgce.size() != 5 || u8(rgce, 0) != 0x01)
+            return rgce;
+        const quint32 anchor = quint32(u16(rgce, 1)) << 16 | u16(rgce, 3);
+        if (!sharedFormulas.contains(anchor) && next + 4 <= stream.size()) {
+            const Record s = recordAt(stream, next);
+            if (s.type == 0x4BC)
+                sharedFormulas.insert(anchor, s.data.mid(10, u16(s.data, 8)));
+        }
+        return sharedFormulas.value(anchor);
+    };
     const Record bof = recordAt(stream, at);
     if (bof.type != 0x809)
         incorrect();
@@ -453,15 +546,15 @@ Sheet readSheetStream(const QByteArray& stream, const Globals& g, qint64 at)
             range.set(u16(r.data, 0), u16(r.data, 2), d.string(true));
             break;
         }
-        case 0x27E: range.set(u16(r.data, 0), u16(r.data, 2), shown(u16(r.data, 4), rkValue(u32(r.data, 6)))); break;
+        case 0x27E: number(u16(r.data, 0), u16(r.data, 2), u16(r.data, 4), rkValue(u32(r.data, 6))); break;
         case 0xBD: {  // MULRK
             const int row = u16(r.data, 0), first = u16(r.data, 2);
             const int count = int((r.data.size() - 6) / 6);
             for (int k = 0; k < count; ++k)
-                range.set(row, first + k, shown(u16(r.data, 4 + 6 * k), rkValue(u32(r.data, 6 + 6 * k))));
+                number(row, first + k, u16(r.data, 4 + 6 * k), rkValue(u32(r.data, 6 + 6 * k)));
             break;
         }
-        case 0x203: range.set(u16(r.data, 0), u16(r.data, 2), shown(u16(r.data, 4), f64(r.data, 6))); break;
+        case 0x203: number(u16(r.data, 0), u16(r.data, 2), u16(r.data, 4), f64(r.data, 6)); break;
         case 0x205: {  // BOOLERR
             // A spreadsheet opening the file shows a stored truth value as a number.
             const quint8 value = u8(r.data, 6), isError = u8(r.data, 7);
@@ -470,13 +563,21 @@ Sheet readSheetStream(const QByteArray& stream, const Globals& g, qint64 at)
         }
         case 0x06: {  // FORMULA, its result stored in it or, for text, in the STRING after it
             const int row = u16(r.data, 0), column = u16(r.data, 2);
+            const QByteArray rgce = r.data.mid(22, u16(r.data, 20));
             Value constant;
-            if (evaluateConstant(r.data.mid(22, u16(r.data, 20)), constant)) {
-                range.set(row, column, constant.text ? constant.string : shown(u16(r.data, 4), constant.number));
+            if (evaluateConstant(rgce, constant)) {
+                if (constant.text)
+                    range.set(row, column, constant.string);
+                else
+                    number(row, column, u16(r.data, 4), constant.number);
                 break;
             }
             if (u16(r.data, 12) != 0xFFFF) {
-                range.set(row, column, shown(u16(r.data, 4), f64(r.data, 6)));
+                // A number saved for a formula making text is no result of it.
+                if (makesText(tokensOf(rgce, at)))
+                    range.setMissingResult(row, column);
+                else
+                    number(row, column, u16(r.data, 4), f64(r.data, 6));
                 break;
             }
             const quint8 kind = u8(r.data, 6), value = u8(r.data, 8);
@@ -500,7 +601,10 @@ Sheet readSheetStream(const QByteArray& stream, const Globals& g, qint64 at)
                     }
                     next = s.next;
                 }
-            }  // kind 3: an empty text
+            } else if (kind == 3) {
+                // An empty text is what writers that never calculate save for every formula.
+                range.setMissingResult(row, column);
+            }
             break;
         }
         default: break;

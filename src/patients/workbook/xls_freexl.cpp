@@ -66,6 +66,9 @@ Sheet readOldXls(const QString& path)
             case FREEXL_CELL_SST_TEXT: text = QString::fromUtf8(v.value.text_value); break;
             case FREEXL_CELL_DATE:
             case FREEXL_CELL_DATETIME:
+                range.setDate(int(r), int(c), QDate::fromString(QString::fromUtf8(v.value.text_value).left(10), QStringLiteral("yyyy-MM-dd")));
+                text = xlsDateText(v.value.text_value, v.type);
+                break;
             case FREEXL_CELL_TIME: text = xlsDateText(v.value.text_value, v.type); break;
             default: break;
             }

@@ -1,76 +1,16 @@
-// The ".xlsx" reader: the parts of an Office Open XML workbook read out of the zip with
-// libzip, parsed with QXmlStreamReader. The parts together may not expand past
-// kMaxUncompressedBytes; malformed XML anywhere makes the file incorrect.
-#include "patients/workbook/workbook_read.h"
+// The ".xlsx" reader: the parts of an Office Open XML workbook read out of the zip,
+// parsed with QXmlStreamReader; malformed XML anywhere makes the file incorrect.
+#include "patients/workbook/zip_archive.h"
 
 #include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QXmlStreamReader>
 
-#include <zip.h>
 
 namespace patients::workbook {
 
 namespace {
-
-class Archive {
-public:
-    explicit Archive(const QString& path)
-    {
-        int error = 0;
-        m_zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
-        if (!m_zip)
-            incorrect();
-        // The sizes the archive declares; the bytes read are counted as well, as they may lie.
-        qint64 declared = 0;
-        const zip_int64_t entries = zip_get_num_entries(m_zip, 0);
-        for (zip_int64_t i = 0; i < entries; ++i) {
-            zip_stat_t st;
-            if (zip_stat_index(m_zip, zip_uint64_t(i), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE))
-                declared += qint64(std::min<zip_uint64_t>(st.size, zip_uint64_t(kMaxUncompressedBytes) + 1));
-            if (declared > kMaxUncompressedBytes) {
-                zip_discard(m_zip);
-                incorrect();
-            }
-        }
-    }
-    ~Archive() { zip_discard(m_zip); }
-    Archive(const Archive&) = delete;
-    Archive& operator=(const Archive&) = delete;
-
-    bool has(const QString& name) const { return zip_name_locate(m_zip, name.toUtf8().constData(), 0) >= 0; }
-
-    // The part's bytes; an empty array when it is missing.
-    QByteArray read(const QString& name)
-    {
-        zip_stat_t st;
-        zip_file_t* f = zip_fopen(m_zip, name.toUtf8().constData(), 0);
-        if (!f)
-            return {};
-        const bool sized = zip_stat(m_zip, name.toUtf8().constData(), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE);
-        QByteArray out;
-        char buffer[65536];
-        for (;;) {
-            const zip_int64_t n = zip_fread(f, buffer, sizeof buffer);
-            m_read += n;
-            // A part that expands past the size it declares is a forgery.
-            if (n < 0 || m_read > kMaxUncompressedBytes || (sized && zip_uint64_t(out.size() + n) > st.size)) {
-                zip_fclose(f);
-                incorrect();
-            }
-            if (n == 0)
-                break;
-            out.append(buffer, int(n));
-        }
-        zip_fclose(f);
-        return out;
-    }
-
-private:
-    zip_t* m_zip = nullptr;
-    qint64 m_read = 0;
-};
 
 // "_xHHHH_" stands for the character HHHH (how a file keeps a carriage return or a
 // control character); "_x005F_" escapes the underscore of a literal "_x...".
@@ -289,6 +229,7 @@ Sheet readXlsx(const QString& path)
         readStyleFormats(zip.read(partOfType(wb.rels, "/styles", QStringLiteral("xl/styles.xml"))));
 
     RangeBuilder range;
+    QHash<QString, QString> sharedFormulas;  // by their index (si)
     QXmlStreamReader xml(zip.read(wb.sheetPath));
     int row = -1, column = -1;
     while (!xml.atEnd()) {
@@ -311,7 +252,7 @@ Sheet readXlsx(const QString& path)
         }
         const QString type = attribute(xml, "t");
         const int style = attribute(xml, "s").toInt();
-        QString value, inlineText;
+        QString value, inlineText, formulaText;
         bool hasInline = false, formula = false;
         while (!xml.atEnd()) {
             xml.readNext();
@@ -326,12 +267,21 @@ Sheet readXlsx(const QString& path)
                 hasInline = true;
             } else if (xml.name() == QLatin1String("f")) {
                 formula = true;
-                xml.skipCurrentElement();
+                // A shared formula is written once, on its first cell; the others name it.
+                const QString shared = attribute(xml, "t") == QLatin1String("shared") ? attribute(xml, "si") : QString();
+                formulaText = xml.readElementText();
+                if (!shared.isEmpty() && !formulaText.isEmpty())
+                    sharedFormulas.insert(shared, formulaText);
+                else if (!shared.isEmpty())
+                    formulaText = sharedFormulas.value(shared);
             }
         }
+        const bool textResult = type == QLatin1String("str") || type == QLatin1String("inlineStr") ||
+                                type == QLatin1String("s") || type == QLatin1String("e");
         // A formula saved without its result (the writer never calculated it) shows
-        // nothing here; it is reported rather than taken for an empty cell.
-        if (formula && value.isEmpty() && type != QLatin1String("str") && type != QLatin1String("inlineStr")) {
+        // nothing here, and one making text with a number saved is not what it says: both
+        // are reported rather than taken for what the file holds.
+        if (formula && ((value.isEmpty() && !textResult) || (!textResult && isTextFormula(formulaText)))) {
             range.setMissingResult(row, column);
             continue;
         }
@@ -350,17 +300,20 @@ Sheet readXlsx(const QString& path)
             text = value.trimmed() == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
         } else if (type == QLatin1String("d")) {
             const QDateTime dt = QDateTime::fromString(value.left(19), Qt::ISODate);
-            text = dt.isValid() ? dateText(dt.date(), dt.time())
-                                : dateText(QDate::fromString(value.left(10), Qt::ISODate));
+            const QDate day = dt.isValid() ? dt.date() : QDate::fromString(value.left(10), Qt::ISODate);
+            text = dt.isValid() ? dateText(dt.date(), dt.time()) : dateText(day);
             if (text.isEmpty())
                 text = value;
+            range.setDate(row, column, day);
         } else if (!value.isEmpty()) {
             bool ok = false;
             const double number = value.toDouble(&ok);
-            if (!ok)
+            if (!ok) {
                 text = value;
-            else
+            } else {
                 text = formattedNumber(number, formats.value(style), wb.base1904);
+                range.setDate(row, column, serialDay(number, formats.value(style), wb.base1904));
+            }
         }
         range.set(row, column, text);
     }
