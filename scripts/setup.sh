@@ -11,7 +11,8 @@ packages=(
   libsodium-dev libfreexl-dev libzip-dev libgtest-dev libgmock-dev
   fonts-dejavu-core fonts-noto-core xvfb xauth poppler-utils
   dpkg-dev desktop-file-utils appstream systemd
-  libreoffice-calc-nogui
+  libreoffice-calc-nogui libxlsxwriter-dev
+  libcurl4-openssl-dev python3 python3-aiosmtpd openssl
 )
 missing=()
 for p in "${packages[@]}"; do

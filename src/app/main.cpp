@@ -3,6 +3,7 @@
 // event loop until the main window closes.
 #include "app/closing_backup.h"
 #include "app/window_registration.h"
+#include "appointments/reminder_command.h"
 #include "core/admin_commands.h"
 #include "core/database_creation.h"
 #include "core/database_settings.h"
@@ -20,6 +21,7 @@
 #include "patients/import_command.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QFileInfo>
 #include <QTextStream>
 
@@ -45,12 +47,17 @@ int main(int argc, char** argv)
 {
     const data::EngineShutdownAtExit engineShutdown;  // destroyed last, after the data module
     const core::CommandLine cmd = core::CommandLine::parse(argumentsOf(argc, argv));
-    if (cmd.endsAtOnce() || cmd.isAdminCommand() || !cmd.importFile.isEmpty()) {
+    if (cmd.endsAtOnce() || cmd.isAdminCommand() || !cmd.importFile.isEmpty() || cmd.sendReminders) {
         QCoreApplication app(argc, argv);
         QTextStream out(stdout);
         QTextStream err(stderr);
         if (cmd.endsAtOnce())
             return core::answerAtOnce(cmd, out, err);
+        if (cmd.sendReminders) {
+            const QDate day = cmd.reminderDate.isEmpty() ? QDate::currentDate().addDays(1)
+                                                         : QDate::fromString(cmd.reminderDate, Qt::ISODate);
+            return appointments::sendRemindersCommand(cmd.database, day, out, err);
+        }
         if (!cmd.importFile.isEmpty()) {
             QTextStream in(stdin);
             return patients::runImportCommand(cmd, in, out, err);

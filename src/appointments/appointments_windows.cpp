@@ -6,13 +6,22 @@
 //                 {"createOnly": true} it only creates the window (start-up) -> 0
 //   "Tf_docch"    doctor schedule chooser over every doctor -> its modal result; the
 //                 weekday chosen stays in force for the rest of the run
+//   "Tf_reminders" the reminders of a day, args {"date": QDate} (tomorrow without it)
+//                 -> its modal result
+//   "Tf_remindtexts" the reminder texts, for a user with the administration right (the
+//                 options open it) -> its modal result; -1 without the right
 #include "appointments/p_docch.h"
 #include "appointments/p_doctor.h"
+#include "appointments/p_reminders.h"
+#include "appointments/p_remindtexts.h"
 #include "appointments/p_rendezv.h"
+#include "core/rights.h"
+#include "core/date_time_fields.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
 #include "core/window_registry.h"
 #include "data/query.h"
+
 
 namespace appointments {
 
@@ -40,6 +49,20 @@ void registerWindows()
         const int result = core::showModal(chooser);
         chooser.closeDoctors();
         return result;
+    });
+
+    core::registerWindow(QStringLiteral("Tf_reminders"), [](QWidget* parent, const QVariantMap& args) {
+        Tf_reminders reminders(*core::modul->master, ReminderSettings::load(), parent);
+        if (const QDate day = args.value(QStringLiteral("date")).toDate(); day.isValid())
+            reminders.dayEdit()->setDate(day);
+        return core::showModal(reminders);
+    });
+
+    core::registerWindow(QStringLiteral("Tf_remindtexts"), [](QWidget* parent, const QVariantMap&) {
+        if (!core::currentUserRights().administration)
+            return -1;
+        Tf_remindtexts texts(*core::modul->master, parent);
+        return core::showModal(texts);
     });
 }
 

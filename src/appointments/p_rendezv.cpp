@@ -102,11 +102,13 @@ TF_RENDEZV::TF_RENDEZV(QWidget* parent) : QDialog(parent)
     m_delete = new QPushButton(QStringLiteral("Delete"), this);
     m_close = new QPushButton(QStringLiteral("Close"), this);
     m_print = new QPushButton(QStringLiteral("Print"), this);
+    m_reminders = new QPushButton(QStringLiteral("تذكير…"), this);
+    m_reminders->setObjectName(QStringLiteral("RemindersButton"));
 
     auto* side = new QVBoxLayout;
     side->addWidget(MYDATE);
     side->addWidget(m_clock, 0, Qt::AlignHCenter);
-    for (QPushButton* b : {m_new, m_edit, m_delete, m_print, m_close})
+    for (QPushButton* b : {m_new, m_edit, m_delete, m_print, m_reminders, m_close})
         side->addWidget(b);
     side->addStretch(1);
     auto* layout = new QHBoxLayout(this);
@@ -119,6 +121,7 @@ TF_RENDEZV::TF_RENDEZV(QWidget* parent) : QDialog(parent)
     connect(m_delete, &QPushButton::clicked, this, &TF_RENDEZV::DeleteClick);
     connect(m_close, &QPushButton::clicked, this, &TF_RENDEZV::CloseClick);
     connect(m_print, &QPushButton::clicked, this, &TF_RENDEZV::PrintClick);
+    connect(m_reminders, &QPushButton::clicked, this, &TF_RENDEZV::RemindersClick);
     connect(N1, &QAction::triggered, this, &TF_RENDEZV::N1Click);
     connect(Design1, &QAction::triggered, this, &TF_RENDEZV::Design1Click);
 
@@ -160,8 +163,14 @@ void TF_RENDEZV::FormActivate()
     m_delete->setText(QStringLiteral("delete"));
     m_close->setText(QStringLiteral("Close"));
     m_print->setText(QStringLiteral("Print"));
+    m_reminders->setText(QStringLiteral("Reminders…"));
     m_model->setColumns(columns(), englishHeadings());
     m_grid->setLayoutDirection(Qt::LeftToRight);
+}
+
+void TF_RENDEZV::RemindersClick()
+{
+    core::openWindow(QStringLiteral("Tf_reminders"), this);
 }
 
 void TF_RENDEZV::reload()

@@ -47,6 +47,7 @@ public slots:
     void PrintClick();
     void N1Click();       // "ادخال المريض الى المعاينة"
     void Design1Click();  // "Design"
+    void RemindersClick();  // the reminders of a day (tomorrow)
     void Timer1Timer();
     void FormShow();
     void FormActivate();
@@ -70,7 +71,7 @@ private:
     QCalendarWidget* MYDATE;
     QTableView* m_grid;
     data::DatasetModel* m_model;
-    QPushButton *m_new, *m_edit, *m_delete, *m_close, *m_print;
+    QPushButton *m_new, *m_edit, *m_delete, *m_close, *m_print, *m_reminders;
     QAction* N1;
     QAction* Design1;
     QTimer* Timer1;

@@ -8,7 +8,10 @@
 
 #include <QApplication>
 #include <QItemSelectionModel>
+#include <QPlainTextEdit>
 #include <QTableView>
+#include <QTextDocument>
+#include <QTextOption>
 
 namespace appointments {
 
@@ -23,6 +26,15 @@ bool guarded(QWidget* parent, const std::function<void()>& action)
     }
     core::message(parent, QMessageBox::Critical, messageTitle(), failure);
     return false;
+}
+
+void writtenIn(QPlainTextEdit* edit, Qt::LayoutDirection direction)
+{
+    edit->setLayoutDirection(direction);
+    QTextOption option = edit->document()->defaultTextOption();
+    option.setTextDirection(direction);
+    option.setAlignment(direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
+    edit->document()->setDefaultTextOption(option);
 }
 
 }  // namespace appointments

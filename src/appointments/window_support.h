@@ -7,6 +7,7 @@
 #include <QString>
 #include <functional>
 
+class QPlainTextEdit;
 class QWidget;
 
 namespace appointments {
@@ -20,5 +21,9 @@ using core::messageTitle;
 bool guarded(QWidget* parent, const std::function<void()>& action);
 
 using core::followCurrentRow;
+
+// A text written in one language reads in that language's direction, whatever it begins
+// with (a placeholder, a Latin name).
+void writtenIn(QPlainTextEdit* edit, Qt::LayoutDirection direction);
 
 }  // namespace appointments

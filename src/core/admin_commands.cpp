@@ -8,6 +8,7 @@
 #include "data/data_error.h"
 
 #include <QCommandLineParser>
+#include <QDate>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -40,6 +41,8 @@ struct Options {
     QCommandLineOption log{QStringLiteral("log"), QStringLiteral("Append the engine's own lines of a backup or restore to FILE."), QStringLiteral("FILE")};
     QCommandLineOption import{QStringLiteral("import"), QStringLiteral("Import the patient list FILE (.xls, .xlsx, .ods or .csv) into the database at --database, as the import window does; prints the summary. Exits 0 when every row was stored, 1 when some were not, 2 for a wrong use."), QStringLiteral("FILE")};
     QCommandLineOption passwordFile{QStringLiteral("password-file"), QStringLiteral("A file holding the password of the user --import logs in as (else the first line of standard input)."), QStringLiteral("FILE")};
+    QCommandLineOption sendReminders{QStringLiteral("send-reminders"), QStringLiteral("Send the appointment reminders of a day (tomorrow unless --date says) for the database at --database.")};
+    QCommandLineOption date{QStringLiteral("date"), QStringLiteral("The day of --send-reminders."), QStringLiteral("YYYY-MM-DD")};
     QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help and exit.")};
     QCommandLineOption version{QStringLiteral("version"), QStringLiteral("Show the version and exit.")};
 
@@ -48,7 +51,7 @@ struct Options {
         parser.setApplicationDescription(QStringLiteral("Karvel: patients, consultations, appointments and accounts of a practice."));
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
         parser.addOptions({database, create, adminUser, adminPasswordFile, upgrade, backup, backupInto, keep, restore,
-                           withoutManifest, verbose, log, import, passwordFile, help, version});
+                           withoutManifest, verbose, log, import, passwordFile, sendReminders, date, help, version});
     }
 };
 
@@ -85,13 +88,21 @@ CommandLine CommandLine::parse(const QStringList& args)
     c.adminUser = o.parser.value(o.adminUser);
     c.adminPasswordFile = o.parser.value(o.adminPasswordFile);
     c.importFile = o.parser.value(o.import);
+    c.sendReminders = o.parser.isSet(o.sendReminders);
+    c.reminderDate = o.parser.value(o.date);
     c.passwordFile = o.parser.value(o.passwordFile);
     const bool adminOption = o.parser.isSet(o.adminUser) || o.parser.isSet(o.adminPasswordFile);
     const int commands = int(c.create) + int(c.upgrade) + int(o.parser.isSet(o.backup)) + int(o.parser.isSet(o.backupInto))
-        + int(o.parser.isSet(o.restore)) + int(o.parser.isSet(o.import));
+        + int(o.parser.isSet(o.restore)) + int(o.parser.isSet(o.import)) + int(c.sendReminders);
     const bool backupOrRestore = o.parser.isSet(o.backup) || o.parser.isSet(o.backupInto) || o.parser.isSet(o.restore);
     if (commands > 1)
-        c.error = QStringLiteral("--create, --upgrade, --backup, --backup-into, --restore and --import cannot be used together");
+        c.error = QStringLiteral("--create, --upgrade, --backup, --backup-into, --restore, --import and --send-reminders cannot be used together");
+    else if (o.parser.isSet(o.date) && !c.sendReminders)
+        c.error = QStringLiteral("--date goes with --send-reminders");
+    else if (o.parser.isSet(o.date) && !QDate::fromString(c.reminderDate, Qt::ISODate).isValid())
+        c.error = QStringLiteral("--date needs a day as YYYY-MM-DD");
+    else if (c.sendReminders && c.database.isEmpty())
+        c.error = QStringLiteral("--send-reminders needs --database LOCATION");
     else if (o.parser.isSet(o.import) && c.importFile.isEmpty())
         c.error = QStringLiteral("--import needs a value");
     else if (o.parser.isSet(o.import) && c.database.isEmpty())
@@ -141,6 +152,7 @@ QString CommandLine::helpText()
                       "  vandor --database LOCATION --backup-into FOLDER --keep 14\n"
                       "  vandor --restore FILE --database NEWLOCATION\n"
                       "  vandor --database LOCATION --import FILE --password-file FILE\n"
+                      "  vandor --database LOCATION --send-reminders [--date YYYY-MM-DD]\n"
                       "\nA backup or restore shows a short progress and one line of result; its exit status\n"
                       "is 0 only when the result was verified. Each backup has its manifest beside it\n"
                       "(FILE.manifest: the tables' row counts and the file's checksum).\n");

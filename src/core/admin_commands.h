@@ -12,6 +12,8 @@
 //                                       import a patient list as the import window's Finish
 //                                       does, logged in with the password in the file (or
 //                                       the first line of standard input)
+//   --database LOCATION --send-reminders [--date YYYY-MM-DD]
+//                                       send the appointment reminders of a day
 //   --help, --version
 #pragma once
 #include <QString>
@@ -37,6 +39,8 @@ struct CommandLine {
     QString adminPasswordFile;
     QString importFile;
     QString passwordFile;
+    bool sendReminders = false;
+    QString reminderDate;  // YYYY-MM-DD; empty: tomorrow
     bool help = false;
     bool version = false;
     QString error;  // one line, empty when the options are sound

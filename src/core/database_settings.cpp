@@ -53,11 +53,20 @@ void readInto(DatabaseSettings& s, const QString& file)
 DatabaseSettings DatabaseSettings::load()
 {
     DatabaseSettings s;
-    readInto(s, shippedDefaults());
-    readInto(s, stationFile());
+    for (const QString& file : files())
+        readInto(s, file);
     if (s.location.trimmed().isEmpty())
         s.location = defaultLocation();
     return s;
+}
+
+QStringList DatabaseSettings::files()
+{
+    QStringList out;
+    for (const QString& file : {shippedDefaults(), stationFile()})
+        if (!file.isEmpty() && QFileInfo::exists(file))
+            out << file;
+    return out;
 }
 
 QString DatabaseSettings::stationFile()

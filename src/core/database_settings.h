@@ -2,6 +2,7 @@
 // from the station's settings file with the shipped defaults beneath it.
 #pragma once
 #include <QString>
+#include <QStringList>
 
 namespace core {
 
@@ -24,6 +25,9 @@ struct DatabaseSettings {
     static bool isLocalFile(const QString& location);
     // The station's own settings file, which the program writes to.
     static QString stationFile();
+    // The settings files in the order they are read, later ones over earlier ones: the
+    // shipped defaults, then the station's own file (those that exist).
+    static QStringList files();
     // A warning when the password in effect is read from a file that other users of this
     // machine can read, and the engine asks for it (a server location); empty otherwise.
     QString exposedPasswordWarning(bool english) const;

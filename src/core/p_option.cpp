@@ -5,6 +5,7 @@
 #include "core/discard_question.h"
 #include "core/language.h"
 #include "core/p_modul.h"
+#include "core/window_registry.h"
 #include "data/data_error.h"
 #include "data/field_binding.h"
 
@@ -129,7 +130,14 @@ Tf_options::Tf_options(QWidget* parent) : QDialog(parent), m_bindings(new data::
     add(ClientLabel, ClientIp);
     form->setColumnStretch(1, 1);
 
+    // The reminder texts are saved by their own window, whatever the options' answer.
+    ReminderTexts = named(new QPushButton(QStringLiteral("نصوص التذكير…"), this), "ReminderTexts");
+    ReminderTexts->setAutoDefault(false);
+    ReminderTexts->setVisible(hasWindow(QStringLiteral("Tf_remindtexts")));
+    connect(ReminderTexts, &QPushButton::clicked, this, [this] { openWindow(QStringLiteral("Tf_remindtexts"), this); });
+
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(ReminderTexts);
     buttons->addStretch(1);
     buttons->addWidget(BitBtn1);
     buttons->addWidget(BitBtn2);
@@ -166,6 +174,7 @@ void Tf_options::FormActivate()
     Label2->setText(QStringLiteral("Tell"));
     BitBtn1->setText(QStringLiteral("OK"));
     BitBtn2->setText(QStringLiteral("Close"));
+    ReminderTexts->setText(QStringLiteral("Reminder texts…"));
     ServerLabel->setText(QStringLiteral("Doctor's station"));
     ClientLabel->setText(QStringLiteral("Reception station"));
     StationsNote->setText(QStringLiteral(

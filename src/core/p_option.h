@@ -44,6 +44,7 @@ public:
     QLineEdit* ClientIp;  // CLIENTIP
     QPushButton* BitBtn1;  // OK, the default button
     QPushButton* BitBtn2;  // close: Cancel, as Escape and the close box
+    QPushButton* ReminderTexts;  // the appointment reminders' texts, in a window of their own
 
     // On OK, a station address left empty is stored as "NA" (no such station).
     void done(int result) override;

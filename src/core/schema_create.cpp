@@ -405,4 +405,40 @@ QStringList initialRowStatements()
     return s;
 }
 
+QStringList reminderAttemptStatements()
+{
+    return {
+        createTable("REMINDERS", {
+            col("ID", kIntRequired),
+            col("RID", kIntRequired),
+            text("CHANNEL", 5, true),
+            col("RDAY", "DATE NOT NULL"),
+            text("ADDRESS", 80),
+            col("ATTEMPTED", kDate),
+            text("RESULT", 10, true),
+            text("DETAIL", 200),
+            text("CLAIM", 40),
+            text("SENDER", 30),
+        }),
+        QStringLiteral("ALTER TABLE REMINDERS ADD CONSTRAINT PK_REMINDERS PRIMARY KEY (ID)"),
+        QStringLiteral("ALTER TABLE REMINDERS ADD CONSTRAINT UQ_REMINDERS_CLAIM UNIQUE (CLAIM)"),
+        QStringLiteral("CREATE INDEX IX_REMINDERS_RDAY ON REMINDERS (RDAY)"),
+        QStringLiteral("CREATE GENERATOR GEN_REMINDERS"),
+    };
+}
+
+QStringList reminderTextStatements()
+{
+    return {
+        createTable("REMINDERTEXTS", {
+            text("LANG", 7, true),
+            text("BODY", 1000),
+            col("PREFERRED", kIntDefault0),
+        }),
+        QStringLiteral("ALTER TABLE REMINDERTEXTS ADD CONSTRAINT PK_REMINDERTEXTS PRIMARY KEY (LANG)"),
+    };
+}
+
+QString patientReminderLanguageStatement() { return QStringLiteral("ALTER TABLE PATIENTS ADD RLANG VARCHAR(7)"); }
+
 } // namespace core

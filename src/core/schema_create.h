@@ -28,4 +28,14 @@ QStringList counterTables();
 // table, and the one MYOPTIONS row (ID 1, SERVERIP and CLIENTIP 'NA').
 QStringList initialRowStatements();
 
+// Appointment reminders: every attempt to send one (appointment, channel, the day it was
+// for, when, result). CLAIM holds "appointment/channel/day" while a reminder is being sent
+// or once it was sent, and nothing after a failure; its unique key lets one sender only
+// hold a reminder, whichever station or timer tries at the same moment.
+QStringList reminderAttemptStatements();
+// The reminder texts, one row per language, and the language used when the patient has none.
+QStringList reminderTextStatements();
+// The language a patient's reminders are written in (empty: the practice's).
+QString patientReminderLanguageStatement();
+
 } // namespace core

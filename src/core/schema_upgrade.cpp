@@ -84,6 +84,10 @@ void Tmodul::upgradeSchema()
     group({[this] { master->execute(auditKeyDropStatement()); }});
     group({[this] { for (const QString& sql : auditLayoutStatements(*master)) master->execute(sql); }});
     group({[this] { for (const QString& sql : auditTriggerRewrites(*master)) master->execute(sql); }});
+    // Appointment reminders: the attempts, the texts and the patient's language.
+    group({[this] { for (const QString& sql : reminderAttemptStatements()) master->execute(sql); }});
+    group({[this] { for (const QString& sql : reminderTextStatements()) master->execute(sql); }});
+    group({[this] { master->execute(patientReminderLanguageStatement()); }});
 }
 
 // Numbers the listed patients 1 to n in the list's order (by name). Runs once, in the

@@ -14,6 +14,7 @@
 #include "data/field.h"
 #include "patients/data_grid.h"
 #include "core/dataset_search.h"
+#include "core/grid_export.h"
 #include "patients/import_grid.h"
 #include "patients/index_wait.h"
 #include "patients/import_patients.h"
@@ -120,6 +121,7 @@ Tf_brow::Tf_brow(QWidget* parent) : QDialog(parent)
     cxDBHyperLinkEdit1->setCursor(Qt::PointingHandCursor);
     cxDBHyperLinkEdit1->setStyleSheet(QStringLiteral("text-align: left; color: blue; text-decoration: underline;"));
     RzBitBtn7 = button(QStringLiteral("RzBitBtn7"), QStringLiteral("Excel Import"), this);
+    BtnExport = button(QStringLiteral("BtnExport"), core::inUserLanguage("Export...", "تصدير..."), this);
 
     cxGrid1DBTableView1 = new DataGrid(qp, kColumns, kHeaders, this);
     cxGrid1DBTableView1->navigator()->setBookmarkColumn(QStringLiteral("PID"));
@@ -146,6 +148,7 @@ Tf_brow::Tf_brow(QWidget* parent) : QDialog(parent)
     linkRow->addWidget(Label5);
     linkRow->addWidget(cxDBHyperLinkEdit1, 1);
     linkRow->addWidget(RzBitBtn7);
+    linkRow->addWidget(BtnExport);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addLayout(linkRow);
@@ -178,6 +181,7 @@ Tf_brow::Tf_brow(QWidget* parent) : QDialog(parent)
     connect(RzBitBtn5, &QPushButton::clicked, this, &Tf_brow::RzBitBtn5Click);
     connect(RzBitBtn6, &QPushButton::clicked, this, &Tf_brow::RzBitBtn6Click);
     connect(RzBitBtn7, &QPushButton::clicked, this, &Tf_brow::RzBitBtn7Click);
+    connect(BtnExport, &QPushButton::clicked, this, &Tf_brow::BtnExportClick);
     connect(abcMouseLabel4, &QPushButton::clicked, this, &Tf_brow::abcMouseLabel4Click);
     connect(SpeedButton5, &QPushButton::clicked, this, &Tf_brow::SpeedButton5Click);
     connect(cxDBHyperLinkEdit1, &QPushButton::clicked, this, &Tf_brow::cxDBHyperLinkEdit1Click);
@@ -406,6 +410,11 @@ void Tf_brow::RzBitBtn7Click()
     if (outcome)
         core::message(this, outcome->complete() ? QMessageBox::Information : QMessageBox::Warning,
                       QStringLiteral("Karvel"), importSummaryText(*outcome));
+}
+
+void Tf_brow::BtnExportClick()
+{
+    core::exportGrid(this, cxGrid1DBTableView1->view(), core::inUserLanguage("patients", "المرضى"));
 }
 
 void Tf_brow::abcMouseLabel4Click()

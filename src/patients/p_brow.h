@@ -57,6 +57,7 @@ public slots:
     void RzBitBtn5Click();   // Find
     void RzBitBtn6Click();   // Filter
     void RzBitBtn7Click();   // Excel Import
+    void BtnExportClick();   // Export... the list as shown
     void abcMouseLabel4Click();  // Appointments
     void abcMouseLabel8Click();  // Glasses
     void URLsChange();
@@ -93,6 +94,7 @@ private:
     QPushButton* RzBitBtn5;
     QPushButton* RzBitBtn6;
     QPushButton* RzBitBtn7;
+    QPushButton* BtnExport;
     QPushButton* abcMouseLabel4;
     QLineEdit* URLs;
     QPushButton* SpeedButton5;

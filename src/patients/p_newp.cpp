@@ -215,6 +215,8 @@ void Tf_newp::buildGrid(QGridLayout* grid)
         m_bindings->bind(e, qp, QStringLiteral("EMAIL"));
         connect(more, &QToolButton::clicked, this, &Tf_newp::cxDBVerticalGrid1DBEditorRow1EditPropertiesButtonClick);
     }
+    // The language of the patient's appointment reminders; empty: the practice's.
+    list("RLANG", "Reminders", {QStringLiteral("Arabic"), QStringLiteral("English")});
     grid->setRowStretch(grid->rowCount(), 1);
 }
 

@@ -17,7 +17,8 @@ dpkg-deb -x "$deb" "$scratch/root"
 for f in usr/bin/vandor usr/bin/vandor_workbook usr/share/vandor/Receipt.fr3 usr/share/vandor/background.png etc/vandor/vandor.conf \
          usr/share/applications/vandor.desktop usr/share/icons/hicolor/scalable/apps/vandor.svg \
          usr/share/metainfo/io.github.vandor.Karvel.metainfo.xml \
-         usr/lib/systemd/system/vandor-backup.service usr/lib/systemd/system/vandor-backup.timer etc/default/vandor-backup; do
+         usr/lib/systemd/system/vandor-backup.service usr/lib/systemd/system/vandor-backup.timer etc/default/vandor-backup \
+         usr/lib/systemd/system/vandor-reminders.service usr/lib/systemd/system/vandor-reminders.timer etc/default/vandor-reminders; do
   [ -e "$scratch/root/$f" ] || fail "the package lacks /$f"
 done
 ls "$scratch"/root/usr/lib/vandor/libvandor_core.so >/dev/null || fail "the package lacks its libraries"
@@ -27,6 +28,12 @@ for d in firebird3.0-server-core libfbclient2 libqt6widgets6 libsodium23; do
 done
 dpkg-deb -I "$deb" conffiles | grep -qx /etc/vandor/vandor.conf || fail "the settings are not a conffile"
 dpkg-deb -I "$deb" conffiles | grep -qx /etc/default/vandor-backup || fail "the nightly backup's settings are not a conffile"
+dpkg-deb -I "$deb" conffiles | grep -qx /etc/default/vandor-reminders || fail "the reminders' settings are not a conffile"
+[[ $depends == *libcurl* ]] || fail "Depends lacks libcurl: $depends"
+# No maintainer script enables a unit either.
+dpkg-deb -e "$deb" "$scratch/control"
+! grep -qs -e systemctl -e deb-systemd "$scratch"/control/post* || fail "a maintainer script enables units"
+grep -q -- '--send-reminders' "$scratch/root/usr/lib/systemd/system/vandor-reminders.service" || fail "the service sends no reminders"
 # The timer is shipped, not enabled: nothing links it into a target.
 [ ! -e "$scratch/root/etc/systemd" ] || fail "the package enables a unit: $(find "$scratch/root/etc/systemd")"
 if command -v systemd-analyze >/dev/null; then
@@ -35,7 +42,8 @@ if command -v systemd-analyze >/dev/null; then
   cp -a "$scratch/root" "$scratch/verify"
   cp -rn /usr/lib/systemd/system/. "$scratch/verify/usr/lib/systemd/system/"
   units="$scratch/verify/usr/lib/systemd/system"
-  verify=$(systemd-analyze verify --root="$scratch/verify" --man=no "$units/vandor-backup.service" "$units/vandor-backup.timer" 2>&1) \
+  verify=$(systemd-analyze verify --root="$scratch/verify" --man=no "$units/vandor-backup.service" "$units/vandor-backup.timer" \
+       "$units/vandor-reminders.service" "$units/vandor-reminders.timer" 2>&1) \
     || fail "systemd-analyze verify: $verify"
   [ -z "$verify" ] || fail "systemd-analyze verify warns: $verify"
 else

@@ -54,13 +54,15 @@ TEST_F(EditorTest, NewRowShowsItsDefaultsAndTheEditorsStoreTheirValues)
         birth->setText(QStringLiteral("03/04/1990"));
         qobject_cast<QLineEdit*>(e.editorFor(QStringLiteral("DARAJE")))->setText(QStringLiteral("17"));
         e.note()->setPlainText(QStringLiteral("ملاحظة bold"));
+        qobject_cast<QComboBox*>(e.editorFor(QStringLiteral("RLANG")))->setCurrentText(QStringLiteral("English"));
         return int(QDialog::Accepted);
     });
     browser.RzBitBtn1Click();
     EXPECT_EQ(sexShown, QStringLiteral("MALE"));  // not one of the offered "M", "F"
-    EXPECT_EQ(rows.split(QLatin1Char('|')).size(), 21);
+    EXPECT_EQ(rows.split(QLatin1Char('|')).size(), 22);
     EXPECT_TRUE(rows.startsWith(QStringLiteral("File No|Date|First name|Middle Name|Last Name|Mother|Sex|Blood|Birth date|Insurrance|School")));
-    EXPECT_TRUE(rows.endsWith(QStringLiteral("Smoke|Status|Type|Link")));
+    EXPECT_TRUE(rows.endsWith(QStringLiteral("Smoke|Status|Type|Link|Reminders")));
+    EXPECT_EQ(text(QStringLiteral("SELECT RLANG FROM PATIENTS WHERE PID = ?"), {next}), QStringLiteral("English"));
     EXPECT_EQ(text(QStringLiteral("SELECT SMOKE FROM PATIENTS WHERE PID = ?"), {next}), QStringLiteral("YES"));
     EXPECT_EQ(text(QStringLiteral("SELECT PSTATUS FROM PATIENTS WHERE PID = ?"), {next}), QStringLiteral("Single"));
     EXPECT_EQ(scalar(QStringLiteral("SELECT DARAJE FROM PATIENTS WHERE PID = ?"), {next}), 17);

@@ -104,6 +104,8 @@ const QList<Named>& workAreaWindows()
         {"Tf_hamal", {}},
         {"TF_extdata2", {}},
         {"Tf_statist", {}},
+        {"Tf_reminders", {{QStringLiteral("date"), QDate::currentDate()}}},
+        {"Tf_remindtexts", {}},
     };
     return list;
 }
