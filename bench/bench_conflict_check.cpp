@@ -3,9 +3,11 @@
 // post on qpatients: an update whose WHERE names every column as read, one commit each)
 // against the engine's direct path updating the same column by the key alone (one
 // prepared statement, one commit each), alternating in one run, and prints the ratio.
-//   bench_conflict_check [--saves N] [--database PATH]
+//   bench_conflict_check [--saves N] [--database PATH] [--other-list]
 // Without --database a demo practice is made in a temporary folder; a given database is
-// changed (telephone numbers are rewritten).
+// changed (telephone numbers are rewritten). With --other-list a second list of every
+// patient, read to its end and standing on its last row (a list window scrolled down),
+// is open while the program saves: what a save costs the other lists of the table.
 #include "bare_cursor.h"
 #include "core/database_settings.h"
 #include "core/p_modul.h"
@@ -127,9 +129,11 @@ int main(int argc, char** argv)
                                             QStringLiteral("PATH"));
     const QCommandLineOption savesOption(QStringLiteral("saves"), QStringLiteral("Patient saves to time per round (default 500)."),
                                          QStringLiteral("N"));
+    const QCommandLineOption otherListOption(QStringLiteral("other-list"),
+                                             QStringLiteral("Keep a second list of every patient open, read to its end."));
     if (const auto end = bench::parseToolOptions(parser, tool,
                                                  QStringLiteral("Times a patient save with the conflict check against an update by key."),
-                                                 {databaseOption, savesOption}, app.arguments()))
+                                                 {databaseOption, savesOption, otherListOption}, app.arguments()))
         return *end;
     int saves = 500;
     if (const auto end = bench::wholeNumberOption(parser, savesOption, tool, saves))
@@ -148,6 +152,14 @@ int main(int argc, char** argv)
         if (pids.empty())
             throw std::runtime_error("the practice has no patients");
         BareUpdate bare(database);
+        std::unique_ptr<data::Query> other;
+        if (parser.isSet(otherListOption)) {
+            other = std::make_unique<data::Query>(m.master);
+            other->setSql({QStringLiteral("select * from patients"), QStringLiteral("order by alln")});
+            other->setRequestLive(true);
+            other->open();
+            other->last();
+        }
 
         // With the database's forced writes on (every commit reaches the disk, as the
         // practice runs) and off (the statements' own cost shows); three rounds of each
@@ -162,7 +174,9 @@ int main(int argc, char** argv)
                     direct = std::min(direct, bare.saves(pids, saves, round));
             }
             out << "patient save, forced writes " << (forced ? "on" : "off") << ", " << saves << " saves of "
-                << pids.size() << " patients, one commit each: program (update checked against every column as read) "
+                << pids.size() << " patients, one commit each"
+                << (other ? QStringLiteral(", another list of %1 rows open").arg(other->fetchedRowCount()) : QString())
+                << ": program (update checked against every column as read) "
                 << program << " ms (" << program * 1000 / saves << " us each), direct by key " << direct << " ms ("
                 << direct * 1000 / saves << " us each), ratio " << program / direct << "\n";
             out.flush();

@@ -177,6 +177,36 @@ void generatePractice(const QString& location, const QString& adminPassword, con
                         return true;
                     });
 
+    // The catalogues the consultation's pickers offer, and the tariffs of operations for
+    // the practice's category (M_NO), so that a newcomer sees the pickers work.
+    say(QStringLiteral("catalogues"));
+    db.execute(QStringLiteral("update MYOPTIONS set M_NO = '1'"));
+    const struct { const char* table; const char* columns; QVariantList row; } catalogue[] = {
+        {"MEDICAL", "S_NO, NAME, PRICE, UNIT", {"1", "Amoxicillin 500 mg", 4.5, "box"}},
+        {"MEDICAL", "S_NO, NAME, PRICE, UNIT", {"2", "Paracetamol 500 mg", 1.2, "box"}},
+        {"MEDICAL", "S_NO, NAME, PRICE, UNIT", {"3", "Ibuprofen 400 mg", 2.0, "box"}},
+        {"MEDICAL", "S_NO, NAME, PRICE, UNIT", {"4", "باراسيتامول شراب", 1.5, "bottle"}},
+        {"MEDICAL", "S_NO, NAME, PRICE, UNIT", {"5", "Salbutamol inhaler", 6.0, "piece"}},
+        {"LAB", "ID, NAME, PRICE, REF", {1, "Complete blood count", 8.0, "CBC"}},
+        {"LAB", "ID, NAME, PRICE, REF", {2, "Fasting glucose", 3.0, "FBS"}},
+        {"LAB", "ID, NAME, PRICE, REF", {3, "تحليل بول", 3.0, "UA"}},
+        {"LAB", "ID, NAME, PRICE, REF", {4, "C-reactive protein", 6.0, "CRP"}},
+        {"XRAY", "S_NO, NAME, PRICE, CODE", {"1", "Chest X-ray PA", 15.0, "CXR"}},
+        {"XRAY", "S_NO, NAME, PRICE, CODE", {"2", "Abdominal ultrasound", 25.0, "US-ABD"}},
+        {"XRAY", "S_NO, NAME, PRICE, CODE", {"3", "صورة أشعة للجيوب", 18.0, "SIN"}},
+        {"ALLOPERA", "S_NO, M_NO, NAME, KO, BKO", {"1001", "1", "Wound suture", 20, 5}},
+        {"ALLOPERA", "S_NO, M_NO, NAME, KO, BKO", {"1002", "1", "Abscess drainage", 30, 10}},
+        {"ALLOPERA", "S_NO, M_NO, NAME, KO, BKO", {"1003", "1", "استئصال كيس دهني", 45, 15}},
+        {"ALLOPERAW", "CAT, CODE, OPERATION, SURGEON, ANESTHESIA", {"1", "W-01", "Tonsillectomy", 150.0, 60.0}},
+        {"ALLOPERAW", "CAT, CODE, OPERATION, SURGEON, ANESTHESIA", {"1", "W-02", "Appendectomy", 250.0, 90.0}},
+    };
+    for (const auto& c : catalogue) {
+        const QString marks = QStringList(c.row.size(), QStringLiteral("?")).join(QStringLiteral(", "));
+        const QVector<QVariant> values(c.row.begin(), c.row.end());
+        db.execute(QStringLiteral("insert into %1 (%2) values (%3)").arg(QLatin1String(c.table), QLatin1String(c.columns), marks),
+                   values);
+    }
+
     // Counters hold the next number to give.
     const struct { const char* counter; const char* max; } counters[] = {
         {"NEXTP", "select max(PID) from PATIENTS"}, {"NEXTDET", "select max(DID) from PATIENTSD"},

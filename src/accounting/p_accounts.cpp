@@ -4,8 +4,10 @@
 #include "accounting/p_accounts.h"
 
 #include "accounting/accounting_support.h"
+#include "accounting/ledger_model.h"
 #include "accounting/p_newacc.h"
 #include "accounting/p_newtran.h"
+#include "core/ignored_failure.h"
 #include "core/language.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
@@ -68,8 +70,8 @@ void handled(QWidget* parent, const std::function<void()>& action)
 Tf_accounts::Tf_accounts(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("f_accounts"));
-    setWindowTitle(QStringLiteral("المحاسبة"));
-    setLayoutDirection(Qt::RightToLeft);
+    setWindowTitle(core::inUserLanguage("Accounting", "المحاسبة"));
+    setLayoutDirection(core::userDirection());
     setWindowState(windowState() | Qt::WindowMaximized);
     core::Tmodul* m = core::modul;
 
@@ -136,7 +138,7 @@ Tf_accounts::Tf_accounts(QWidget* parent) : QDialog(parent)
     auto* printRow = new QHBoxLayout;
     printRow->addWidget(m_print);
     printRow->addStretch(1);
-    m_ledgerModel = new data::DatasetModel(m->dtransac, this);
+    m_ledgerModel = new LedgerModel(m->dtransac, this);
     m_ledgerModel->setColumns(kLedgerColumns, {QStringLiteral("رمز"), QStringLiteral("تاريخ"), QStringLiteral("مدين"),
                                                QStringLiteral("دائن"), QStringLiteral("الطبيب/شرح"),
                                                QStringLiteral("المريض"), QStringLiteral("الجهة")});
@@ -201,6 +203,7 @@ void Tf_accounts::switchToEnglish()
     m_finish->setText(QStringLiteral("Close"));
     m_newAccount->setText(QStringLiteral("New"));
     m_editAccount->setText(QStringLiteral("Edit"));
+    m_editTransaction->setText(QStringLiteral("Edit transaction"));
     m_debit->setText(QStringLiteral("Debit"));
     m_credit->setText(QStringLiteral("Credit"));
     m_generalReport->setText(QStringLiteral("General Report"));
@@ -212,7 +215,7 @@ void Tf_accounts::switchToEnglish()
     m_accountModel->setColumns({QStringLiteral("ACCNAME")}, {QStringLiteral("Name")});
     m_ledgerModel->setColumns(kLedgerColumns, {QStringLiteral("Id"), QStringLiteral("Date"), QStringLiteral("Debit"),
                                                QStringLiteral("Credit"), QStringLiteral("Not"),
-                                               QStringLiteral("المريض"), QStringLiteral("الجهة")});
+                                               QStringLiteral("Patient"), QStringLiteral("Insurer")});
     m_accountList->setLayoutDirection(Qt::LeftToRight);
     m_ledger->setLayoutDirection(Qt::LeftToRight);
 }
@@ -244,10 +247,8 @@ void Tf_accounts::CloseClick() { done(QDialog::Rejected); }
 void Tf_accounts::done(int result)
 {
     // The ledger closes with the window; the accounts stay open on the group listed last.
-    try {
-        core::modul->transac->close();
-    } catch (...) {
-    }
+    core::ignoreFailure("the window is closing; the ledger opens afresh with the next account",
+                        [&] { core::modul->transac->close(); });
     QDialog::done(result);
 }
 
@@ -339,10 +340,8 @@ void Tf_accounts::reread(const QVariant& accno)
 
 void Tf_accounts::print(const QString& templateFile)
 {
-    try {
-        core::runReport(templateFile, core::ReportAction::Preview, this);
-    } catch (...) {
-    }
+    core::ignoreFailure("printing failures are not told; the report engine shows its own",
+                        [&] { core::runReport(templateFile, core::ReportAction::Preview, this); });
 }
 
 void Tf_accounts::PrintClick() { print(QStringLiteral("transactions.fr3")); }
@@ -350,10 +349,8 @@ void Tf_accounts::GeneralReportClick() { print(QStringLiteral("Accounts.fr3")); 
 
 void Tf_accounts::DesignClick()
 {
-    try {
-        core::runReport(QString(), core::ReportAction::Design, this);
-    } catch (...) {
-    }
+    core::ignoreFailure("printing failures are not told; the report engine shows its own",
+                        [&] { core::runReport(QString(), core::ReportAction::Design, this); });
 }
 
 }  // namespace accounting

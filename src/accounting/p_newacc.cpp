@@ -19,8 +19,8 @@ namespace accounting {
 Tf_newacc::Tf_newacc(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("f_newacc"));
-    setWindowTitle(QStringLiteral("حساب جديد / تعديل"));
-    setLayoutDirection(Qt::RightToLeft);
+    setWindowTitle(core::inUserLanguage("New / edit account", "حساب جديد / تعديل"));
+    setLayoutDirection(core::userDirection());
 
     const char* arabic[5] = {"الرمز", "الاسم", "العنوان", "هاتف", "ملاحظات"};
     for (int i = 0; i < 5; ++i)

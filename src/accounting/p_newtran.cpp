@@ -6,6 +6,7 @@
 #include "core/date_time_fields.h"
 #include "core/discard_question.h"
 #include "core/field_focus.h"
+#include "core/ignored_failure.h"
 #include "core/language.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
@@ -34,8 +35,8 @@ AmountEdit::AmountEdit(QWidget* parent) : QLineEdit(parent)
 Tf_newtran::Tf_newtran(QWidget* parent) : QDialog(parent), m_row(core::modul->transac)
 {
     setObjectName(QStringLiteral("f_newtran"));
-    setWindowTitle(QStringLiteral("عملية محاسبية"));
-    setLayoutDirection(Qt::RightToLeft);
+    setWindowTitle(core::inUserLanguage("Transaction", "عملية محاسبية"));
+    setLayoutDirection(core::userDirection());
 
     const char* arabic[6] = {"الحساب", "المبلغ", "طبيب", "التاريخ", "مريض", "جهة ضامنة"};
     for (int i = 0; i < 6; ++i)
@@ -104,6 +105,10 @@ void Tf_newtran::bindAmount(const QString& column)
     delete m_amountBinding;
     m_amountColumn = column.toUpper();
     m_amountBinding = m_bindings->bind(m_amount, m_row, m_amountColumn);
+    // The title says which side of the ledger the amount goes to.
+    const bool debit = m_amountColumn == QLatin1String("DEBIT");
+    setWindowTitle(debit ? core::inUserLanguage("Transaction: debit", "عملية محاسبية: مدين")
+                         : core::inUserLanguage("Transaction: credit", "عملية محاسبية: دائن"));
 }
 
 void Tf_newtran::showEvent(QShowEvent* event)
@@ -152,7 +157,7 @@ void Tf_newtran::FormActivate()
 {
     if (!core::isEnglishUser())
         return;
-    const char* english[6] = {"Account", "Amount", "Not", "Date", "مريض", "جهة ضامنة"};
+    const char* english[6] = {"Account", "Amount", "Not", "Date", "Patient", "Insurer"};
     for (int i = 0; i < 6; ++i)
         m_labels[i]->setText(QString::fromUtf8(english[i]));
     m_ok->setText(QStringLiteral("Ok"));
@@ -188,18 +193,14 @@ void Tf_newtran::PrintClick()
 {
     if (!core::checkValueFields(this) || !handOverAmount())
         return;
-    try {
-        core::runReport(QStringLiteral("transaction.fr3"), core::ReportAction::Preview, this);
-    } catch (...) {
-    }
+    core::ignoreFailure("printing failures are not told; the report engine shows its own",
+                        [&] { core::runReport(QStringLiteral("transaction.fr3"), core::ReportAction::Preview, this); });
 }
 
 void Tf_newtran::DesignClick()
 {
-    try {
-        core::runReport(QString(), core::ReportAction::Design, this);
-    } catch (...) {
-    }
+    core::ignoreFailure("printing failures are not told; the report engine shows its own",
+                        [&] { core::runReport(QString(), core::ReportAction::Design, this); });
 }
 
 }  // namespace accounting

@@ -2,6 +2,9 @@
 // the doctor lists' search condition.
 #include "appointments/appointment_rules.h"
 
+#include "core/name_match.h"
+#include "data/sql_params.h"
+
 namespace appointments {
 
 int scheduleWeekday(const QDate& date)
@@ -39,10 +42,9 @@ QString doctorSearchLine(const QString& text)
 {
     if (text.trimmed().isEmpty())
         return QStringLiteral("  ");
-    QString quoted = text;
-    quoted.replace(QLatin1Char('\''), QLatin1String("''"));
-    return QStringLiteral("where (alln like '%") + quoted + QStringLiteral("%' or fax like '") + quoted +
-           QStringLiteral("')");
+    // The name is compared in the patient search's form ("احمد" finds "أحمد"); the code as typed.
+    return QStringLiteral("where (") + core::sqlMatchForm(QStringLiteral("alln")) + QStringLiteral(" like '%") +
+           data::literalText(core::matchForm(text)) + QStringLiteral("%' or fax like '") + data::literalText(text) + QStringLiteral("')");
 }
 
 }  // namespace appointments

@@ -3,6 +3,7 @@
 
 #include "appointments/appointment_rules.h"
 #include "appointments/window_support.h"
+#include "core/language.h"
 #include "core/filter_bar.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
@@ -51,7 +52,7 @@ void Tf_docch::forgetChosenDay() { choice() = Choice(); }
 Tf_docch::Tf_docch(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("f_docch"));
-    setWindowTitle(QString());
+    setWindowTitle(core::inUserLanguage("Choose the doctor and the day", "اختيار الطبيب واليوم"));
 
     m_doctors = new data::Query(core::modul->master, this);
     m_doctors->setObjectName(QStringLiteral("doctors"));

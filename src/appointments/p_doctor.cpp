@@ -7,6 +7,7 @@
 #include "appointments/window_support.h"
 #include "core/discard_question.h"
 #include "core/filter_bar.h"
+#include "core/ignored_failure.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
 #include "core/save_failure.h"
@@ -51,7 +52,7 @@ TF_doctor* TF_doctor::instance()
 TF_doctor::TF_doctor(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("F_doctor"));
-    setWindowTitle(QStringLiteral("F_doctor"));
+    setWindowTitle(QStringLiteral("Doctors"));
     setWindowState(Qt::WindowMaximized);
 
     m_search = new QLineEdit(this);
@@ -160,12 +161,11 @@ void TF_doctor::done(int result)
         m_added.clear();
         guarded(this, [&] { doctors()->cancelUpdates(); });
     }
-    try {
+    core::ignoreFailure("the window is closing; the doctors list is read again at its next opening", [&] {
         doctors()->close();
         doctors()->setSqlLine(1, QStringLiteral("  "));
         doctors()->open();
-    } catch (...) {
-    }
+    });
     QDialog::done(result);
 }
 

@@ -8,6 +8,7 @@
 #include "core/date_time_fields.h"
 #include "core/discard_question.h"
 #include "core/field_focus.h"
+#include "core/ignored_failure.h"
 #include "core/language.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
@@ -57,8 +58,8 @@ QDate Tf_newrend::today() { return todaySource() ? todaySource()() : QDate::curr
 Tf_newrend::Tf_newrend(QWidget* parent) : QDialog(parent), m_row(core::modul->rendezv)
 {
     setObjectName(QStringLiteral("f_newrend"));
-    setWindowTitle(QStringLiteral("موعد جديد / تعديل"));
-    setLayoutDirection(Qt::RightToLeft);
+    setWindowTitle(core::inUserLanguage("New / edit appointment", "موعد جديد / تعديل"));
+    setLayoutDirection(core::userDirection());
 
     m_alln = new QLineEdit(this);
     m_alln->setEnabled(false);
@@ -87,7 +88,7 @@ Tf_newrend::Tf_newrend(QWidget* parent) : QDialog(parent), m_row(core::modul->re
     m_lName = new QLabel(this);
     m_lStatus = new QLabel(this);
     m_lTel = new QLabel(this);
-    m_lDoctor = new QLabel(QStringLiteral("طبيب"), this);
+    m_lDoctor = new QLabel(core::inUserLanguage("Doctor", "طبيب"), this);
     m_lDate = new QLabel(this);
     m_lPlan = new QLabel(this);
     m_lNote = new QLabel(this);
@@ -168,10 +169,8 @@ void Tf_newrend::changeEvent(QEvent* event)
 
 void Tf_newrend::FormShow()
 {
-    try {
-        core::modul->T_doctor->open();
-    } catch (...) {
-    }
+    core::ignoreFailure("the doctors list is a help: the appointment is typed without it",
+                        [&] { core::modul->T_doctor->open(); });
     // A new appointment starts with choosing the patient; an existing one with its type.
     core::focusField(m_alln->text().isEmpty() ? static_cast<QWidget*>(m_pickPatient) : m_status);
 }
@@ -180,10 +179,8 @@ void Tf_newrend::done(int result)
 {
     if (result != QDialog::Accepted && !core::DiscardQuestion::allowsClosing(this))
         return;
-    try {
-        core::modul->T_doctor->close();
-    } catch (...) {
-    }
+    core::ignoreFailure("the window is closing; the doctors are read again at the next opening",
+                        [&] { core::modul->T_doctor->close(); });
     QDialog::done(result);
 }
 
@@ -277,7 +274,7 @@ void Tf_newrend::warnWhenFull(Tf_docch& chooser)
 void Tf_newrend::SaveClick()
 {
     if (m_row->field(QStringLiteral("ALLN")).asString().isEmpty()) {
-        core::fieldMessage(this, m_pickPatient, QMessageBox::NoIcon, messageTitle(), QStringLiteral("يجب اختيار المريض"));
+        core::fieldMessage(this, m_pickPatient, QMessageBox::NoIcon, messageTitle(), core::inUserLanguage("Choose the patient first.", "يجب اختيار المريض"));
         return;
     }
     if (!core::checkValueFields(this))

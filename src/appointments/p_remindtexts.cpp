@@ -28,6 +28,8 @@ QLabel* exampleLabel(QWidget* parent, const char* name)
     l->setWordWrap(true);
     l->setFrameShape(QFrame::StyledPanel);
     l->setTextFormat(Qt::PlainText);
+    // What a patient receives, in the message's own language: data, not a caption.
+    l->setProperty("shownData", true);
     return l;
 }
 

@@ -5,6 +5,7 @@
 #include "appointments/analog_clock.h"
 #include "appointments/p_newrend.h"
 #include "appointments/window_support.h"
+#include "core/ignored_failure.h"
 #include "core/language.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
@@ -59,10 +60,7 @@ data::Query* book() { return core::modul->rendezv; }
 // Drops the pending insert or edit after a failure; the failure itself is reported.
 void cancelQuietly(data::Dataset* ds)
 {
-    try {
-        ds->cancel();
-    } catch (...) {
-    }
+    core::ignoreFailure("the failure that led here is told already", [&] { ds->cancel(); });
 }
 
 }  // namespace
@@ -86,10 +84,12 @@ TF_RENDEZV::TF_RENDEZV(QWidget* parent) : QDialog(parent)
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setLayoutDirection(Qt::RightToLeft);
-    m_grid->horizontalHeader()->setStretchLastSection(true);
+    // The patient's name takes the room the other columns leave; they take what they show.
+    m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_grid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     followCurrentRow(m_grid, m_model, book());
 
-    N1 = new QAction(QStringLiteral("ادخال المريض الى المعاينة"), this);
+    N1 = new QAction(core::inUserLanguage("Send the patient to the consultation", "ادخال المريض الى المعاينة"), this);
     N1->setObjectName(QStringLiteral("N1"));
     Design1 = new QAction(QStringLiteral("Design"), this);
     Design1->setObjectName(QStringLiteral("Design1"));
@@ -306,19 +306,15 @@ void TF_RENDEZV::CloseClick() { done(QDialog::Rejected); }
 
 void TF_RENDEZV::PrintClick()
 {
-    try {
-        core::runReport(QStringLiteral("appoitment.fr3"), core::ReportAction::Preview, this);
-    } catch (...) {
-    }
+    core::ignoreFailure("printing failures are not told; the report engine shows its own",
+                        [&] { core::runReport(QStringLiteral("appoitment.fr3"), core::ReportAction::Preview, this); });
 }
 
 void TF_RENDEZV::Design1Click()
 {
     // The designer opens on the report in its current state: the template loaded last.
-    try {
-        core::runReport(QString(), core::ReportAction::Design, this);
-    } catch (...) {
-    }
+    core::ignoreFailure("printing failures are not told; the report engine shows its own",
+                        [&] { core::runReport(QString(), core::ReportAction::Design, this); });
 }
 
 void TF_RENDEZV::N1Click()
@@ -335,11 +331,10 @@ void TF_RENDEZV::N1Click()
     const QString serverIp = m->myoptions->field(QStringLiteral("SERVERIP")).asString().trimmed();
     if (serverIp != QLatin1String("NA")) {
         // A reception station: the doctor's station takes the patient from here.
-        try {
+        core::ignoreFailure("a hand-over that cannot be sent is not told, as every station message", [&] {
             core::sendStationMessage(serverIp.trimmed(), QStringLiteral("Computer"),
                                      QString::number(book()->field(QStringLiteral("PID")).asInteger()));
-        } catch (...) {
-        }
+        });
         return;
     }
     handOverOnThisStation();

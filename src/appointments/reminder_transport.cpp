@@ -110,17 +110,25 @@ QByteArray headerText(const QString& s)
     return "=?UTF-8?B?" + s.toUtf8().toBase64() + "?=";
 }
 
+// A transfer with the options both channels share; empty when the library cannot start.
+Easy startTransfer(const ReminderSettings& s, char* errorBuffer)
+{
+    initialiseCurl();
+    Easy easy(curl_easy_init());
+    if (easy)
+        commonOptions(easy.get(), s, errorBuffer);
+    return easy;
+}
+
 }  // namespace
 
 SendOutcome sendTextMessage(const ReminderSettings& s, const QString& phone, const QString& text)
 {
-    initialiseCurl();
-    Easy easy(curl_easy_init());
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    const Easy easy = startTransfer(s, errorBuffer);
     if (!easy)
         return {false, QStringLiteral("the transfer library could not start")};
     CURL* c = easy.get();
-    char errorBuffer[CURL_ERROR_SIZE] = {};
-    commonOptions(c, s, errorBuffer);
     const QByteArray url = filled(s.smsUrl, percent(phone), percent(text)).toUtf8();
     curl_easy_setopt(c, CURLOPT_URL, url.constData());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -175,13 +183,11 @@ SendOutcome sendMail(const ReminderSettings& s, const MailMessage& m)
         return {false, QStringLiteral("not an e-mail address")};
     if (!isMailAddress(s.smtpFrom))
         return {false, QStringLiteral("smtp_from is not an e-mail address")};
-    initialiseCurl();
-    Easy easy(curl_easy_init());
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    const Easy easy = startTransfer(s, errorBuffer);
     if (!easy)
         return {false, QStringLiteral("the transfer library could not start")};
     CURL* c = easy.get();
-    char errorBuffer[CURL_ERROR_SIZE] = {};
-    commonOptions(c, s, errorBuffer);
     const bool tls = s.smtpSecurity == QLatin1String("tls");
     const QByteArray url = QStringLiteral("%1://%2:%3").arg(tls ? "smtps" : "smtp", s.smtpHost).arg(s.smtpPort).toUtf8();
     curl_easy_setopt(c, CURLOPT_URL, url.constData());

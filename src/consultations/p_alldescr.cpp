@@ -1,6 +1,7 @@
 // Tf_alldescr: the grouped texts of one consultation column shown 7 by 8 at a time.
 #include "consultations/p_alldescr.h"
 
+#include "core/language.h"
 #include "core/p_modul.h"
 #include "data/field.h"
 
@@ -18,8 +19,8 @@ namespace consultations {
 Tf_alldescr::Tf_alldescr(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("f_alldescr"));
-    setWindowTitle(QStringLiteral("اختيار"));
-    setLayoutDirection(Qt::RightToLeft);
+    setWindowTitle(core::inUserLanguage("Choose", "اختيار"));
+    setLayoutDirection(core::userDirection());
     setWindowState(Qt::WindowMaximized);
 
     Query1 = new data::Query(core::modul->master, this);

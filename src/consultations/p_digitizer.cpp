@@ -1,5 +1,6 @@
 // Tf_digitizer: the drawing control, the background file and the print action.
 #include "consultations/p_digitizer.h"
+#include "core/language.h"
 #include "core/program_files.h"
 
 #include "core/p_modul.h"
@@ -56,7 +57,7 @@ Tf_digitizer::Tf_digitizer(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("f_digitizer"));
     setWindowTitle(QStringLiteral("Digitizer"));
-    setLayoutDirection(Qt::RightToLeft);
+    setLayoutDirection(core::userDirection());
 
     DBImage1 = new DigitizerImage(this);
     DBImage1->setMouseTracking(true);
@@ -64,8 +65,8 @@ Tf_digitizer::Tf_digitizer(QWidget* parent) : QDialog(parent)
     connect(DBImage1, &DigitizerImage::moved, this, &Tf_digitizer::DBImage1MouseMove);
     connect(DBImage1, &DigitizerImage::released, this, &Tf_digitizer::DBImage1MouseUp);
 
-    PictureButton = new QPushButton(QStringLiteral("صورة"), this);
-    PrintButton = new QPushButton(QStringLiteral("طباعة"), this);
+    PictureButton = new QPushButton(core::inUserLanguage("Picture", "صورة"), this);
+    PrintButton = new QPushButton(core::inUserLanguage("Print", "طباعة"), this);
     OkButton = new QPushButton(QStringLiteral("OK"), this);
     connect(PictureButton, &QPushButton::clicked, this, &Tf_digitizer::PictureClick);
     connect(PrintButton, &QPushButton::clicked, this, &Tf_digitizer::PrintClick);
@@ -96,6 +97,10 @@ void Tf_digitizer::loadFromRow()
             image.loadFromData(bytes);
     } catch (const data::DataError&) {
     }
+    // A consultation without a drawing opens on the picture to draw on; it is stored
+    // only once something is drawn on it.
+    if (image.isNull())
+        image.load(backgroundPath());
     if (!image.isNull())
         image = image.convertToFormat(QImage::Format_RGB32);
     DBImage1->setImage(image);
@@ -164,6 +169,11 @@ void Tf_digitizer::PictureClick()
 
 void Tf_digitizer::PrintClick()
 {
+    // The printout reads the row: the drawing goes into it first, last stroke included.
+    try {
+        storeToRow();
+    } catch (const data::DataError&) {
+    }
     try {
         core::runReport(QStringLiteral("digitizer.fr3"), core::ReportAction::Preview, this);
     } catch (...) {

@@ -63,7 +63,7 @@ public:
 Tf_medic::Tf_medic(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("f_medic"));
-    setLayoutDirection(Qt::RightToLeft);
+    setLayoutDirection(core::userDirection());
     resize(520, 560);
 
     DataSource1 = new data::DataSource(QStringLiteral("DataSource1"), nullptr, this);
@@ -104,7 +104,7 @@ Tf_medic::Tf_medic(QWidget* parent) : QDialog(parent)
     navButton(QStringLiteral("✗"), inUserLanguage("Cancel", "إلغاء"), &Tf_medic::NavCancel);
     navButton(QStringLiteral("↻"), inUserLanguage("Refresh", "تحديث"), &Tf_medic::NavRefresh);
     SearchEdit = new QLineEdit(this);
-    SearchEdit->setPlaceholderText(QStringLiteral("بحث"));
+    SearchEdit->setPlaceholderText(inUserLanguage("Search", "بحث"));
     connect(SearchEdit, &QLineEdit::returnPressed, this, [this] { NavSearch(SearchEdit->text()); });
     nav->addWidget(SearchEdit, 1);
 
@@ -216,7 +216,19 @@ void Tf_medic::NavFirst() { guarded([this] { catalogue()->first(); }); }
 void Tf_medic::NavPrior() { guarded([this] { catalogue()->prior(); }); }
 void Tf_medic::NavNext() { guarded([this] { catalogue()->next(); }); }
 void Tf_medic::NavLast() { guarded([this] { catalogue()->last(); }); }
-void Tf_medic::NavInsert() { guarded([this] { catalogue()->insert(); }); }
+void Tf_medic::NavInsert()
+{
+    guarded([this] { catalogue()->insert(); });
+    // The typing goes into the new row's cell: the grid takes the keys, on that cell.
+    data::Dataset* ds = catalogue();
+    if (!ds || ds->state() != data::Dataset::State::Insert)
+        return;
+    EditClick();
+    DBGrid1->setFocus(Qt::OtherFocusReason);
+    const int row = m_model->rowOf(ds->recNo());
+    if (row >= 0)
+        DBGrid1->setCurrentIndex(m_model->index(row, 0));
+}
 void Tf_medic::NavEdit() { guarded([this] { catalogue()->edit(); }); }
 void Tf_medic::NavPost()
 {

@@ -9,10 +9,12 @@
 #include "consultations/p_operad.h"
 #include "core/discard_question.h"
 #include "core/field_focus.h"
+#include "core/ignored_failure.h"
 #include "core/language.h"
 #include "core/links.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
+#include "core/save_failure.h"
 #include "core/services.h"
 #include "core/window_registry.h"
 #include "data/data_error.h"
@@ -209,7 +211,7 @@ void Tf_ndetpati::buildLayout()
     DHEIGTH = edit("DHEIGTH");
     FEE = edit("FEE");
     K = edit("K");
-    cbdaman = new QCheckBox(QStringLiteral("ضمان"), this);
+    cbdaman = new QCheckBox(core::inUserLanguage("Insurance", "ضمان"), this);
     cbdaman->setObjectName(QStringLiteral("cbdaman"));
     ENDTIME = timeEdit("ENDTIME", QStringLiteral("hh:mm"));
     DTIME = timeEdit("DTIME", QStringLiteral("h:mm AP"));
@@ -218,6 +220,7 @@ void Tf_ndetpati::buildLayout()
     NEXTDATE->setCaption(core::isEnglishUser() ? QStringLiteral("Next visit") : QStringLiteral("الزيارة القادمة"));
     NEXTTIME->setCaption(core::isEnglishUser() ? QStringLiteral("Next visit time")
                                                : QStringLiteral("وقت الزيارة القادمة"));
+    NEXTTIME->setToolTip(NEXTTIME->caption());
     RISKOFFULL = new QCheckBox(QStringLiteral("Risk Of Full"), this);
     RISKOFFULL->setObjectName(QStringLiteral("RISKOFFULL"));
 
@@ -262,6 +265,8 @@ void Tf_ndetpati::buildLayout()
     FeeLabel = new QLabel(QStringLiteral("Amount"), this);
     KLabel = new QLabel(QStringLiteral("K/Price"), this);
     EndTimeLabel = new QLabel(QStringLiteral("End Time"), this);
+    NextLabel = new QLabel(core::inUserLanguage("Next visit", "الزيارة القادمة"), this);
+    NextLabel->setObjectName(QStringLiteral("NextLabel"));
 
     SaveButton = new QPushButton(QStringLiteral("Save"), this);
     CloseButton = new QPushButton(QStringLiteral("Close"), this);
@@ -374,7 +379,7 @@ void Tf_ndetpati::buildLayout()
     row(nullptr, cbdaman, nullptr, nullptr);
     row(EndTimeLabel, ENDTIME, nullptr, nullptr);
     row(TimeLabel, DTIME, nullptr, nullptr);
-    row(nullptr, NEXTDATE, NEXTTIME, nullptr);
+    row(NextLabel, NEXTDATE, NEXTTIME, nullptr);
     row(nullptr, RISKOFFULL, nullptr, nullptr);
     fields->setRowStretch(r, 1);
 
@@ -473,11 +478,10 @@ void Tf_ndetpati::showEvent(QShowEvent* event)
 
 void Tf_ndetpati::FormShow()
 {
-    try {
+    core::orTell(this, [this] {
         Table1->open();
         Table1->last();
-    } catch (const data::DataError&) {
-    }
+    });
     fillDiagnoses();
     if (core::isEnglishUser())
         applyEnglishCaptions();
@@ -501,12 +505,9 @@ void Tf_ndetpati::fillDiagnoses()
             qmarad->next();
         }
     } catch (const data::DataError&) {
-        // The list stays as far as it was filled.
+        core::logIgnoredFailure("the diagnosis list is a help: it stays as far as it was filled");
     }
-    try {
-        qmarad->close();
-    } catch (const data::DataError&) {
-    }
+    core::ignoreFailure("the diagnosis list is read again at the next opening", [this] { qmarad->close(); });
     if (data::FieldBinding* b = m_bindings->bindingOf(cbmarad)) {
         cbmarad->setCurrentIndex(-1);
         cbmarad->setEditText(QString());
@@ -545,19 +546,12 @@ void Tf_ndetpati::done(int result)
 
 void Tf_ndetpati::FormClose(int result)
 {
-    try {
-        Table1->close();
-    } catch (const data::DataError&) {
-    }
+    core::ignoreFailure("the window is closing; the history opens afresh next time", [this] { Table1->close(); });
     m_feeText = FEE->text();
     // Only Save writes: a consultation opened from the history list and closed any other
     // way drops what was typed, instead of leaving it for the next post of the dataset.
-    if (m_mode == Mode::View && result != QDialog::Accepted) {
-        try {
-            consultationsData()->cancel();
-        } catch (const data::DataError&) {
-        }
-    }
+    if (m_mode == Mode::View && result != QDialog::Accepted)
+        core::orTell(this, [] { consultationsData()->cancel(); });
 }
 
 // ---- handlers ---------------------------------------------------------------------
@@ -585,18 +579,12 @@ void Tf_ndetpati::HistoryClick() { HistoryPanel->show(); }
 
 void Tf_ndetpati::HistPriorClick()
 {
-    try {
-        Table1->prior();
-    } catch (const data::DataError&) {
-    }
+    core::orTell(this, [this] { Table1->prior(); });
 }
 
 void Tf_ndetpati::HistNextClick()
 {
-    try {
-        Table1->next();
-    } catch (const data::DataError&) {
-    }
+    core::orTell(this, [this] { Table1->next(); });
 }
 
 void Tf_ndetpati::PatientClick()
@@ -608,24 +596,21 @@ void Tf_ndetpati::DigitizerClick()
 {
     data::Dataset* pd = consultationsData();
     Tf_digitizer dlg(this);
-    try {
-        editRow();
-    } catch (const data::DataError&) {
-    }
+    core::ignoreFailure("the drawing window opens all the same; its drawing is stored after it", [] { editRow(); });
     core::showModal(dlg);
     try {
         dlg.storeToRow();
         editRow();
         pd->post();
     } catch (const data::DataError&) {
-        // The drawing then stays in the pending row.
+        core::logIgnoredFailure("the drawing stays in the pending row and is stored with the consultation");
     }
 }
 
 void Tf_ndetpati::OperaClick()
 {
     Tf_operad dlg(this);
-    try {
+    core::ignoreFailure("a failing picker leaves the consultation as it is", [&] {
         dlg.setCategory(core::modul->myoptions->field(QStringLiteral("M_NO")).asString());
         dlg.Query1->open();
         dlg.Edit1->setText(consultationsData()->field(QStringLiteral("DOPERACODE")).asString());
@@ -633,8 +618,7 @@ void Tf_ndetpati::OperaClick()
             dlg.copyToConsultation();
             m_discard->setChanged(true);
         }
-    } catch (const data::DataError&) {
-    }
+    });
 }
 
 void Tf_ndetpati::dbdrugDblClick(QWidget* memo)
@@ -646,15 +630,14 @@ void Tf_ndetpati::dbdrugDblClick(QWidget* memo)
         return;
     Tf_alldescr dlg(this);
     dlg.setField(column);
-    try {
+    core::ignoreFailure("a failing picker leaves the consultation field as it is", [&] {
         dlg.openQuery();
         if (core::showModal(dlg) == QDialog::Accepted) {
             editRow();
             consultationsData()->field(column).setString(dlg.currentText());
             m_discard->setChanged(true);
         }
-    } catch (const data::DataError&) {
-    }
+    });
 }
 
 void Tf_ndetpati::catalogue(data::Dataset* table, const QString& column)
@@ -668,7 +651,7 @@ void Tf_ndetpati::catalogue(data::Dataset* table, const QString& column)
             core::message(this, QMessageBox::Critical, windowTitle(), e.message());
             return;
         }
-        try {
+        core::ignoreFailure("a failing picker leaves the consultation field as it is", [&] {
             if (core::showModal(dlg) == QDialog::Accepted) {
                 const QString name = dlg.chosenName();
                 editRow();
@@ -676,13 +659,9 @@ void Tf_ndetpati::catalogue(data::Dataset* table, const QString& column)
                 target.setString(appendCatalogueName(target.asString(), name));
                 m_discard->setChanged(true);
             }
-        } catch (const data::DataError&) {
-        }
+        });
     }
-    try {
-        table->close();
-    } catch (const data::DataError&) {
-    }
+    core::ignoreFailure("the catalogue is opened afresh next time", [table] { table->close(); });
 }
 
 void Tf_ndetpati::Image1Click() { catalogue(core::modul->T_medical, QStringLiteral("DRUGS")); }
@@ -709,10 +688,8 @@ void Tf_ndetpati::printDocument(const QString& plain, const QString& insured, bo
         }
     }
     const QString file = cbdaman->isChecked() ? insured : plain;
-    try {
-        core::runReport(file, core::ReportAction::Preview, this);
-    } catch (...) {
-    }
+    core::ignoreFailure("the report engine shows its own errors; the printing actions add none",
+                        [&] { core::runReport(file, core::ReportAction::Preview, this); });
 }
 
 void Tf_ndetpati::LabClick() { printDocument(QStringLiteral("lab.fr3"), QStringLiteral("labd.fr3"), true); }
@@ -725,10 +702,8 @@ void Tf_ndetpati::FactureClick() { printDocument(QStringLiteral("Facture.fr3"), 
 
 void Tf_ndetpati::DesignClick()
 {
-    try {
-        core::runReport(QString(), core::ReportAction::Design, this);
-    } catch (...) {
-    }
+    core::ignoreFailure("the report engine shows its own errors; the printing actions add none",
+                        [this] { core::runReport(QString(), core::ReportAction::Design, this); });
 }
 
 void Tf_ndetpati::LinkClick()
@@ -777,13 +752,11 @@ void sendFeeMessage(int result, const QString& feeText)
 {
     if (result != QDialog::Accepted)
         return;
-    try {
+    core::ignoreFailure("the fee message is a courtesy: the consultation is stored all the same", [&] {
         const QString client = core::modul->myoptions->field(QStringLiteral("CLIENTIP")).asString().trimmed();
-        if (client == QStringLiteral("NA"))
-            return;
-        core::sendStationMessage(client, QStringLiteral("Fee"), feeText);
-    } catch (...) {
-    }
+        if (client != QStringLiteral("NA"))
+            core::sendStationMessage(client, QStringLiteral("Fee"), feeText);
+    });
 }
 
 int viewConsultation(QWidget* parent)
@@ -795,58 +768,46 @@ int viewConsultation(QWidget* parent)
 }
 
 // "New Consultation": a cached insert of the current patient's record, applied when the
-// user saves. A save the database refuses is explained and the window comes back with
-// what was typed; the fee message goes out only once the consultation is stored.
+// user saves. A save the database refuses is told as every save is: the window comes back
+// with what was typed, or, after another station's change, with a new record begun on
+// the rows as stored; the fee message goes out only once the consultation is stored.
 int newConsultation(QWidget* parent, const QVariantMap& values)
 {
     data::Dataset* pd = consultationsData();
-    const auto quietly = [](auto&& step) {
-        try {
-            step();
-        } catch (const data::DataError&) {
-        }
+    const auto begin = [pd, values] {
+        pd->insert();
+        for (auto it = values.begin(); it != values.end(); ++it)
+            pd->field(it.key()).setValue(it.value());
     };
     try {
         if (pd->isActive())
             pd->close();
         pd->setCachedUpdates(true);
         pd->open();
-        pd->insert();
-        for (auto it = values.begin(); it != values.end(); ++it)
-            pd->field(it.key()).setValue(it.value());
+        begin();
     } catch (const data::DataError& e) {
         core::message(parent, QMessageBox::Critical, QString(), e.message());
-        quietly([&] { pd->cancelUpdates(); });
-        quietly([&] { pd->setCachedUpdates(false); });
+        core::ignoreFailure("the record was never begun; the message told why", [&] { pd->cancelUpdates(); });
+        core::ignoreFailure("the record was never begun; the message told why", [&] { pd->setCachedUpdates(false); });
         return QDialog::Rejected;
     }
     QString fee;
-    int result = QDialog::Rejected;
-    for (;;) {
-        result = showConsultation(parent, Tf_ndetpati::Mode::New, &fee);
-        if (result != QDialog::Accepted) {
-            quietly([&] { pd->cancelUpdates(); });
-            break;
-        }
-        try {
-            pd->applyUpdates();
-            break;
-        } catch (const data::DataError& e) {
-            core::message(parent, QMessageBox::Critical, QString(),
-                          core::isEnglishUser() ? QStringLiteral("The consultation was not saved:\n%1").arg(e.message())
-                                                : QStringLiteral("لم يتم حفظ المعاينة:\n%1").arg(e.message()));
-            // What was typed is still in the cache: the window shows it again.
-            if (!pd->updatesPending()) {
-                result = QDialog::Rejected;
-                break;
-            }
-        }
-    }
-    quietly([&] {
+    const int result = core::editUntilSaved(
+        parent,
+        core::notSavedText(QStringLiteral("لم يتم حفظ المعاينة."), QStringLiteral("The consultation was not saved.")),
+        [&] { return showConsultation(parent, Tf_ndetpati::Mode::New, &fee); }, [pd] { pd->applyUpdates(); },
+        [pd] { pd->cancelUpdates(); },
+        [pd, begin] {
+            pd->cancelUpdates();
+            begin();
+        });
+    try {
         pd->setCachedUpdates(false);
         pd->close();
         pd->open();
-    });
+    } catch (const data::DataError& e) {
+        core::message(parent, QMessageBox::Warning, QString(), e.message());
+    }
     sendFeeMessage(result, fee);
     return result;
 }

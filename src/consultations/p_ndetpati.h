@@ -135,6 +135,7 @@ public:
     QLabel* FeeLabel;
     QLabel* KLabel;
     QLabel* EndTimeLabel;
+    QLabel* NextLabel;  // the next visit's date and time
 
     // History cursor and its hidden panel.
     data::Table* Table1;

@@ -2,11 +2,13 @@
 // search box, the tariff switch, and the copy of the chosen operation.
 #include "consultations/p_operad.h"
 
+#include "core/language.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
 #include "data/data_error.h"
 #include "data/dataset_model.h"
 #include "data/field.h"
+#include "data/sql_params.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -22,12 +24,6 @@ namespace consultations {
 
 namespace {
 
-QString quoted(const QString& typed)
-{
-    QString t = typed;
-    return t.replace(QLatin1Char('\''), QLatin1String("''"));
-}
-
 const QString kInsuranceCondition = QStringLiteral("where (m_no like :mycat) ");
 const QString kMinistryCondition = QStringLiteral("where (cat like :mycat) ");
 
@@ -39,14 +35,14 @@ constexpr int kNameSize = 60;
 
 QString insuranceSearchLine(const QString& typed)
 {
-    const QString t = quoted(typed);
+    const QString t = data::literalText(typed);
     return kInsuranceCondition + QStringLiteral("and ((s_no like '") + t + QStringLiteral("')") +
            QStringLiteral(" or (name like '%") + t + QStringLiteral("%'))");
 }
 
 QString ministrySearchLine(const QString& typed)
 {
-    const QString t = quoted(typed);
+    const QString t = data::literalText(typed);
     return kMinistryCondition + QStringLiteral("and ((code like '") + t + QStringLiteral("')") +
            QStringLiteral(" or (operation like '%") + t + QStringLiteral("%'))");
 }
@@ -71,8 +67,8 @@ int roundSurgeon(double surgeon)
 Tf_operad::Tf_operad(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("f_operad"));
-    setWindowTitle(QStringLiteral("العمليات / ضمان"));
-    setLayoutDirection(Qt::RightToLeft);
+    setWindowTitle(core::inUserLanguage("Operations / insurance", "العمليات / ضمان"));
+    setLayoutDirection(core::userDirection());
     resize(760, 480);
 
     Query1 = new data::Query(core::modul->master, this);
@@ -86,8 +82,8 @@ Tf_operad::Tf_operad(QWidget* parent) : QDialog(parent)
     DataSource1 = new data::DataSource(QStringLiteral("DataSource1"), Query1, this);
 
     Edit1 = new QLineEdit(this);
-    RadioButton1 = new QRadioButton(QStringLiteral("ضمان"), this);
-    RadioButton2 = new QRadioButton(QStringLiteral("وزارة"), this);
+    RadioButton1 = new QRadioButton(core::inUserLanguage("Insurance", "ضمان"), this);
+    RadioButton2 = new QRadioButton(core::inUserLanguage("Ministry", "وزارة"), this);
     RadioButton1->setChecked(true);
     DBGrid1 = new QTableView(this);
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);

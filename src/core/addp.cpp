@@ -4,7 +4,9 @@
 #include "core/discard_question.h"
 #include "core/db_navigator.h"
 #include "core/flag_binding.h"
+#include "core/ignored_failure.h"
 #include "core/language.h"
+#include "core/whole_number_validator.h"
 #include "core/lookup_combo.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
@@ -18,7 +20,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -40,7 +41,7 @@ template <class W> W* named(W* w, const char* name)
 Tadd::Tadd(QWidget* parent) : QDialog(parent), m_users(modul->USERID), m_bindings(new data::Bindings(this))
 {
     setObjectName(QStringLiteral("add"));
-    setWindowTitle(QStringLiteral("الصلاحيات"));
+    setWindowTitle(inUserLanguage("Permissions", "الصلاحيات"));
     setLayoutDirection(Qt::RightToLeft);
 
     DBNavigator1 = new DbNavigator(this);
@@ -51,9 +52,10 @@ Tadd::Tadd(QWidget* parent) : QDialog(parent), m_users(modul->USERID), m_binding
     Label2 = named(new QLabel(QStringLiteral("اسم المستخدم"), this), "Label2");
     Label3 = named(new QLabel(QStringLiteral("الرمـــز السري"), this), "Label3");
     Label4 = named(new QLabel(QStringLiteral("Doctor"), this), "Label4");
+    Label5 = named(new QLabel(inUserLanguage("Language", "اللغة"), this), "Label5");
 
     DBEdit3 = named(new QLineEdit(this), "DBEdit3");
-    DBEdit3->setValidator(new QIntValidator(0, 2147483647, DBEdit3));
+    DBEdit3->setValidator(wholeNumberValidator(DBEdit3));
     DBEdit1 = named(new QLineEdit(this), "DBEdit1");
     DBEdit1->setMaxLength(10);
     DBEdit2 = named(new QLineEdit(this), "DBEdit2");
@@ -107,7 +109,9 @@ Tadd::Tadd(QWidget* parent) : QDialog(parent), m_users(modul->USERID), m_binding
     form->addWidget(DBEdit2, 2, 1);
     form->addWidget(Label4, 3, 0);
     form->addWidget(RzDBLookupComboBox1, 3, 1);
+    form->addWidget(Label5, 4, 0);
     form->addWidget(DBComboBox1, 4, 1);
+    Label5->setBuddy(DBComboBox1);
     form->setColumnStretch(1, 1);
 
     auto* rights = new QVBoxLayout;
@@ -221,10 +225,8 @@ void Tadd::done(int result)
 {
     if (result != QDialog::Accepted && !DiscardQuestion::allowsClosing(this))
         return;
-    try {
-        modul->T_doctor->close();
-    } catch (const data::DataError&) {
-    }
+    ignoreFailure("the window is closing; the doctors are read again at the next opening",
+                  [] { modul->T_doctor->close(); });
     QDialog::done(result);
 }
 

@@ -37,6 +37,7 @@ public:
     QLabel* Label2;  // user name
     QLabel* Label3;  // password
     QLabel* Label4;  // doctor
+    QLabel* Label5;  // language
     QLineEdit* DBEdit3;  // USERID
     QLineEdit* DBEdit1;  // USERNAME
     QLineEdit* DBEdit2;  // the new password, masked; never the stored one

@@ -91,6 +91,14 @@ QString valueText(const ColumnInfo& c, const char* which)
     return QStringLiteral("CAST(%1 AS VARCHAR(400))").arg(ref);
 }
 
+// The part of a line from its column's colon to the arrow: " " and the value before. A
+// value holding " ->" would make the arrow ambiguous: its length then stands between the
+// colon and the blank, so the reader knows where the value ends (parseAuditChanges).
+QString lengthMark(const QString& before)
+{
+    return QStringLiteral("IIF(POSITION(' ->' IN %1) > 0, CHAR_LENGTH(%1) || ':', '') || ' ' || %1").arg(before);
+}
+
 // The statements that add one column's line to the changes. An insert lists the columns
 // that hold a value, a delete those that held one, an update those whose value changed;
 // a column with nothing to list costs one comparison. Each line of c begins with its line
@@ -125,20 +133,21 @@ ColumnLines linesFor(const ColumnInfo& c)
         const auto note = [&name](const char* which) {
             return QStringLiteral("REPLACE(REPLACE(COALESCE(%1.%2, ''), cr, ''), nl, ' ')").arg(QLatin1String(which), name);
         };
-        const QString head = QStringLiteral("b = COALESCE(b, '') || '%1: ' || ").arg(name);
-        return {when(isNew, head + QStringLiteral("' -> ' || %1 || nl;").arg(note("NEW"))),
-                when(wasOld, head + QStringLiteral("%1 || ' -> ' || nl;").arg(note("OLD"))),
-                when(changed, head + QStringLiteral("%1 || ' -> ' || %2 || nl;").arg(note("OLD"), note("NEW")))};
+        const QString head = QStringLiteral("b = COALESCE(b, '') || '%1:").arg(name);
+        return {when(isNew, head + QStringLiteral("  -> ' || %1 || nl;").arg(note("NEW"))),
+                when(wasOld, head + QStringLiteral("' || %1 || ' -> ' || nl;").arg(lengthMark(note("OLD")))),
+                when(changed, head + QStringLiteral("' || %1 || ' -> ' || %2 || nl;").arg(lengthMark(note("OLD")), note("NEW")))};
     }
     // Empty text is no value either: an insert or a delete does not list it.
     const bool text = c.type == kVarcharType || c.type == kCharType;
     const QString hasNew = text ? QStringLiteral("NEW.%1 <> ''") : isNew;
     const QString hadOld = text ? QStringLiteral("OLD.%1 <> ''") : wasOld;
-    const QString head = QStringLiteral("c = c || '\n%1: ").arg(name);
-    return {when(hasNew, head + QStringLiteral(" -> ' || %1;").arg(valueText(c, "NEW"))),
-            when(hadOld, head + QStringLiteral("' || %1 || ' -> ';").arg(valueText(c, "OLD"))),
-            when(changed, head + QStringLiteral("' || COALESCE(%1, '') || ' -> ' || COALESCE(%2, '');")
-                                     .arg(valueText(c, "OLD"), valueText(c, "NEW")))};
+    const QString head = QStringLiteral("c = c || '\n%1:").arg(name);
+    return {when(hasNew, head + QStringLiteral("  -> ' || %1;").arg(valueText(c, "NEW"))),
+            when(hadOld, head + QStringLiteral("' || %1 || ' -> ';").arg(lengthMark(valueText(c, "OLD")))),
+            when(changed, head + QStringLiteral("' || %1 || ' -> ' || COALESCE(%2, '');")
+                                     .arg(lengthMark(QStringLiteral("COALESCE(%1, '')").arg(valueText(c, "OLD"))),
+                                          valueText(c, "NEW")))};
 }
 
 // The trigger's body, from AS to END, as the database keeps it.
@@ -153,7 +162,7 @@ QString triggerBody(const Audited& a, const QVector<ColumnInfo>& columns, bool s
         if (c.name == QLatin1String("CHSTAMP"))
             continue;
         if (c.type != kBlobType)
-            room += int(c.name.size()) + 8 + 2 * std::max(c.length, 40);
+            room += int(c.name.size()) + 14 + 2 * std::max(c.length, 40);
         else
             room += int(c.name.size()) + 32;
         const ColumnLines lines = linesFor(c);
@@ -312,11 +321,25 @@ QVector<AuditChange> parseAuditChanges(const QString& changes)
 {
     QVector<AuditChange> out;
     for (const QString& line : changes.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const int colon = line.indexOf(QLatin1String(": "));
+        const int colon = int(line.indexOf(QLatin1Char(':')));
         AuditChange c;
         c.column = colon < 0 ? line : line.left(colon);
-        const QString rest = colon < 0 ? QString() : line.mid(colon + 2);
-        const int arrow = rest.indexOf(kArrow);
+        // "COLUMN:N: before -> after": the value before is N characters long (it holds
+        // " ->" itself); else "COLUMN: before -> after", the first arrow the one.
+        int at = colon + 1;
+        int length = -1;
+        if (colon >= 0) {
+            while (at < line.size() && line[at] >= QLatin1Char('0') && line[at] <= QLatin1Char('9'))
+                ++at;
+            if (at > colon + 1 && at + 1 < line.size() && line[at] == QLatin1Char(':') && line[at + 1] == QLatin1Char(' ')) {
+                length = line.mid(colon + 1, at - colon - 1).toInt();
+                ++at;
+            } else {
+                at = colon + 1;
+            }
+        }
+        const QString rest = colon < 0 ? QString() : line.mid(at + 1);
+        const int arrow = int(length >= 0 && rest.mid(length, kArrow.size()) == kArrow ? length : rest.indexOf(kArrow));
         if (arrow < 0) {
             c.after = rest;
         } else {

@@ -41,6 +41,23 @@ QString actionText(const QString& a)
 
 }  // namespace
 
+namespace {
+
+// The caption a column of an audited table has in the program's lists (the label its
+// shared dataset declares), else its name.
+QString columnCaption(const QString& table, const QString& column)
+{
+    const std::pair<const char*, data::Dataset*> shown[] = {
+        {"PATIENTS", modul->qpatients}, {"PATIENTSD", modul->PATIENTSD}, {"RENDEZV", modul->rendezv}, {"HAMAL", modul->HAMAL}};
+    for (const auto& [name, dataset] : shown)
+        if (table == QLatin1String(name) && dataset)
+            if (const data::FieldDef* def = dataset->fieldDef(column); def && !def->label.isEmpty())
+                return def->label;
+    return column;
+}
+
+}  // namespace
+
 Tf_audit::Tf_audit(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("f_audit"));
@@ -170,7 +187,8 @@ void Tf_audit::BtnShowClick()
             const QString table = head.at(3) + QLatin1Char('.');
             for (const AuditChange& c : parseAuditChanges(q.field(QStringLiteral("CHANGES")).asString())) {
                 const AuditValueKind kind = m_valueKinds.value(table + c.column, AuditValueKind::Text);
-                rows.push_back(head + QStringList{c.column, readableAuditValue(c.before, kind), readableAuditValue(c.after, kind)});
+                rows.push_back(head + QStringList{columnCaption(head.at(3), c.column), readableAuditValue(c.before, kind),
+                                                  readableAuditValue(c.after, kind)});
                 if (rows.size() >= kMaxRows) {
                     cut = true;
                     break;
@@ -195,6 +213,15 @@ void Tf_audit::BtnShowClick()
     }
     Status->setText(cut ? tr2("The first %1 changed columns are shown.", QStringLiteral("تعرض أول %1 تغييرات.")).arg(kMaxRows)
                         : tr2("%1 changes.", QStringLiteral("%1 تغيير.")).arg(changes));
+}
+
+void Tf_audit::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    BtnShowClick();
 }
 
 void Tf_audit::BtnPrintClick()

@@ -39,11 +39,16 @@ public slots:
     void BtnShowClick();
     void BtnPrintClick();
 
+protected:
+    // The window opens on the changes of the last week, not on an empty list.
+    void showEvent(QShowEvent* event) override;
+
 private:
     // Hands the filter to the database; false (after a message) when the patient is unknown.
     bool applyFilter();
 
     QHash<QString, AuditValueKind> m_valueKinds;
+    bool m_shown = false;
 };
 
 }  // namespace core

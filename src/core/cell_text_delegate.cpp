@@ -2,7 +2,10 @@
 
 #include "core/text_direction.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QPainter>
 #include <QStyle>
 #include <QTextOption>
@@ -111,6 +114,34 @@ void CellTextDelegate::paintLine(QPainter* painter, const QString& text, const Q
     if (!(painter->font() == font))
         painter->setFont(font);
     painter->drawStaticText(QPointF(x, y), *shown);
+}
+
+bool CellTextDelegate::isCut(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const QString text = index.data(Qt::DisplayRole).toString();
+    const QString whole = index.data(Qt::ToolTipRole).toString();
+    if (text.isEmpty())
+        return false;
+    if (!whole.isEmpty() && whole != text)
+        return true;  // a memo's first lines
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    return QFontMetrics(cellFont(option.font)).horizontalAdvance(oneLine(text)) > option.rect.width() - 2 * margin;
+}
+
+bool CellTextDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                 const QModelIndex& index)
+{
+    if (event && event->type() == QEvent::ToolTip && index.isValid()) {
+        const QString whole = index.data(Qt::ToolTipRole).toString();
+        if (isCut(option, index) && !whole.isEmpty())
+            QToolTip::showText(event->globalPos(), whole, view);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 
 void CellTextDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const

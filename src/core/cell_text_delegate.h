@@ -21,6 +21,12 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+    // A cell whose text is cut shows the whole of it (its tooltip text) when the mouse rests
+    // on it; a cell shown whole shows no tooltip.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+    // Whether the cell's text is cut in a cell of this option's size.
+    bool isCut(const QStyleOptionViewItem& option, const QModelIndex& index) const;
 
 private:
     const QFont& cellFont(const QFont& viewFont) const;

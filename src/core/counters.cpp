@@ -21,19 +21,12 @@ QString checkedName(const QString& table)
 }
 
 // Another station created the missing row first: the table's one-row index refused ours.
-bool isDuplicateRow(const data::DataError& e)
-{
-    constexpr int noDup = 335544349;             // duplicate value in a unique index
-    constexpr int uniqueViolation = 335544665;   // duplicate value in a unique key
-    return e.engineCode() == noDup || e.engineCode() == uniqueViolation;
-}
+bool isDuplicateRow(const data::DataError& e) { return e.failure() == data::Failure::DuplicateKey; }
 
+// Another station is drawing right now.
 bool isConflict(const data::DataError& e)
 {
-    // update conflict, deadlock or lock timeout: another station is drawing right now
-    const QString m = e.message().toLower();
-    return m.contains(QLatin1String("deadlock")) || m.contains(QLatin1String("update conflicts")) ||
-           m.contains(QLatin1String("lock time-out")) || m.contains(QLatin1String("lock conflict"));
+    return e.failure() == data::Failure::Busy || e.failure() == data::Failure::ChangedElsewhere;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "core/language.h"
 #include "core/modal.h"
 #include "core/text_direction.h"
+#include "data/field_binding.h"
 #include "data/win1256.h"
 
 #include <QLabel>
@@ -104,7 +105,8 @@ QDate DateField::parse(const QString& text, bool* ok)
     *ok = true;
     if (t.isEmpty())
         return {};
-    for (const char* format : {"dd/MM/yyyy", "d/M/yyyy"}) {
+    // Day, month and year typed without separators ("01021980") read as well.
+    for (const char* format : {"dd/MM/yyyy", "d/M/yyyy", "ddMMyyyy"}) {
         const QDate d = QDate::fromString(t, QLatin1String(format));
         if (d.isValid())
             return d;
@@ -198,6 +200,21 @@ bool checkValueFields(QWidget* window)
         message(window, QMessageBox::Warning, window->windowTitle(), problem);
         field->setFocus(Qt::OtherFocusReason);
         field->selectAll();
+        return false;
+    }
+    // A value its field refused (a number too large for its column) is not stored as the
+    // last value the field took: the refusal is said again at the control.
+    for (const data::Bindings* bindings : window->findChildren<data::Bindings*>()) {
+        const data::FieldBinding* refused = bindings->firstRefused();
+        if (!refused)
+            continue;
+        auto* control = qobject_cast<QWidget*>(refused->control());
+        message(window, QMessageBox::Warning, window->windowTitle(), refused->refusal());
+        if (control) {
+            control->setFocus(Qt::OtherFocusReason);
+            if (auto* edit = qobject_cast<QLineEdit*>(control))
+                edit->selectAll();
+        }
         return false;
     }
     return true;

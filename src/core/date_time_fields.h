@@ -113,7 +113,8 @@ private:
 // What a window runs before it stores its fields: the first enabled, writable date or time
 // field inside `window` whose text cannot be stored (not a value, or empty where one is
 // required) is named in a message, takes the focus with its text as typed, and false is
-// returned. True when every field can be stored.
+// returned; so is a control holding a value its bound field refused. True when every field
+// can be stored.
 bool checkValueFields(QWidget* window);
 
 }  // namespace core

@@ -1,6 +1,7 @@
 // The duplicate index: one read of the register, look-ups by name and telephone.
 #include "core/duplicate_index.h"
 
+#include "core/listed_patients.h"
 #include "core/name_match.h"
 #include "data/connection.h"
 #include "data/query.h"
@@ -28,14 +29,13 @@ bool DuplicateIndex::load(data::Connection& db, const Progress& progress)
     data::Query q(&db);
     int total = 0;
     if (progress) {
-        const auto row = db.execute(QStringLiteral("SELECT COUNT(*) FROM PATIENTS WHERE PID <> 0 AND MERGED_INTO IS NULL"), {});
+        const auto row = db.execute(QStringLiteral("SELECT COUNT(*) FROM PATIENTS WHERE ") + listedPatients(), {});
         total = row ? row->at(0).toInt() : 0;
     }
-    q.setSql({QStringLiteral("SELECT PID, FILENO, ALLN, BIRTHD, TEL FROM PATIENTS WHERE PID <> 0 AND MERGED_INTO IS NULL")});
+    q.setSql({QStringLiteral("SELECT PID, FILENO, ALLN, BIRTHD, TEL FROM PATIENTS WHERE ") + listedPatients()});
     if (total > 0) {
         m_all.reserve(total);
-        m_names.reserve(total);
-        m_tels.reserve(total);
+        m_forms.reserve(total);
         m_byPid.reserve(total);
         m_byName.reserve(total);
         m_byTel.reserve(total);
@@ -89,31 +89,15 @@ void DuplicateIndex::add(const PatientKey& p)
     const int i = int(m_all.size());
     m_all.push_back(p);
     m_byPid.insert(p.pid, i);
-    const QString name = normalisedName(p.name);
-    if (!name.isEmpty())
-        m_byName.add(name, i);
-    const QString tel = telephoneDigits(p.tel);
-    if (tel.size() >= kMinTelephoneDigits)
-        m_byTel.add(tel, i);
-    m_names.push_back(name);
-    m_tels.push_back(tel);
+    ComparedPatient form = comparedForm(p);
+    if (!form.name.isEmpty())
+        m_byName.add(form.name, i);
+    if (form.tel.size() >= kMinTelephoneDigits)
+        m_byTel.add(form.tel, i);
+    m_forms.push_back(std::move(form));
 }
 
-int DuplicateIndex::score(int i, int j) const
-{
-    // The same rules as duplicateReason(), on the forms computed once.
-    const PatientKey& x = m_all[i];
-    const PatientKey& y = m_all[j];
-    const bool sameName = !m_names[i].isEmpty() && m_names[i] == m_names[j];
-    DuplicateReason r = DuplicateReason::None;
-    if (sameName && x.birth.isValid() && x.birth == y.birth)
-        r = DuplicateReason::NameAndBirth;
-    else if (m_tels[i].size() >= kMinTelephoneDigits && m_tels[i] == m_tels[j])
-        r = DuplicateReason::Telephone;
-    else if (sameName && oneDigitApart(x.birth, y.birth))
-        r = DuplicateReason::NameAndNearBirth;
-    return duplicateScore(r);
-}
+int DuplicateIndex::score(int i, int j) const { return duplicateScore(duplicateReason(m_forms[i], m_forms[j])); }
 
 const PatientKey* DuplicateIndex::patient(int pid) const
 {

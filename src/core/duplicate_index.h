@@ -43,12 +43,11 @@ public:
     const PatientKey* patient(int pid) const;
 
 private:
-    // The rules over two indexed patients, from their normalised forms kept at add().
+    // The rules over two indexed patients, from their forms kept at add().
     int score(int i, int j) const;
 
     QVector<PatientKey> m_all;
-    QVector<QString> m_names;  // normalised
-    QVector<QString> m_tels;   // digits
+    QVector<ComparedPatient> m_forms;
     QHash<int, int> m_byPid;
 
     // Patients sharing a key, chained through their indexes: no allocation per patient,

@@ -1,6 +1,7 @@
 // Duplicate rules and the look-up against the register for one patient.
 #include "core/duplicate_patients.h"
 
+#include "core/listed_patients.h"
 #include "core/name_match.h"
 #include "data/connection.h"
 #include "data/field.h"
@@ -73,18 +74,23 @@ bool oneDigitApart(const QDate& a, const QDate& b)
     return differ == 1;
 }
 
-DuplicateReason duplicateReason(const PatientKey& a, const PatientKey& b)
+ComparedPatient comparedForm(const PatientKey& p) { return {normalisedName(p.name), p.birth, telephoneDigits(p.tel)}; }
+
+DuplicateReason duplicateReason(const ComparedPatient& a, const ComparedPatient& b)
 {
-    const QString na = normalisedName(a.name), nb = normalisedName(b.name);
-    const bool sameName = !na.isEmpty() && na == nb;
+    const bool sameName = !a.name.isEmpty() && a.name == b.name;
     if (sameName && a.birth.isValid() && a.birth == b.birth)
         return DuplicateReason::NameAndBirth;
-    const QString ta = telephoneDigits(a.tel);
-    if (ta.size() >= kMinTelephoneDigits && ta == telephoneDigits(b.tel))
+    if (a.tel.size() >= kMinTelephoneDigits && a.tel == b.tel)
         return DuplicateReason::Telephone;
     if (sameName && oneDigitApart(a.birth, b.birth))
         return DuplicateReason::NameAndNearBirth;
     return DuplicateReason::None;
+}
+
+DuplicateReason duplicateReason(const PatientKey& a, const PatientKey& b)
+{
+    return duplicateReason(comparedForm(a), comparedForm(b));
 }
 
 int duplicateScore(DuplicateReason reason)
@@ -116,7 +122,7 @@ QVector<PatientKey> likelyDuplicatesOf(data::Connection& db, const PatientKey& p
         return {};
     data::Query q(&db);
     q.setSql({QStringLiteral("SELECT PID, FILENO, ALLN, BIRTHD, TEL FROM PATIENTS"),
-              QStringLiteral("WHERE PID <> :pid AND PID <> 0 AND MERGED_INTO IS NULL AND (") + either.join(QStringLiteral(" OR ")) + QStringLiteral(")")});
+              QStringLiteral("WHERE PID <> :pid AND ") + listedPatients() + QStringLiteral(" AND (") + either.join(QStringLiteral(" OR ")) + QStringLiteral(")")});
     q.setParamInteger(QStringLiteral("pid"), p.pid);
     if (tel.size() >= kMinTelephoneDigits)
         q.setParamText(QStringLiteral("tel"), tel);

@@ -24,8 +24,19 @@ enum class DuplicateReason { None, NameAndBirth, Telephone, NameAndNearBirth };
 // Shortest telephone (in digits) that counts as a match: shorter ones are placeholders.
 constexpr int kMinTelephoneDigits = 6;
 
-// Same normalised name and birth date; or the same telephone digits; or the same
-// normalised name with birth dates (as yyyyMMdd) one digit apart.
+// A patient as the rules compare it: the normalised name, the birth date and the digits
+// of the telephone (see name_match.h).
+struct ComparedPatient {
+    QString name;
+    QDate birth;
+    QString tel;
+};
+ComparedPatient comparedForm(const PatientKey& p);
+
+// Same normalised name and birth date; or the same telephone digits, kMinTelephoneDigits
+// of them at least; or the same normalised name with birth dates (as yyyyMMdd) one digit
+// apart. The one rule every look-up uses, on forms computed once or on the patients.
+DuplicateReason duplicateReason(const ComparedPatient& a, const ComparedPatient& b);
 DuplicateReason duplicateReason(const PatientKey& a, const PatientKey& b);
 // A score out of 100 for a reason (0 for None).
 int duplicateScore(DuplicateReason reason);

@@ -57,6 +57,10 @@ Tf_duplicates::Tf_duplicates(QWidget* parent) : QDialog(parent)
                                                           QStringLiteral("تاريخ الميلاد"), QStringLiteral("الهاتف"),
                                                           QStringLiteral("الرقم")});
     Groups->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // The name takes the room the other columns leave; the others take what they show.
+    Groups->header()->setStretchLastSection(false);
+    Groups->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    Groups->header()->setSectionResizeMode(1, QHeaderView::Stretch);
     Merges = new QListWidget(this);
     Merges->setMaximumHeight(120);
 

@@ -16,7 +16,7 @@ void Tmodul::declareFields()
         {"FILENO", "File No", "", ""}, {"ALLN", "Patient", "", ""}, {"BIRTHD", "Birth date", "", ""},
         {"TEL", "tel", "", ""}, {"ADDRESS", "Address", "", ""}, {"HIST", "History", "", ""},
         {"PID", "No", "", ""}, {"BLOOD", "Blood", "", ""}, {"MARAD", "Medical", "", ""},
-        {"DAMAN", "Insurrance", "", ""}, {"DARAJE", "الدرجة", "", ""}, {"DOCTOR", "Doctor", "", ""},
+        {"DAMAN", "Insurrance", "", ""}, {"DARAJE", "Reg. No", "", ""}, {"DOCTOR", "Doctor", "", ""},
         {"BDATE", "Date", "", ""}, {"ALERGY", "Allergy", "", ""}, {"PNOTE", "Note", "", ""},
         {"PPICTURE", "Picture", "", ""}, {"AALLN", "Name", "", ""}, {"EMAIL", "E Mail", "", ""},
         {"FAX", "", "", ""}, {"SEX", "Sex", "", ""}, {"SMOKE", "Smoke", "", ""}, {"CITY", "City", "", ""},
@@ -27,7 +27,7 @@ void Tmodul::declareFields()
 
     declare(PATIENTSD, {
         {"DDATE", "Date", "dd/MM/yyyy", "dd/MM/yyyy"}, {"DTIME", "Time", "h:mm AP", ""},
-        {"MARAD", "Diagnose", "", ""}, {"ALLN", "ألاسم", "", ""}, {"DID", "", "", ""}, {"PID", "", "", ""},
+        {"MARAD", "Diagnose", "", ""}, {"ALLN", "Name", "", ""}, {"DID", "", "", ""}, {"PID", "", "", ""},
         {"DHEIGTH", "", "", ""}, {"DWEIGTH", "", "", ""}, {"DSTATUS", "", "", ""}, {"DIGNOSE", "", "", ""},
         {"DRUGS", "", "", ""}, {"LAB", "", "", ""}, {"XRAY", "", "", ""}, {"DOTHER", "", "", ""},
         {"DOPERACODE", "", "", ""}, {"DOPERA", "", "", ""}, {"HOSNAME", "", "", ""}, {"FEE", "", "", ""},

@@ -4,9 +4,11 @@
 #include "core/modal.h"
 #include "data/dataset.h"
 #include "data/dataset_model.h"
+#include "data/sql_params.h"
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSet>
@@ -15,13 +17,6 @@
 namespace core {
 
 namespace {
-
-QString quoted(const QString& value)
-{
-    QString v = value;
-    v.replace(QLatin1Char('\''), QLatin1String("''"));
-    return QLatin1Char('\'') + v + QLatin1Char('\'');
-}
 
 // A filter cell: typed conditions, and the column's values when it drops down.
 class ValueListBox : public QComboBox {
@@ -100,6 +95,7 @@ void FilterBar::build(const QStringList& columns)
         box->setEnabled(!c.isEmpty());
         m_boxes << box;
         connect(box->lineEdit(), &QLineEdit::editingFinished, this, &FilterBar::apply);
+        box->lineEdit()->installEventFilter(this);
         connect(box, &QComboBox::textActivated, this, [this](const QString&) { apply(); });
     }
     setFixedHeight(m_boxes.isEmpty() ? 0 : m_boxes.first()->sizeHint().height());
@@ -137,23 +133,24 @@ QString FilterBar::cellCondition(const QString& column, const QString& text)
     if (range >= 0) {
         const QString from = t.left(range).trimmed(), to = t.mid(range + 2).trimmed();
         if (!from.isEmpty() && !to.isEmpty())
-            return column + QStringLiteral(" BETWEEN ") + quoted(from) + QStringLiteral(" AND ") + quoted(to);
+            return column + QStringLiteral(" BETWEEN ") + data::quotedLiteral(from) + QStringLiteral(" AND ") + data::quotedLiteral(to);
         if (!from.isEmpty())
-            return column + QStringLiteral(" >= ") + quoted(from);
+            return column + QStringLiteral(" >= ") + data::quotedLiteral(from);
         if (!to.isEmpty())
-            return column + QStringLiteral(" <= ") + quoted(to);
+            return column + QStringLiteral(" <= ") + data::quotedLiteral(to);
         return {};
     }
     if (t.contains(QLatin1Char(';'))) {
         QStringList values;
         for (const QString& v : t.split(QLatin1Char(';'), Qt::SkipEmptyParts))
             if (!v.trimmed().isEmpty())
-                values << quoted(v.trimmed());
+                values << data::quotedLiteral(v.trimmed());
         if (values.isEmpty())
             return {};
         return column + QStringLiteral(" IN (") + values.join(QStringLiteral(", ")) + QLatin1Char(')');
     }
-    return column + QStringLiteral(" = ") + quoted(t);
+    // One value matches a part of the column's text, as the patient search does.
+    return column + QStringLiteral(" CONTAINING ") + data::quotedLiteral(t);
 }
 
 QString FilterBar::expression() const
@@ -183,6 +180,19 @@ void FilterBar::apply()
         return;
     }
     emit applied();
+}
+
+bool FilterBar::eventFilter(QObject* watched, QEvent* event)
+{
+    // Enter in a cell filters; it does not press the window's default button.
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            apply();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void FilterBar::setFilterText(const QString& column, const QString& text)

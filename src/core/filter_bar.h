@@ -1,7 +1,8 @@
 // FilterBar: the row of filter cells kept over a grid's header sections, one per column.
 // A cell's text is a condition ("a..b" a range, "a;b;c" a list of values, anything else
-// one value); the cells together are the dataset's filter expression, applied when a cell
-// is left or a value is picked from its list. A cell's list offers the column's values
+// a part of the value, matched as the patient search matches); the cells together are the
+// dataset's filter expression, applied when a cell is left, Enter is pressed in it or a
+// value is picked from its list. A cell's list offers the column's values
 // among the rows read so far, at most ten items tall.
 #pragma once
 #include <QPointer>
@@ -47,6 +48,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent*) override { place(); }
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void build(const QStringList& columns);

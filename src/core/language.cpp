@@ -18,6 +18,11 @@ QString inUserLanguage(const char* english, const char* arabic)
     return isEnglishUser() ? QString::fromUtf8(english) : QString::fromUtf8(arabic);
 }
 
+Qt::LayoutDirection userDirection()
+{
+    return isEnglishUser() ? Qt::LeftToRight : Qt::RightToLeft;
+}
+
 namespace {
 // The access layer's messages follow the logged-in user's language.
 const bool kLanguageHandedIn = (data::setEnglishMessages(&isEnglishUser), true);

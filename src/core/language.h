@@ -2,6 +2,7 @@
 // captions ask it when they are shown or activated.
 #pragma once
 #include <QString>
+#include <Qt>
 
 namespace core {
 
@@ -10,5 +11,8 @@ bool isEnglishUser();
 
 // The text of the two that speaks the user's language (tooltips, hints).
 QString inUserLanguage(const char* english, const char* arabic);
+
+// The layout direction of the user's language: left to right for English, else right to left.
+Qt::LayoutDirection userDirection();
 
 }  // namespace core

@@ -1,6 +1,8 @@
 // The compared forms of names, typed texts and telephone numbers.
 #include "core/name_match.h"
 
+#include "data/filter_expression.h"
+
 namespace core {
 
 namespace {
@@ -67,6 +69,19 @@ QString normalisedName(const QString& name)
     return out;
 }
 
+QString sqlMatchForm(const QString& column)
+{
+    // The letters made one and the marks dropped, each one REPLACE around the column.
+    static const struct { char16_t from; char16_t to; } rules[] = {
+        {0x0622, 0x0627}, {0x0623, 0x0627}, {0x0625, 0x0627}, {0x0629, 0x0647}, {0x0649, 0x064A},
+        {0x0640, 0}, {0x064B, 0}, {0x064C, 0}, {0x064D, 0}, {0x064E, 0}, {0x064F, 0}, {0x0650, 0}, {0x0651, 0}, {0x0652, 0},
+    };
+    QString sql = QStringLiteral("lower(") + column + QLatin1Char(')');
+    for (const auto& r : rules)
+        sql = QStringLiteral("replace(%1, '%2', '%3')").arg(sql, QString(QChar(r.from)), r.to ? QString(QChar(r.to)) : QString());
+    return sql;
+}
+
 QString telephoneDigits(const QString& tel)
 {
     QString out;
@@ -77,5 +92,10 @@ QString telephoneDigits(const QString& tel)
     }
     return out;
 }
+
+namespace {
+// Filters that look for a part of a value (a filter bar's cells) compare in these forms too.
+const bool kFormHandedIn = (data::setContainingForm(&matchForm), true);
+}  // namespace
 
 }  // namespace core

@@ -16,6 +16,11 @@ QString matchForm(QStringView text);
 // the blanks between words made one, none at either end.
 QString normalisedName(const QString& name);
 
+// An SQL expression that puts the text column `column` into the form above, as far as the
+// database's character set writes it: for comparing with matchForm() of a typed text in a
+// statement. `column` is a column name of the program's own, never typed text.
+QString sqlMatchForm(const QString& column);
+
 // The digits of a telephone number (Arabic-Indic digits read as their Latin forms).
 QString telephoneDigits(const QString& tel);
 

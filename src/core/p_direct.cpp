@@ -4,6 +4,7 @@
 #include "core/addp.h"
 #include "core/audit_window.h"
 #include "core/duplicates_window.h"
+#include "core/ignored_failure.h"
 #include "core/language.h"
 #include "core/modal.h"
 #include "core/p_backup.h"
@@ -41,22 +42,12 @@ QPushButton* hubButton(const QString& caption, const char* name, QWidget* parent
     return b;
 }
 
-// Runs one step of the hub; a failure of the access layer ends the step unseen.
-template <class F> void ignoringErrors(F&& step)
-{
-    try {
-        step();
-    } catch (const data::DataError&) {
-    } catch (const std::exception&) {
-    }
-}
-
 }  // namespace
 
 Tf_direct::Tf_direct(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("f_direct"));
-    setWindowTitle(QStringLiteral("الادارة"));
+    setWindowTitle(inUserLanguage("Administration", "الادارة"));
     setLayoutDirection(Qt::RightToLeft);
 
     Stars = new StarField(kStars, this);
@@ -120,16 +111,18 @@ void Tf_direct::VrShadowButton1Click()
 {
     // The accounting window leaves the administration cursor open for the report
     // templates that read it. Until the accounting window exists, nothing opens.
-    ignoringErrors([] { modul->USERID->open(); });
-    ignoringErrors([this] { openWindow(QStringLiteral("Tf_accounts"), this); });
+    ignoreFailure("the window opened next reads the users itself", [] { modul->USERID->open(); });
+    ignoreFailure("a window the hub opens ends unseen on an error, as every hub button does",
+                  [this] { openWindow(QStringLiteral("Tf_accounts"), this); });
 }
 
 void Tf_direct::VrShadowButton2Click()
 {
     Tadd users(this);
-    ignoringErrors([] { modul->USERID->open(); });
-    ignoringErrors([&users] { showModal(users); });
-    ignoringErrors([] { modul->USERID->close(); });
+    ignoreFailure("the window opened next reads the users itself", [] { modul->USERID->open(); });
+    ignoreFailure("a window the hub opens ends unseen on an error, as every hub button does",
+                  [&users] { showModal(users); });
+    ignoreFailure("the users are read again at their next opening", [] { modul->USERID->close(); });
 }
 
 void Tf_direct::VrShadowButton3Click()
@@ -154,7 +147,7 @@ void Tf_direct::VrShadowButton3Click()
 void Tf_direct::VrShadowButton4Click()
 {
     // Back on its first row for the report templates that read it.
-    ignoringErrors([] {
+    ignoreFailure("the report templates read the users as they stand", [] {
         modul->USERID->close();
         modul->USERID->open();
     });
@@ -164,23 +157,26 @@ void Tf_direct::VrShadowButton4Click()
 void Tf_direct::VrShadowButton5Click()
 {
     // The doctors window lives for the whole run; its opener keeps it.
-    ignoringErrors([] { modul->T_doctor->open(); });
-    ignoringErrors([this] { openWindow(QStringLiteral("Tf_doctor"), this); });
-    ignoringErrors([] { modul->T_doctor->close(); });
+    ignoreFailure("the doctors window reads its rows itself", [] { modul->T_doctor->open(); });
+    ignoreFailure("a window the hub opens ends unseen on an error, as every hub button does",
+                  [this] { openWindow(QStringLiteral("Tf_doctor"), this); });
+    ignoreFailure("the doctors are read again at their next opening", [] { modul->T_doctor->close(); });
 }
 
 void Tf_direct::BtnAuditClick()
 {
     Tf_audit audit(this);
-    ignoringErrors([&audit] { showModal(audit); });
+    ignoreFailure("a window the hub opens ends unseen on an error, as every hub button does",
+                  [&audit] { showModal(audit); });
 }
 
 void Tf_direct::BtnDuplicatesClick()
 {
     Tf_duplicates duplicates(this);
-    ignoringErrors([&duplicates] { showModal(duplicates); });
+    ignoreFailure("a window the hub opens ends unseen on an error, as every hub button does",
+                  [&duplicates] { showModal(duplicates); });
     // Merges change the lists: show them as they now are.
-    ignoringErrors([] {
+    orTell(this, [] {
         if (modul->qpatients->isActive()) {
             modul->qpatients->close();
             modul->qpatients->open();

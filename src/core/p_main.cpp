@@ -2,6 +2,7 @@
 #include "core/p_main.h"
 #include "core/program_files.h"
 
+#include "core/ignored_failure.h"
 #include "core/language.h"
 #include "core/p_direct.h"
 #include "core/modal.h"
@@ -80,14 +81,11 @@ QToolButton* pictureButton(const QString& caption, const QIcon& icon, const char
     return b;
 }
 
-// Opens a window of another work area; an error that ends it is ignored.
+// Opens a window of another work area; an error that ends it is ignored, as every button
+// that opens a window does.
 void openIgnoringErrors(const QString& name, QWidget* parent)
 {
-    try {
-        openWindow(name, parent);
-    } catch (const data::DataError&) {
-    } catch (const std::exception&) {
-    }
+    ignoreFailure("an error that ends a window opened from a button is not told", [&] { openWindow(name, parent); });
 }
 
 }  // namespace
@@ -198,11 +196,7 @@ void Tf_main::AdvGlassButton1Click() { openIgnoringErrors(QStringLiteral("TF_REN
 void Tf_main::AdvGlassButton3Click()
 {
     Tf_direct hub(this);
-    try {
-        showModal(hub);
-    } catch (const data::DataError&) {
-    } catch (const std::exception&) {
-    }
+    ignoreFailure("an error that ends a window opened from a button is not told", [&hub] { showModal(hub); });
 }
 
 void Tf_main::AdvGlassButton5Click() { close(); }

@@ -3,6 +3,7 @@
 
 #include "core/audit_trail.h"
 #include "core/counters.h"
+#include "core/listed_patients.h"
 #include "core/error_text.h"
 #include "core/password_hash.h"
 #include "data/field.h"
@@ -40,7 +41,7 @@ Tmodul::Tmodul(const DatabaseSettings& s, QObject* parent)
     using data::Query;
     using data::Table;
     qpatients = make(new Query(master, this), QStringLiteral("qpatients"));
-    qpatients->setSql({QStringLiteral("select * from patients"), QStringLiteral("where (pid<>0) and (merged_into is null)"),
+    qpatients->setSql({QStringLiteral("select * from patients"), QStringLiteral("where ") + listedPatients(),
                        QStringLiteral("order by alln"), QStringLiteral("  ")});
     qpatients->setRequestLive(true);
     dqpatients = source(qpatients, QStringLiteral("dqpatients"));
@@ -60,10 +61,13 @@ Tmodul::Tmodul(const DatabaseSettings& s, QObject* parent)
     accounts->setSql({QStringLiteral("select * from Accounts"), QStringLiteral("where (mid=:mymid)"),
                       QStringLiteral("order by accno")});
     accounts->setRequestLive(true);
+    // The table has no key; the account number names an account.
+    accounts->setIdentity({QStringLiteral("ACCNO")});
     daccounts = source(accounts, QStringLiteral("daccounts"));
 
     transac = make(new Table(master, QStringLiteral("UPDTRANS"), this), QStringLiteral("transac"));
-    transac->setIndexFieldNames(QStringLiteral("ACCNO"));
+    // A ledger reads in the order its transactions happened: by date, then by number.
+    transac->setIndexFieldNames(QStringLiteral("ACCNO;TDATE;ID"));
     transac->setMasterSource(daccounts, {QStringLiteral("ACCNO")});
     dtransac = source(transac, QStringLiteral("dtransac"));
 

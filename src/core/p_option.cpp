@@ -3,6 +3,7 @@
 #include "core/p_option.h"
 
 #include "core/discard_question.h"
+#include "core/ignored_failure.h"
 #include "core/language.h"
 #include "core/p_modul.h"
 #include "core/window_registry.h"
@@ -45,8 +46,8 @@ public:
 Tf_options::Tf_options(QWidget* parent) : QDialog(parent), m_bindings(new data::Bindings(this))
 {
     setObjectName(QStringLiteral("f_options"));
-    setWindowTitle(QStringLiteral("خيارات"));
-    setLayoutDirection(Qt::RightToLeft);
+    setWindowTitle(inUserLanguage("Options", "خيارات"));
+    setLayoutDirection(userDirection());
 
     Label1 = named(new QLabel(QStringLiteral("اسم الطبيب "), this), "Label1");
     Label2 = named(new QLabel(QStringLiteral("هاتف"), this), "Label2");
@@ -172,6 +173,10 @@ void Tf_options::FormActivate()
         return;
     Label1->setText(QStringLiteral("Doctor Name"));
     Label2->setText(QStringLiteral("Tell"));
+    Label3->setText(QStringLiteral("Speciality"));
+    Label4->setText(QStringLiteral("Doctor name (Arabic)"));
+    Label5->setText(QStringLiteral("Speciality (Arabic)"));
+    Label6->setText(QStringLiteral("Consultation fee"));
     BitBtn1->setText(QStringLiteral("OK"));
     BitBtn2->setText(QStringLiteral("Close"));
     ReminderTexts->setText(QStringLiteral("Reminder texts…"));
@@ -189,12 +194,11 @@ void Tf_options::done(int result)
     if (result == QDialog::Accepted) {
         data::Dataset* options = modul->myoptions;
         for (const char* column : {"SERVERIP", "CLIENTIP"}) {
-            try {
+            ignoreFailure("an address left empty is refused by the post, which is told", [&] {
                 const data::Field f = options->field(QLatin1String(column));
                 if (options->isEditing() && f.exists() && f.asString().trimmed().isEmpty())
                     f.setString(QStringLiteral("NA"));
-            } catch (const data::DataError&) {
-            }
+            });
         }
     }
     QDialog::done(result);

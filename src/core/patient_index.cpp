@@ -1,6 +1,7 @@
 // PatientIndex: the one read, the scan, and catching up by change stamp.
 #include "core/patient_index.h"
 
+#include "core/listed_patients.h"
 #include "core/name_match.h"
 #include "data/connection.h"
 #include "data/data_error.h"
@@ -74,7 +75,8 @@ void PatientIndex::build(data::Connection& connection)
     counter.setSql({QStringLiteral("select gen_id(%1, 0) from rdb$database").arg(changeCounterName())});
     s.stamp = counterValue(counter);
     data::Query all(&connection);
-    all.setSql({QStringLiteral("select pid, alln, fileno from patients order by alln")});
+    all.setSql({QStringLiteral("select pid, alln, fileno from patients where ") + searchedPatients() +
+                QStringLiteral(" order by alln")});
     all.forEachRow([&s](const data::RowView& row) {
         s.entries.push_back(entryOf(qint32(row.integer(0)), row.value(1), row.text(2)));
         return true;
@@ -306,7 +308,9 @@ void PatientIndex::catchUp(data::Connection& connection)
         m_counter = std::make_unique<data::Query>(&connection);
         m_counter->setSql({QStringLiteral("select gen_id(%1, 0) from rdb$database").arg(changeCounterName())});
         m_changes = std::make_unique<data::Query>(&connection);
-        m_changes->setSql({QStringLiteral("select pid, alln, fileno, chstamp from patients where chstamp > :floor")});
+        // A row saved out of the list (merged away, say) leaves the index.
+        m_changes->setSql({QStringLiteral("select pid, alln, fileno, chstamp, case when ") + searchedPatients() +
+                           QStringLiteral(" then 1 else 0 end from patients where chstamp > :floor")});
         m_changesOn = &connection;
     }
     const auto now = std::chrono::steady_clock::now();
@@ -319,7 +323,10 @@ void PatientIndex::catchUp(data::Connection& connection)
     m_changes->setParam(QStringLiteral("floor"), floor);
     std::vector<qint64> seen;
     m_changes->forEachRow([&](const data::RowView& row) {
-        upsert(entryOf(qint32(row.integer(0)), row.value(1), row.text(2)));
+        if (row.integer(4) != 0)
+            upsert(entryOf(qint32(row.integer(0)), row.value(1), row.text(2)));
+        else
+            forget(qint32(row.integer(0)));
         seen.push_back(row.integer(3));
         return true;
     });
@@ -404,8 +411,6 @@ std::vector<qint64> PatientIndex::inListOrder(const std::vector<size_t>& hits,
     }
     while (r < recentHits.size())
         pids.push_back(recentHits[r++]->pid);
-    // The list leaves out the patient numbered -1.
-    pids.erase(std::remove(pids.begin(), pids.end(), qint64(-1)), pids.end());
     return pids;
 }
 

@@ -1,5 +1,6 @@
-// PatientIndex: the name (ALLN) and file number of every patient, held in memory in the
-// order of the patient list, in the form searches compare (name_match.h). Built from one
+// PatientIndex: the name (ALLN) and file number of every patient the searches list
+// (listed_patients.h), held in memory in the order of the patient list, in the form
+// searches compare (name_match.h). Built from one
 // read, in the background at start; kept current by reading the rows whose change stamp
 // moved since the last read (a trigger stamps every saved row and posts an event).
 #pragma once

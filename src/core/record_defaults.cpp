@@ -59,7 +59,7 @@ void Tmodul::attachHooks()
         ds.field(QStringLiteral("ALLN")).setString(qpatients->field(QStringLiteral("ALLN")).asString());
         ds.field(QStringLiteral("FEE")).setFloat(myoptions->field(QStringLiteral("DFEE")).asFloat());
         ds.field(QStringLiteral("ENDTIME")).setDateTime(timeNow());
-        ds.field(QStringLiteral("NEXTTIME")).setDateTime(timeNow());
+        // No next visit time before a next visit is given a date.
     };
     PATIENTSD->setFieldHook(QStringLiteral("FEE"), [](data::Field fee) {
         fee.dataset()->field(QStringLiteral("PAY")).setAmount(fee.asAmount());

@@ -17,8 +17,6 @@ namespace core {
 
 namespace {
 
-constexpr int kUpdateConflict = 335544451;  // isc_update_conflict: another station changed the row
-
 QString reloadQuestion()
 {
     return isEnglishUser() ? QStringLiteral("Reload the record as it is stored now? (Yes: what you typed is dropped; "
@@ -49,7 +47,7 @@ Refusal currentRefusal()
 
 QString notSavedText(const QString& arabic, const QString& english) { return isEnglishUser() ? english : arabic; }
 
-bool changedElsewhere(const data::DataError& error) { return error.engineCode() == kUpdateConflict; }
+bool changedElsewhere(const data::DataError& error) { return error.failure() == data::Failure::ChangedElsewhere; }
 
 AfterRefusal reportRefusedSave(QWidget* parent, const QString& heading, const std::function<void()>& reload)
 {
@@ -124,10 +122,13 @@ int editUntilSaved(QWidget* parent, const QString& heading, const std::function<
 std::function<void()> reloadEditedRow(data::Dataset* dataset)
 {
     return [dataset] {
-        const QStringList key = dataset->connection()->primaryKey(dataset->updateTable());
-        QVector<QVariant> values;
-        for (const QString& column : key)
-            values << dataset->field(column).value();
+        // Found again by what names it, never by its place: rows another station added or
+        // removed meanwhile move it.
+        const QStringList identity = dataset->identity();
+        if (identity.isEmpty())
+            throw data::DataError(notSavedText(QStringLiteral("لا يمكن إعادة قراءة هذا السجل وحده."),
+                                               QStringLiteral("This record cannot be read again on its own.")));
+        const QVector<QVariant> values = dataset->storedValues(identity);
         if (dataset->cachedUpdates()) {
             if (dataset->isEditing())
                 dataset->cancel();
@@ -136,7 +137,7 @@ std::function<void()> reloadEditedRow(data::Dataset* dataset)
             dataset->cancel();
             dataset->refresh();
         }
-        if (!key.isEmpty() && !dataset->locate(key.first(), values.first()))
+        if (values.isEmpty() || !dataset->locate(identity, values))
             throw data::DataError(notSavedText(QStringLiteral("لم يعد هذا السجل موجوداً: حذفته محطة أخرى."),
                                                QStringLiteral("The record is no longer there: another station deleted it.")));
         dataset->edit();

@@ -49,8 +49,9 @@ int editUntilSaved(QWidget* parent, const QString& heading, const std::function<
                    const std::function<void()>& reload = {});
 
 // The usual reload of the row a dataset is editing: the edit (or, under cached updates,
-// every pending change) is dropped, the rows read again, the same row found by its key
-// and edited again.
+// every pending change) is dropped, the rows read again, the same row found by its
+// identity (Dataset::identity, never by its place) and edited again. A row with no
+// identity is not read again: the reload says so.
 std::function<void()> reloadEditedRow(data::Dataset* dataset);
 
 // True when the error tells that another station changed or deleted the row meanwhile.

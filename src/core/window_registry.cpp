@@ -17,6 +17,13 @@ void registerWindow(const QString& name, WindowOpener opener) { openers().insert
 
 bool hasWindow(const QString& name) { return openers().contains(name); }
 
+QStringList registeredWindows()
+{
+    QStringList names = openers().keys();
+    names.sort();
+    return names;
+}
+
 int openWindow(const QString& name, QWidget* parent, const QVariantMap& args)
 {
     auto it = openers().constFind(name);

@@ -2,6 +2,7 @@
 // the work areas register at start, so no library depends sideways on another.
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 #include <functional>
 
@@ -35,6 +36,8 @@ using WindowOpener = std::function<int(QWidget* parent, const QVariantMap& args)
 
 void registerWindow(const QString& name, WindowOpener opener);
 bool hasWindow(const QString& name);
+// The names of every registered window, sorted.
+QStringList registeredWindows();
 // Opens the named window; returns -1 (and does nothing) when none is registered.
 int openWindow(const QString& name, QWidget* parent, const QVariantMap& args = {});
 

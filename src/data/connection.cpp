@@ -18,9 +18,9 @@ fb::Transaction& ConnectionPrivate::readTx()
 
 namespace {
 
-IXpbBuilder* buildDpb(fb::Status& st, const QString& user, const QString& password, bool create)
+fb::Owned<IXpbBuilder> buildDpb(fb::Status& st, const QString& user, const QString& password, bool create)
 {
-    IXpbBuilder* dpb = fb::util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
+    fb::Owned<IXpbBuilder> dpb(fb::util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0));
     if (!user.isEmpty())
         dpb->insertString(&st, isc_dpb_user_name, user.toUtf8().constData());
     if (!password.isEmpty())
@@ -38,21 +38,13 @@ IXpbBuilder* buildDpb(fb::Status& st, const QString& user, const QString& passwo
 IAttachment* attachOrCreate(const QString& location, const QString& user, const QString& password, bool create)
 {
     fb::Status st;
-    IXpbBuilder* dpb = nullptr;
-    IProvider* prov = fb::master()->getDispatcher();
+    const fb::Owned<IProvider> prov(fb::master()->getDispatcher());
     try {
-        dpb = buildDpb(st, user, password, create);
+        const fb::Owned<IXpbBuilder> dpb = buildDpb(st, user, password, create);
         const QByteArray where = location.toUtf8();
-        IAttachment* att = create
-            ? prov->createDatabase(&st, where.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st))
-            : prov->attachDatabase(&st, where.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
-        dpb->dispose();
-        prov->release();
-        return att;
+        return create ? prov->createDatabase(&st, where.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st))
+                      : prov->attachDatabase(&st, where.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
     } catch (const FbException& e) {
-        if (dpb)
-            dpb->dispose();
-        prov->release();
         const DataError err = fb::toDataError(e);
         if (err.connectionLost())
             throw DataError(connectionLostText(QStringLiteral("%1: %2").arg(location, fb::engineText(e))), {},
@@ -258,7 +250,7 @@ int Connection::executeBatch(const QString& sql, const std::function<bool(QVecto
         try {
             tx->commit();
         } catch (const DataError& ex) {
-            throw DataError(ex.message(), sql, ex.engineCode(), ex.connectionLost());
+            throw DataError(ex.message(), sql, ex.engineCode()).setFailure(ex.failure());
         }
     };
     while (true) {

@@ -20,14 +20,33 @@ bool englishMessages()
     return source ? source() : true;
 }
 
+namespace {
+
+bool englishWhileTelling()
+{
+    try {
+        return englishMessages();
+    } catch (...) {  // the error is being told already
+        return false;
+    }
+}
+
+}  // namespace
+
+QString inDoubtText(const QString& why)
+{
+    if (englishWhileTelling())
+        return QStringLiteral("The connection to the database was lost while the change was being stored.\n%1\n"
+                              "It may or may not have been saved: look at the record before saving it again.")
+            .arg(why);
+    return QStringLiteral("انقطع الاتصال بقاعدة البيانات أثناء حفظ التعديل.\n%1\n"
+                          "ربما حُفظ وربما لم يُحفظ: راجع السجل قبل حفظه مرة أخرى.")
+        .arg(why);
+}
+
 QString connectionLostText(const QString& why)
 {
-    bool english = false;
-    try {
-        english = englishMessages();
-    } catch (...) {  // the error is being told already
-    }
-    if (english)
+    if (englishWhileTelling())
         return QStringLiteral("The database cannot be reached.\n%1\n"
                               "What you typed is kept: check that the server is running and the network is "
                               "connected, then try again.")

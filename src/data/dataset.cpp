@@ -10,6 +10,7 @@
 #include "data/win1256.h"
 
 #include <QFile>
+#include <QSet>
 #include <algorithm>
 #include <climits>
 
@@ -40,10 +41,6 @@ void checkEditedText(const QVector<FieldDef>& defs, QVector<QVariant>& buffer, c
         }
     }
 }
-
-// The engine's code for an update that conflicts with another one (isc_update_conflict),
-// which the refusal below carries so that windows can offer to reload.
-constexpr int kUpdateConflict = 335544451;
 
 // The refusal of a write whose row another station changed (or deleted) since it was read.
 QString changedElsewhereText()
@@ -77,6 +74,8 @@ struct DatasetEngine {
     bool cursorOpen = false;
     // The last write statement, kept prepared for rows written alike (an import).
     std::unique_ptr<fb::Statement> write;
+    // The read of one row by its key, for a row another dataset stored.
+    std::unique_ptr<fb::Statement> byKey;
 };
 
 namespace {
@@ -148,6 +147,7 @@ void Dataset::connectionGone()
     m_engine->cursorOpen = false;
     m_engine->stmt.release();  // its attachment is gone; nothing left to free
     m_engine->write.release();
+    m_engine->byKey.release();
     m_state = State::Inactive;
     m_connection = nullptr;
 }
@@ -158,6 +158,7 @@ void Dataset::attachmentLost()
     // replaced when the dataset opens again. The kept write statement is let go.
     m_engine->sql.clear();
     m_engine->write.release();
+    m_engine->byKey.release();
     if (m_engine->cursorOpen) {
         m_engine->cursorOpen = false;
         m_allFetched = true;
@@ -169,6 +170,7 @@ void Dataset::attachmentLost()
 void Dataset::invalidateStatement()
 {
     m_engine->write.reset();
+    m_engine->byKey.reset();
     m_engine->stmt.reset();
     m_engine->sql.clear();
 }
@@ -778,15 +780,17 @@ QVariant Dataset::coerce(int column, const QVariant& v) const
             return wallClock(dt.date(), dt.time());
         }
         if (v.metaType().id() == QMetaType::QString) {
-            const QString t = v.toString().trimmed();
+            // Arabic-Indic digits read as 0-9, as they do in numbers.
+            const QString t = win1256::fold(v.toString().trimmed());
             if (t.isEmpty())
                 return {};
-            for (const char* f : {"dd/MM/yyyy hh:mm:ss", "dd/MM/yyyy hh:mm", "dd/MM/yyyy", "d/M/yyyy", "yyyy-MM-dd"}) {
+            for (const char* f : {"dd/MM/yyyy hh:mm:ss", "dd/MM/yyyy hh:mm", "dd/MM/yyyy", "d/M/yyyy", "yyyy-MM-dd",
+                                  "ddMMyyyy"}) {
                 const QDateTime dt = QDateTime::fromString(t, QLatin1String(f));
                 if (dt.isValid())
                     return wallClock(dt.date(), dt.time());
             }
-            throw DataError(QStringLiteral("'%1' is not a valid date and time").arg(t));
+            throw notADate(v.toString().trimmed(), d.label.isEmpty() ? d.name : d.label);
         }
         return v;
     case FieldType::Blob:
@@ -853,6 +857,8 @@ void Dataset::setState(State s)
 void Dataset::setCurrent(int row, bool notifyMove)
 {
     const bool moved = row != m_cur;
+    if (row >= 0 && row < int(m_rows.size()))
+        rowAt(row);  // the current row is read: its fields and its details are looked at next
     m_cur = row;
     if (moved && notifyMove) {
         if (notifying())
@@ -992,6 +998,59 @@ bool Dataset::locate(const QString& column, const QVariant& value)
             return true;
         }
     }
+}
+
+bool Dataset::locate(const QStringList& columns, const QVector<QVariant>& values)
+{
+    if (columns.size() == 1)  // one column: a list by key finds it without reading its rows
+        return locate(columns.first(), values.value(0));
+    checkActive();
+    ensureFresh();
+    checkBrowseMode();
+    QVector<int> cols;
+    QVector<QVariant> wanted;
+    for (int k = 0; k < columns.size(); ++k) {
+        const int col = fieldIndex(columns[k]);
+        if (col < 0)
+            throw DataError(QStringLiteral("Field '%1' not found").arg(columns[k]));
+        cols << col;
+        wanted << coerce(col, values.value(k));
+    }
+    for (int r = 0;; ++r) {
+        if (r >= int(m_rows.size()) && !fetchOneNotified())
+            return false;
+        bool same = true;
+        for (int k = 0; k < cols.size() && same; ++k)
+            same = sameValue(rowValue(rowAt(r), cols[k]), wanted[k]);
+        if (same) {
+            m_bof = r == 0;
+            m_eof = false;
+            setCurrent(r);
+            return true;
+        }
+    }
+}
+
+QStringList Dataset::identity()
+{
+    const QString table = updateTable();
+    const QStringList key = table.isEmpty() ? QStringList() : m_connection->primaryKey(table);
+    return key.isEmpty() ? m_identity : key;
+}
+
+QVector<QVariant> Dataset::storedValues(const QStringList& columns)
+{
+    checkActive();
+    QVector<QVariant> out;
+    if (m_cur < 0 || m_cur >= int(m_rows.size()))
+        return out;
+    for (const QString& column : columns) {
+        const int col = fieldIndex(column);
+        if (col < 0)
+            throw DataError(QStringLiteral("Field '%1' not found").arg(column));
+        out << originalValue(rowAt(m_cur), col);
+    }
+    return out;
 }
 
 // ---- editing ---------------------------------------------------------------------
@@ -1298,7 +1357,7 @@ void Dataset::writeRow(void* txp, Row& row, bool deleting)
     fb::Statement& stmt = *m_engine->write;
     const std::optional<QVector<QVariant>> stored = stmt.execute(tx->get(), params);
     if ((deleting || row.status != Inserted) && stmt.affectedRecords() == 0)
-        throw DataError(changedElsewhereText(), sql, kUpdateConflict);
+        throw DataError(changedElsewhereText(), sql).setFailure(Failure::ChangedElsewhere);
     if (stored && stored->size() == returned.size()) {
         if (row.cur.size() != fieldCount())
             row.cur.resize(fieldCount());
@@ -1328,24 +1387,89 @@ void Dataset::shareStoredRows(const QList<QVector<QVariant>>& keys)
     const QString table = updateTable();
     if (keys.isEmpty() || table.isEmpty())
         return;
+    const QStringList key = m_connection->primaryKey(table);
+    // The rows stored are read again in the other dataset, in their places: as many reads
+    // as rows stored, however long its list. False when that cannot be done (a key of
+    // several columns, a statement whose columns are not the table's, a row gone or now
+    // filtered out): the dataset then reads its rows again.
+    const auto readAgain = [&](Dataset& other, const QList<int>& rows) {
+        if (key.size() != 1)
+            return false;
+        DatasetEngine& en = *other.m_engine;
+        ConnectionPrivate* e = m_connection->engine();
+        fb::Statement* stmt = nullptr;
+        int marks = 1;
+        if (other.hasKeyRows()) {
+            stmt = en.stmt.get();  // the read by key the rows came from
+            marks = kKeyBatch;
+        } else {
+            const QString sql = QStringLiteral("select * from %1 where %2 = ?").arg(table, key.first());
+            if (!en.byKey || en.byKey->sql() != sql) {
+                en.byKey.reset();
+                en.byKey = std::make_unique<fb::Statement>(e->att, e->readTx().get(), sql);
+            }
+            const std::vector<fb::Column>& got = en.byKey->columns();
+            if (got.size() != en.columns.size())
+                return false;
+            for (size_t i = 0; i < got.size(); ++i)
+                if (got[i].name != en.columns[i].name || got[i].fbType != en.columns[i].fbType ||
+                    got[i].subType != en.columns[i].subType || got[i].length != en.columns[i].length ||
+                    got[i].scale != en.columns[i].scale || got[i].charSet != en.columns[i].charSet)
+                    return false;
+            stmt = en.byKey.get();
+        }
+        if (!stmt)
+            return false;
+        for (const int r : rows) {
+            Row& row = *other.m_rows[size_t(r)];
+            const QVector<QVariant> k = other.storedKey(row);
+            stmt->openCursor(e->readTx().get(), QVector<QVariant>(marks, k.value(0)));
+            const bool found = stmt->fetch();
+            QByteArray raw = found ? stmt->packRow() : QByteArray();
+            stmt->closeCursor();
+            if (!found || !other.passesFilter(raw))
+                return false;
+            row = Row();
+            row.raw = std::move(raw);
+            emit other.rowChanged(r);
+        }
+        return true;
+    };
     for (Dataset* other : liveDatasets()) {
         if (other == this || other->m_connection != m_connection || !other->isActive() || other->isEditing() ||
             other->updatesPending() || other->updateTable().compare(table, Qt::CaseInsensitive) != 0)
             continue;
-        bool holds = false;
-        for (const auto& r : other->m_rows) {
-            if (!r)
-                continue;
-            const QVector<QVariant> k = other->storedKey(*r);
-            if (!k.isEmpty() && keys.contains(k)) {
-                holds = true;
-                break;
+        QList<int> holding;
+        int keyAt = -1;  // a key of one whole number: compared as numbers, without a copy per row
+        for (int i = 0; key.size() == 1 && i < other->fieldCount() && keyAt < 0; ++i)
+            if (!other->m_defs[i].readOnly && other->m_defs[i].origin == key.first() &&
+                (other->m_defs[i].type == FieldType::Integer || other->m_defs[i].type == FieldType::BigInt))
+                keyAt = i;
+        if (keyAt >= 0) {
+            QSet<qint64> numbers;
+            for (const QVector<QVariant>& k : keys)
+                numbers.insert(k.value(0).toLongLong());
+            for (int r = 0; r < int(other->m_rows.size()); ++r) {
+                const Row* row = other->m_rows[size_t(r)].get();  // a row not read yet is read afresh
+                const QVariant v = row ? other->originalValue(*row, keyAt) : QVariant();
+                if (!v.isNull() && numbers.contains(v.toLongLong()))
+                    holding << r;
+            }
+        } else {
+            for (int r = 0; r < int(other->m_rows.size()); ++r) {
+                const Row* row = other->m_rows[size_t(r)].get();
+                if (!row)
+                    continue;
+                const QVector<QVariant> k = other->storedKey(*row);
+                if (!k.isEmpty() && keys.contains(k))
+                    holding << r;
             }
         }
-        if (!holds)
+        if (holding.isEmpty())
             continue;
         try {
-            other->refresh();
+            if (!readAgain(*other, holding))
+                other->refresh();
         } catch (const DataError&) {
             // It reads the row again when it next opens; its own edit is checked then.
         }

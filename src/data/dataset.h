@@ -86,6 +86,16 @@ public:
     void moveTo(int row);
     // Exact, case-sensitive; moves to the first row found, else stays.
     bool locate(const QString& column, const QVariant& value);
+    // The same over several columns at once.
+    bool locate(const QStringList& columns, const QVector<QVariant>& values);
+
+    // The columns that find a row again after the rows are read anew: the update table's
+    // primary key, else the columns given here (a table without a key whose column names
+    // its rows), else none.
+    void setIdentity(const QStringList& columns) { m_identity = columns; }
+    QStringList identity();
+    // These columns of the current row as read or last stored, typing left out.
+    QVector<QVariant> storedValues(const QStringList& columns);
 
     // Row access for models: rows fetched so far, and fetching more.
     int fetchedRowCount();
@@ -262,6 +272,7 @@ private:
     bool m_stale = false;
     bool m_cached = false;
     bool m_readOnly = false;
+    QStringList m_identity;
     int m_insertedAt = -1;
     int m_disabled = 0;
     bool m_movedWhileDisabled = false;

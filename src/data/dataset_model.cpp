@@ -302,7 +302,7 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const
         return {};
     if (role == Qt::UserRole)
         return index.row();
-    if (role != Qt::DisplayRole && role != Qt::EditRole)
+    if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ToolTipRole)
         return {};
     const int col = m_columns[index.column()].index;
     if (!m_ds || col < 0 || col >= m_ds->fieldCount())
@@ -313,6 +313,9 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const
         if (role == Qt::EditRole)
             return v;
         const FieldDef& def = m_ds->fieldDefs()[col];
+        // A cell's whole text, for a cell too narrow to show it all.
+        if (role == Qt::ToolTipRole)
+            return def.type == FieldType::Memo ? v.toString().remove(QLatin1Char('\r')) : displayText(v, def);
         if (def.type == FieldType::Memo && m_memoLines > 1 && !v.isNull()) {
             QString text = v.toString();
             text.remove(QLatin1Char('\r'));

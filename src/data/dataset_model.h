@@ -45,7 +45,8 @@ public:
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
-    // DisplayRole: formatted text; EditRole: the value as read; Qt::UserRole: the row.
+    // DisplayRole: formatted text; EditRole: the value as read; ToolTipRole: the whole text
+    // (every line of a memo); Qt::UserRole: the row.
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;

@@ -177,6 +177,41 @@ bool lostConnection(const FbException& e)
     return false;
 }
 
+namespace {
+
+// What kind of failure the engine's codes tell; any code of the vector may say so.
+Failure failureOf(const FbException& e)
+{
+    Failure found = Failure::Other;
+    for (const intptr_t* p = e.getStatus()->getErrors(); p && *p != isc_arg_end;) {
+        if (*p == isc_arg_gds) {
+            switch (p[1]) {
+            case isc_io_error:
+            case isc_sys_request:
+                return Failure::StorageFailed;
+            case isc_update_conflict:
+                return Failure::ChangedElsewhere;
+            case isc_deadlock:
+            case isc_lock_conflict:
+            case isc_lock_timeout:
+                found = Failure::Busy;
+                break;
+            case isc_unique_key_violation:
+            case isc_no_dup:
+                if (found == Failure::Other)
+                    found = Failure::DuplicateKey;
+                break;
+            default:
+                break;
+            }
+        }
+        p += *p == isc_arg_cstring ? 3 : 2;
+    }
+    return found;
+}
+
+}  // namespace
+
 DataError toDataError(const FbException& e, const QString& statement)
 {
     int code = 0;
@@ -187,13 +222,7 @@ DataError toDataError(const FbException& e, const QString& statement)
         ++g_losses;
         return DataError(connectionLostText(engineText(e)), statement, code, true);
     }
-    DataError error(engineText(e), statement, code);
-    for (const intptr_t* p = v; p && *p != isc_arg_end;) {
-        if (*p == isc_arg_gds && (p[1] == isc_io_error || p[1] == isc_sys_request))
-            error.setStorageFailed();
-        p += *p == isc_arg_cstring ? 3 : 2;
-    }
-    return error;
+    return DataError(engineText(e), statement, code).setFailure(failureOf(e));
 }
 
 quint64 connectionLosses() { return g_losses.load(); }
@@ -255,29 +284,31 @@ Transaction::Transaction(IAttachment* att, TxKind kind)
     if (!att)
         throw DataError(QStringLiteral("The connection is not open"));
     Status st;
-    IXpbBuilder* tpb = util()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0);
-    tpb->insertTag(&st, kind == TxKind::ReadOnly ? isc_tpb_read : isc_tpb_write);
-    tpb->insertTag(&st, isc_tpb_read_committed);
-    tpb->insertTag(&st, isc_tpb_rec_version);
-    if (kind == TxKind::Write) {
-        tpb->insertTag(&st, isc_tpb_wait);
-        tpb->insertInt(&st, isc_tpb_lock_timeout, 10);
-    } else {
-        tpb->insertTag(&st, isc_tpb_nowait);
-    }
     try {
+        Owned<IXpbBuilder> tpb(util()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0));
+        tpb->insertTag(&st, kind == TxKind::ReadOnly ? isc_tpb_read : isc_tpb_write);
+        tpb->insertTag(&st, isc_tpb_read_committed);
+        tpb->insertTag(&st, isc_tpb_rec_version);
+        if (kind == TxKind::Write) {
+            tpb->insertTag(&st, isc_tpb_wait);
+            tpb->insertInt(&st, isc_tpb_lock_timeout, 10);
+        } else {
+            tpb->insertTag(&st, isc_tpb_nowait);
+        }
         m_tra = att->startTransaction(&st, tpb->getBufferLength(&st), tpb->getBuffer(&st));
     } catch (const FbException& e) {
-        tpb->dispose();
         throw toDataError(e);
     }
-    tpb->dispose();
 }
 
-Transaction::~Transaction()
+Transaction::~Transaction() noexcept
 {
     if (m_tra) {
-        try { rollback(); } catch (...) {}
+        try {
+            rollback();
+        } catch (...) {
+            // Nothing can be told from here: the engine ends the transaction with the attachment.
+        }
     }
 }
 
@@ -287,7 +318,13 @@ void Transaction::commit()
     try {
         m_tra->commit(&st);
     } catch (const FbException& e) {
-        throw toDataError(e);  // still open: the destructor rolls it back
+        // Still open: the destructor rolls it back. A connection that died here leaves
+        // the engine's answer unknown.
+        if (lostConnection(e)) {
+            ++g_losses;
+            throw DataError(inDoubtText(engineText(e)), {}, 0, true).setFailure(Failure::InDoubt);
+        }
+        throw toDataError(e);
     }
     m_tra = nullptr;
 }
@@ -313,26 +350,41 @@ Statement::Statement(IAttachment* att, ITransaction* tra, const QString& sql) : 
     const QByteArray text = win1256::encode(storedText(sql, {}));
     try {
         m_stmt = att->prepare(&st, tra, 0, text.constData(), 1, IStatement::PREPARE_PREFETCH_METADATA);
-        m_in = m_stmt->getInputMetadata(&st);
-        m_out = m_stmt->getOutputMetadata(&st);
+        m_in.reset(m_stmt->getInputMetadata(&st));
+        m_out.reset(m_stmt->getOutputMetadata(&st));
         m_paramCount = m_in->getCount(&st);
-        m_columns = describe(m_out);
+        m_columns = describe(m_out.get());
         m_buffer.resize(int(m_out->getMessageLength(&st)));
     } catch (const FbException& e) {
+        freeStatement();
         throw toDataError(e, sql);
+    } catch (...) {
+        freeStatement();
+        throw;
     }
 }
 
 Statement::~Statement()
 {
-    Status st;
     try {
         closeCursor();
-    } catch (...) {}
-    if (m_in) m_in->release();
-    if (m_out) m_out->release();
-    if (m_stmt) {
-        try { m_stmt->free(&st); } catch (...) { m_stmt->release(); }
+    } catch (...) {
+        // closeCursor lets go of the cursor on every path; nothing more to do.
+    }
+    freeStatement();
+}
+
+void Statement::freeStatement() noexcept
+{
+    m_in.reset();
+    m_out.reset();
+    if (IStatement* s = std::exchange(m_stmt, nullptr)) {
+        Status st;
+        try {
+            s->free(&st);
+        } catch (...) {
+            s->release();
+        }
     }
 }
 
@@ -347,20 +399,25 @@ bool Statement::isSelect() const
     }
 }
 
-QByteArray Statement::buildInput(ITransaction* tra, const QVector<QVariant>& params, IMessageMetadata** meta)
+QByteArray Statement::buildInput(ITransaction* tra, const QVector<QVariant>& params, Owned<IMessageMetadata>& meta)
 {
     Status st;
     if (unsigned(params.size()) != m_paramCount)
         throw DataError(QStringLiteral("The statement expects %1 parameters, %2 given").arg(m_paramCount).arg(params.size()), m_sql);
-    IMetadataBuilder* b = m_in->getBuilder(&st);
+    Owned<IMetadataBuilder> b(m_in->getBuilder(&st));
     std::vector<QByteArray> payload(m_paramCount);
+    std::vector<bool> nulls(m_paramCount, false);
     for (unsigned i = 0; i < m_paramCount; ++i) {
         const QVariant& v = params[int(i)];
         const unsigned declared = m_in->getType(&st, i) & ~1u;
         const unsigned declaredCs = m_in->getCharSet(&st, i);
         const bool declaredText = declared == SQL_VARYING || declared == SQL_TEXT;
-        if (v.isNull() || !v.isValid()) {
+        const bool declaredMoment = declared == SQL_TIMESTAMP || declared == SQL_TYPE_DATE || declared == SQL_TYPE_TIME;
+        // Empty text is no date: it stores null, as an edited row's empty date does.
+        if (v.isNull() || !v.isValid() ||
+            (declaredMoment && v.metaType().id() == QMetaType::QString && v.toString().trimmed().isEmpty())) {
             b->setType(&st, i, declared | 1);
+            nulls[i] = true;
             continue;
         }
         switch (v.metaType().id()) {
@@ -427,14 +484,13 @@ QByteArray Statement::buildInput(ITransaction* tra, const QVector<QVariant>& par
         }
         }
     }
-    *meta = b->getMetadata(&st);
-    b->release();
-    IMessageMetadata* m = *meta;
+    meta.reset(b->getMetadata(&st));
+    IMessageMetadata* m = meta.get();
     QByteArray buf(int(m->getMessageLength(&st)), '\0');
     for (unsigned i = 0; i < m_paramCount; ++i) {
         char* base = buf.data();
         auto* nullFlag = reinterpret_cast<short*>(base + m->getNullOffset(&st, i));
-        if (payload[i].isNull() && (params[int(i)].isNull() || !params[int(i)].isValid())) {
+        if (nulls[i]) {
             *nullFlag = -1;
             continue;
         }
@@ -455,14 +511,12 @@ QByteArray Statement::buildInput(ITransaction* tra, const QVector<QVariant>& par
 std::optional<QVector<QVariant>> Statement::execute(ITransaction* tra, const QVector<QVariant>& params)
 {
     Status st;
-    IMessageMetadata* inMeta = nullptr;
     try {
-        const QByteArray in = buildInput(tra, params, &inMeta);
+        Owned<IMessageMetadata> inMeta;
+        const QByteArray in = buildInput(tra, params, inMeta);
         const bool hasOut = !m_columns.empty();
-        m_stmt->execute(&st, tra, inMeta, in.isEmpty() ? nullptr : const_cast<char*>(in.constData()),
-                        hasOut ? m_out : nullptr, hasOut ? m_buffer.data() : nullptr);
-        inMeta->release();
-        inMeta = nullptr;
+        m_stmt->execute(&st, tra, inMeta.get(), in.isEmpty() ? nullptr : const_cast<char*>(in.constData()),
+                        hasOut ? m_out.get() : nullptr, hasOut ? m_buffer.data() : nullptr);
         if (!hasOut)
             return std::nullopt;
         QVector<QVariant> row;
@@ -470,11 +524,7 @@ std::optional<QVector<QVariant>> Statement::execute(ITransaction* tra, const QVe
             row.append(value(c));
         return row;
     } catch (const FbException& e) {
-        if (inMeta) inMeta->release();
         throw toDataError(e, m_sql);
-    } catch (...) {
-        if (inMeta) inMeta->release();
-        throw;
     }
 }
 
@@ -482,18 +532,13 @@ void Statement::openCursor(ITransaction* tra, const QVector<QVariant>& params)
 {
     closeCursor();
     Status st;
-    IMessageMetadata* inMeta = nullptr;
     try {
-        const QByteArray in = buildInput(tra, params, &inMeta);
-        m_cursor = m_stmt->openCursor(&st, tra, inMeta, in.isEmpty() ? nullptr : const_cast<char*>(in.constData()),
-                                      m_out, 0);
-        inMeta->release();
+        Owned<IMessageMetadata> inMeta;
+        const QByteArray in = buildInput(tra, params, inMeta);
+        m_cursor = m_stmt->openCursor(&st, tra, inMeta.get(), in.isEmpty() ? nullptr : const_cast<char*>(in.constData()),
+                                      m_out.get(), 0);
     } catch (const FbException& e) {
-        if (inMeta) inMeta->release();
         throw toDataError(e, m_sql);
-    } catch (...) {
-        if (inMeta) inMeta->release();
-        throw;
     }
 }
 

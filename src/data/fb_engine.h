@@ -14,12 +14,48 @@
 #include <QVector>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace data::fb {
 
 Firebird::IMaster* master();
 Firebird::IUtil* util();
+
+// Holds one engine interface and lets go of it on every path out: released when it is
+// reference counted, disposed otherwise (a parameter-block builder).
+template <class T> class Owned {
+public:
+    Owned() = default;
+    explicit Owned(T* p) : m_p(p) {}
+    ~Owned() { reset(); }
+    Owned(Owned&& o) noexcept : m_p(std::exchange(o.m_p, nullptr)) {}
+    Owned& operator=(Owned&& o) noexcept
+    {
+        if (this != &o)
+            reset(std::exchange(o.m_p, nullptr));
+        return *this;
+    }
+    Owned(const Owned&) = delete;
+    Owned& operator=(const Owned&) = delete;
+    T* get() const { return m_p; }
+    T* operator->() const { return m_p; }
+    explicit operator bool() const { return m_p != nullptr; }
+    // Gives the interface up without letting go of it.
+    T* take() { return std::exchange(m_p, nullptr); }
+    void reset(T* p = nullptr) noexcept
+    {
+        if (T* old = std::exchange(m_p, p)) {
+            if constexpr (requires { old->release(); })
+                old->release();
+            else
+                old->dispose();
+        }
+    }
+
+private:
+    T* m_p = nullptr;
+};
 
 // A status object with a wrapper that throws FbException on errors (warnings pass).
 class Status {
@@ -72,7 +108,7 @@ enum class TxKind { ReadOnly, Write };
 class Transaction {
 public:
     Transaction(Firebird::IAttachment* att, TxKind kind);
-    ~Transaction();
+    ~Transaction() noexcept;
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
     Firebird::ITransaction* get() const { return m_tra; }
@@ -112,13 +148,14 @@ public:
     QByteArray packRow() const;     // the buffer as a compact row
 
 private:
+    void freeStatement() noexcept;
     const char* payload(int col) const;  // the column's bytes in the buffer; nullptr for a null
     QByteArray buildInput(Firebird::ITransaction* tra, const QVector<QVariant>& params,
-                          Firebird::IMessageMetadata** meta);
+                          Owned<Firebird::IMessageMetadata>& meta);
     Firebird::IAttachment* m_att;
     Firebird::IStatement* m_stmt = nullptr;
-    Firebird::IMessageMetadata* m_in = nullptr;
-    Firebird::IMessageMetadata* m_out = nullptr;
+    Owned<Firebird::IMessageMetadata> m_in;
+    Owned<Firebird::IMessageMetadata> m_out;
     Firebird::IResultSet* m_cursor = nullptr;
     std::vector<Column> m_columns;
     unsigned m_paramCount = 0;

@@ -170,11 +170,19 @@ void FieldBinding::refresh()
     } catch (const DataError&) {
         v = QVariant();
     }
+    m_refusal.clear();
     if (v == current)
         return;
     m_showing = true;
     m_property.write(m_control, v);
     m_showing = false;
+}
+
+QString FieldBinding::refusal() const
+{
+    if (m_refusal.isEmpty() || !m_control || !m_property.isValid() || m_property.read(m_control) != m_refused)
+        return {};
+    return m_refusal;
 }
 
 void FieldBinding::controlChanged()
@@ -210,6 +218,8 @@ void FieldBinding::updateField()
         failure = QString::fromLocal8Bit(e.what());
     }
     m_writing = false;
+    m_refusal = failed && refused ? failure : QString();
+    m_refused = failed && refused ? m_property.read(m_control) : QVariant();
     if (failed) {
         // A refused value stays in the control for the user to correct; a control whose
         // dataset cannot be edited shows the field again.
@@ -253,6 +263,14 @@ QObject* Bindings::controlOf(const QString& column) const
     for (const QPointer<FieldBinding>& b : m_bindings)
         if (b && b->control() && b->column().compare(column, Qt::CaseInsensitive) == 0)
             return b->control();
+    return nullptr;
+}
+
+FieldBinding* Bindings::firstRefused() const
+{
+    for (const QPointer<FieldBinding>& b : m_bindings)
+        if (b && b->control() && !b->refusal().isEmpty())
+            return b;
     return nullptr;
 }
 

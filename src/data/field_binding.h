@@ -15,6 +15,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QVariant>
 
 namespace data {
 
@@ -44,6 +45,9 @@ public:
     void refresh();
     // Writes the control's value into the field, as a change by the user does.
     void updateField();
+    // Why the field refused the value the control holds now; empty when the control holds
+    // another value than the one refused (or the field took what the control shows).
+    QString refusal() const;
 
 signals:
     // Writing the control's value into the field failed; the control shows the field again
@@ -63,6 +67,8 @@ private:
     bool m_readOnly = false;
     bool m_showing = false;  // writing the control from the field
     bool m_writing = false;  // writing the field from the control
+    QString m_refusal;
+    QVariant m_refused;  // the control's value the field refused
 };
 
 // Owns the bindings of one window.
@@ -80,6 +86,8 @@ public:
     // The binding of a control, if any; the control bound to a column, if any.
     FieldBinding* bindingOf(const QObject* control) const;
     QObject* controlOf(const QString& column) const;
+    // The first binding whose control holds a value its field refused, if any.
+    FieldBinding* firstRefused() const;
 
 signals:
     void writeFailed(const QString& message, QObject* control);

@@ -145,6 +145,17 @@ std::optional<int> compare(const Value& a, const Value& b)
     return withoutTrailingBlanks(textOf(x)).compare(withoutTrailingBlanks(textOf(y)));
 }
 
+std::function<QString(QStringView)>& containingForm()
+{
+    static std::function<QString(QStringView)> form;
+    return form;
+}
+
+QString inContainingForm(QStringView text)
+{
+    return containingForm() ? containingForm()(text) : text.toString().toCaseFolded();
+}
+
 // SQL LIKE with % (any run of characters) and _ (any one character).
 bool likeMatch(QStringView s, QStringView p)
 {
@@ -186,11 +197,11 @@ struct Operand {
 // IN, BETWEEN and the NOT forms are built from these when parsed:
 // X IN (a, b) is X = a OR X = b, X BETWEEN a AND b is X >= a AND X <= b.
 struct Expr {
-    enum class Kind { Or, And, Not, Compare, Like, IsNull } kind = Kind::Compare;
+    enum class Kind { Or, And, Not, Compare, Like, Containing, IsNull } kind = Kind::Compare;
     int op = Equal;                      // Compare: Op flags
     std::vector<Expr> children = {};     // Or, And, Not
     std::vector<Operand> operands = {};  // Compare: two; Like, IsNull: one
-    QString pattern = {};                // Like
+    QString pattern = {};                // Like; Containing: the text in its matching form
 };
 
 Value resolve(const Operand& o, const RowValues& row)
@@ -223,6 +234,10 @@ Truth evaluate(const Expr& e, const RowValues& row)
     case Expr::Kind::Like: {
         const QVariant v = resolve(e.operands.front(), row).data;
         return v.isNull() ? Truth::Unknown : truth(likeMatch(withoutTrailingBlanks(textOf(v)), e.pattern));
+    }
+    case Expr::Kind::Containing: {
+        const QVariant v = resolve(e.operands.front(), row).data;
+        return v.isNull() ? Truth::Unknown : truth(inContainingForm(textOf(v)).contains(e.pattern));
     }
     case Expr::Kind::Compare:
         break;
@@ -324,7 +339,7 @@ private:
 
     static bool isKeyword(const Token& t)
     {
-        static const QStringList keywords = {"AND", "OR", "NOT", "LIKE", "IN", "BETWEEN", "IS", "NULL"};
+        static const QStringList keywords = {"AND", "OR", "NOT", "LIKE", "CONTAINING", "IN", "BETWEEN", "IS", "NULL"};
         return t.kind == K::Name && keywords.contains(t.text, Qt::CaseInsensitive);
     }
     // Takes the next token if it is the given keyword or symbol.
@@ -393,6 +408,10 @@ private:
             if (peek().kind != K::Text)
                 error(QStringLiteral("expected a quoted pattern after LIKE"));
             e = Expr{.kind = Expr::Kind::Like, .operands = {subject}, .pattern = take().text};
+        } else if (accept("CONTAINING")) {
+            if (peek().kind != K::Text)
+                error(QStringLiteral("expected a quoted text after CONTAINING"));
+            e = Expr{.kind = Expr::Kind::Containing, .operands = {subject}, .pattern = inContainingForm(take().text)};
         } else if (accept("IN")) {
             expect("(");
             e.kind = Expr::Kind::Or;
@@ -406,14 +425,14 @@ private:
             e = Expr{.kind = Expr::Kind::And,
                      .children = {comparison(Above | Equal, low), comparison(Below | Equal, parseOperand())}};
         } else if (negated) {
-            error(QStringLiteral("expected LIKE, IN or BETWEEN after NOT"));
+            error(QStringLiteral("expected LIKE, CONTAINING, IN or BETWEEN after NOT"));
         } else {
             static const std::pair<const char*, int> ops[] = {
                 {"=", Equal}, {"<>", Below | Above}, {"!=", Below | Above}, {"<", Below},
                 {">", Above}, {"<=", Below | Equal}, {">=", Above | Equal}};
             const auto op = std::find_if(std::begin(ops), std::end(ops), [this](const auto& o) { return accept(o.first); });
             if (op == std::end(ops))
-                error(QStringLiteral("expected a comparison, LIKE, IN, BETWEEN or IS"));
+                error(QStringLiteral("expected a comparison, LIKE, CONTAINING, IN, BETWEEN or IS"));
             e = comparison(op->second, parseOperand());
         }
         return negatedIf(negated, std::move(e));
@@ -448,6 +467,8 @@ private:
 struct FilterExpression::Node {
     Expr expr;
 };
+
+void setContainingForm(std::function<QString(QStringView)> form) { containingForm() = std::move(form); }
 
 FilterExpression::FilterExpression(const QString& text)
 {

@@ -17,6 +17,7 @@ namespace data {
 //   factor    := NOT factor | '(' expr ')' | predicate
 //   predicate := operand ( '=' | '<>' | '!=' | '<' | '>' | '<=' | '>=' ) operand
 //              | operand [NOT] LIKE 'pattern'          -- % any run, _ one character
+//              | operand [NOT] CONTAINING 'text'       -- a part of the value, forms folded
 //              | operand [NOT] IN ( operand { , operand } )
 //              | operand [NOT] BETWEEN operand AND operand   -- bounds included
 //              | operand IS [NOT] NULL
@@ -43,6 +44,12 @@ namespace data {
 //   date compared with a number) throws std::runtime_error from matches().
 // - LIKE on a date or number matches its text: dates as dd/MM/yyyy
 //   (plus " hh:mm:ss" when the time is not midnight), times as hh:mm:ss.
+// - CONTAINING matches when the value's text (read as LIKE reads it) holds the
+//   text anywhere, both taken in the matching form setContainingForm() hands
+//   in (by default case-folded), so a search matches whichever way it is typed.
+// The form CONTAINING compares texts in; the program hands in its search rules once.
+void setContainingForm(std::function<QString(QStringView)> form);
+
 class FilterExpression {
 public:
     // Parses the expression; throws std::runtime_error (message says what is

@@ -67,4 +67,13 @@ ParsedSql parseParams(const QString& text)
     return out;
 }
 
+QString literalText(const QString& text)
+{
+    QString out = text;
+    out.replace(QLatin1Char('\''), QLatin1String("''"));
+    return out;
+}
+
+QString quotedLiteral(const QString& text) { return QLatin1Char('\'') + literalText(text) + QLatin1Char('\''); }
+
 }  // namespace data

@@ -13,4 +13,10 @@ struct ParsedSql {
 
 ParsedSql parseParams(const QString& text);
 
+// Text placed between the quotes of an SQL literal: every quote doubled, so that the
+// literal ends where the statement says and nowhere else.
+QString literalText(const QString& text);
+// The same inside its quotes: 'text'.
+QString quotedLiteral(const QString& text);
+
 }  // namespace data

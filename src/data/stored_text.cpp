@@ -110,6 +110,15 @@ std::optional<qint64> readWhole(const QString& text)
     return v;
 }
 
+DataError notADate(const QString& text, const QString& field)
+{
+    return DataError(englishMessages()
+                         ? QStringLiteral("The field \"%1\" takes a date written day/month/year (31/12/2026); \"%2\" is not one.")
+                               .arg(field, text)
+                         : QStringLiteral("الحقل \"%1\" يقبل تاريخاً يكتب يوم/شهر/سنة (31/12/2026)؛ \"%2\" ليس كذلك.")
+                               .arg(field, text));
+}
+
 DataError notANumber(const QString& text, const QString& field, bool whole)
 {
     const bool english = englishMessages();

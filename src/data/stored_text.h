@@ -27,5 +27,7 @@ std::optional<double> readDecimal(const QString& text);
 std::optional<qint64> readWhole(const QString& text);
 // The refusal of a number typed into `field` that is not one, or does not fit.
 DataError notANumber(const QString& text, const QString& field, bool whole);
+// The refusal of text that is no date for a date field.
+DataError notADate(const QString& text, const QString& field);
 
 }  // namespace data

@@ -2,6 +2,7 @@
 #include "followup/p_hamal.h"
 
 #include "core/discard_question.h"
+#include "core/language.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
 #include "core/save_failure.h"
@@ -23,7 +24,7 @@ namespace followup {
 
 namespace {
 
-const QString kCaption = QStringLiteral("الحمل");
+QString caption() { return core::inUserLanguage("Pregnancy", "الحمل"); }
 
 // Cells are typed as text, no longer than their column holds.
 class CellDelegate : public QStyledItemDelegate {
@@ -51,17 +52,17 @@ private:
 Tf_hamal::Tf_hamal(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("f_hamal"));
-    setWindowTitle(kCaption);
-    setLayoutDirection(Qt::RightToLeft);
+    setWindowTitle(caption());
+    setLayoutDirection(core::userDirection());
     data::Table* hamal = core::modul->HAMAL;
 
     m_model = new HamalModel(core::modul->dHAMAL, this);
     m_model->setColumns({QStringLiteral("HDATE"), QStringLiteral("EDATE"), QStringLiteral("EXPENNAME"),
                          QStringLiteral("EXECUTED")},
-                        {QStringLiteral("تاريخ"), QStringLiteral("توقع"), QStringLiteral("شرح"),
-                         QStringLiteral("منفذ0/1")});
+                        {core::inUserLanguage("Date", "تاريخ"), core::inUserLanguage("Expected", "توقع"),
+                         core::inUserLanguage("Note", "شرح"), core::inUserLanguage("Done 0/1", "منفذ0/1")});
     connect(m_model, &HamalModel::writeFailed, this,
-            [this](const QString& m) { core::message(this, QMessageBox::Critical, kCaption, m); });
+            [this](const QString& m) { core::message(this, QMessageBox::Critical, caption(), m); });
 
     DBGrid1 = new QTableView(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
@@ -86,16 +87,22 @@ Tf_hamal::Tf_hamal(QWidget* parent) : QDialog(parent)
             m_model->newRowTouched = false;
     });
 
-    BitBtn1 = new QPushButton(QStringLiteral("حفظ كل التعديلات"), this);
+    // Adding a row is a button as well as the Insert key.
+    AddButton = new QPushButton(core::inUserLanguage("Add", "إضافة"), this);
+    AddButton->setObjectName(QStringLiteral("AddButton"));
+    AddButton->setToolTip(core::inUserLanguage("Add an entry (Insert)", "إضافة سطر (Insert)"));
+    BitBtn1 = new QPushButton(core::inUserLanguage("Save all changes", "حفظ كل التعديلات"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn2 = new QPushButton(QStringLiteral("الغاء كل التعديلات"), this);
+    BitBtn2 = new QPushButton(core::inUserLanguage("Cancel all changes", "الغاء كل التعديلات"), this);
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    for (QPushButton* b : {BitBtn1, BitBtn2})
+    for (QPushButton* b : {AddButton, BitBtn1, BitBtn2})
         b->setAutoDefault(false);
+    connect(AddButton, &QPushButton::clicked, this, &Tf_hamal::AddButtonClick);
     connect(BitBtn1, &QPushButton::clicked, this, &Tf_hamal::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &Tf_hamal::BitBtn2Click);
 
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(AddButton);
     buttons->addWidget(BitBtn1);
     buttons->addWidget(BitBtn2);
     buttons->addStretch(1);
@@ -129,7 +136,7 @@ void Tf_hamal::guarded(const std::function<void()>& action)
         action();
     } catch (const data::DataError& e) {
         m_syncing = wasSyncing;
-        core::message(this, QMessageBox::Critical, kCaption, e.message());
+        core::message(this, QMessageBox::Critical, caption(), e.message());
     }
     m_syncing = wasSyncing;
     syncGrid();
@@ -178,12 +185,23 @@ void Tf_hamal::DBGrid1Append()
     });
 }
 
+void Tf_hamal::AddButtonClick()
+{
+    DBGrid1Append();
+    // The typing goes to the new row's first cell.
+    const int row = core::modul->HAMAL->recNo();
+    if (row >= 0 && row < m_model->rowCount()) {
+        DBGrid1->setFocus();
+        DBGrid1->setCurrentIndex(m_model->index(row, 0));
+    }
+}
+
 void Tf_hamal::DBGrid1Delete()
 {
     data::Dataset* ds = core::modul->HAMAL;
     if (!ds->isActive() || ds->recNo() < 0)
         return;
-    if (core::message(this, QMessageBox::Question, kCaption, QStringLiteral("Delete record?"),
+    if (core::message(this, QMessageBox::Question, caption(), QStringLiteral("Delete record?"),
                       QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) != QMessageBox::Ok)
         return;
     guarded([ds] { ds->remove(); });

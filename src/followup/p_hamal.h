@@ -19,6 +19,7 @@ public:
     explicit Tf_hamal(QWidget* parent = nullptr);
 
     QTableView* DBGrid1;
+    QPushButton* AddButton;  // a new entry after the last, as moving below it does
     QPushButton* BitBtn1;  // "حفظ كل التعديلات"
     QPushButton* BitBtn2;  // "الغاء كل التعديلات"
 
@@ -28,6 +29,7 @@ public slots:
     void FormShow();
     void BitBtn1Click();
     void BitBtn2Click();
+    void AddButtonClick();
     // The grid's row actions, as its keys run them.
     void DBGrid1Insert();         // Insert: a new entry at the current row
     void DBGrid1Append();         // moving below the last row

@@ -1,6 +1,7 @@
 // Tf_weigth: the query and the two charts.
 #include "followup/p_weigth.h"
 
+#include "core/language.h"
 #include "core/p_modul.h"
 #include "data/field.h"
 #include "data/query.h"
@@ -19,12 +20,14 @@ namespace followup {
 
 namespace {
 
-void fillChart(QChart* chart, const QString& title, const QList<QList<QPointF>>& runs)
+// The chart of one value: its title names the value and its unit; with no recorded value
+// it says so instead of drawing empty axes.
+void fillChart(QChart* chart, const QString& title, const QString& unit, const QList<QList<QPointF>>& runs)
 {
     chart->removeAllSeries();
     for (QAbstractAxis* axis : chart->axes())
         chart->removeAxis(axis);
-    chart->setTitle(title);
+    chart->setTitle(QStringLiteral("%1 (%2)").arg(title, unit));
     chart->setBackgroundBrush(Qt::white);
     chart->setPlotAreaBackgroundBrush(Qt::white);
     chart->setPlotAreaBackgroundVisible(true);
@@ -32,6 +35,7 @@ void fillChart(QChart* chart, const QString& title, const QList<QList<QPointF>>&
     auto* x = new QDateTimeAxis(chart);
     x->setFormat(QStringLiteral("dd/MM/yy"));
     auto* y = new QValueAxis(chart);
+    y->setTitleText(unit);
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
 
@@ -65,6 +69,9 @@ void fillChart(QChart* chart, const QString& title, const QList<QList<QPointF>>&
     }
     const qreal day = 24.0 * 3600 * 1000;
     if (!any) {
+        chart->setTitle(QStringLiteral("%1 (%2): %3").arg(title, unit, core::inUserLanguage("no data", "لا توجد قيم")));
+        x->setVisible(false);
+        y->setVisible(false);
         const qreal today = qreal(QDateTime(QDate::currentDate(), QTime(0, 0)).toMSecsSinceEpoch());
         minX = maxX = today;
         minY = 0;
@@ -120,7 +127,6 @@ QList<QList<QPointF>> chartRuns(data::Dataset& rows, const QString& column)
 Tf_weigth::Tf_weigth(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("f_weigth"));
-    setWindowTitle(QStringLiteral("تغيرات الوزن/الطول"));
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
 
     Query1 = new data::Query(core::modul->master, this);
@@ -151,8 +157,16 @@ QList<QLineSeries*> Tf_weigth::series(QChartView* chart) const
 
 void Tf_weigth::fillCharts()
 {
-    fillChart(DBChart1->chart(), QStringLiteral("الوزن"), chartRuns(*Query1, QStringLiteral("DWEIGTH")));
-    fillChart(DBChart2->chart(), QStringLiteral("الطول"), chartRuns(*Query1, QStringLiteral("DHEIGTH")));
+    // The title names the patient the charts are of.
+    const QString patient = core::modul->qpatients->isActive()
+                                ? core::modul->qpatients->field(QStringLiteral("ALLN")).asString()
+                                : QString();
+    const QString caption = core::inUserLanguage("Weight and height", "تغيرات الوزن/الطول");
+    setWindowTitle(patient.isEmpty() ? caption : caption + QStringLiteral(": ") + patient);
+    fillChart(DBChart1->chart(), core::inUserLanguage("Weight", "الوزن"), core::inUserLanguage("kg", "كغ"),
+              chartRuns(*Query1, QStringLiteral("DWEIGTH")));
+    fillChart(DBChart2->chart(), core::inUserLanguage("Height", "الطول"), core::inUserLanguage("cm", "سم"),
+              chartRuns(*Query1, QStringLiteral("DHEIGTH")));
 }
 
 }  // namespace followup

@@ -3,6 +3,7 @@
 
 #include "core/modal.h"
 #include "data/dataset.h"
+#include "data/sql_params.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,13 +21,6 @@
 namespace patients {
 
 namespace {
-
-QString quoted(const QString& v)
-{
-    QString s = v;
-    s.replace(QLatin1Char('\''), QLatin1String("''"));
-    return QLatin1Char('\'') + s + QLatin1Char('\'');
-}
 
 // The letter-case forms a value is looked for in when case is ignored: as typed, lower,
 // upper and with a capital first letter.
@@ -51,15 +45,15 @@ QString termCondition(const QString& field, const QString& term, const FilterCri
     QStringList alternatives;
     for (const QString& form : caseForms(term, c.caseSensitive)) {
         if (form.contains(QLatin1Char('%'))) {
-            alternatives << field + QStringLiteral(" LIKE ") + quoted(form);
+            alternatives << field + QStringLiteral(" LIKE ") + data::quotedLiteral(form);
             continue;
         }
         switch (c.match) {
-        case FilterCriteria::Match::Start: alternatives << field + QStringLiteral(" LIKE ") + quoted(form + QLatin1Char('%')); break;
+        case FilterCriteria::Match::Start: alternatives << field + QStringLiteral(" LIKE ") + data::quotedLiteral(form + QLatin1Char('%')); break;
         case FilterCriteria::Match::Anywhere:
-            alternatives << field + QStringLiteral(" LIKE ") + quoted(QLatin1Char('%') + form + QLatin1Char('%'));
+            alternatives << field + QStringLiteral(" LIKE ") + data::quotedLiteral(QLatin1Char('%') + form + QLatin1Char('%'));
             break;
-        case FilterCriteria::Match::Exact: alternatives << field + QStringLiteral(" = ") + quoted(form); break;
+        case FilterCriteria::Match::Exact: alternatives << field + QStringLiteral(" = ") + data::quotedLiteral(form); break;
         }
     }
     return alternatives.size() == 1 ? alternatives.first()
@@ -92,11 +86,11 @@ QString rangeCondition(const QString& field, const QPair<QString, QString>& rang
 {
     const QString from = range.first.trimmed(), to = range.second.trimmed();
     if (!from.isEmpty() && !to.isEmpty())
-        return field + QStringLiteral(" BETWEEN ") + quoted(from) + QStringLiteral(" AND ") + quoted(to);
+        return field + QStringLiteral(" BETWEEN ") + data::quotedLiteral(from) + QStringLiteral(" AND ") + data::quotedLiteral(to);
     if (!from.isEmpty())
-        return field + QStringLiteral(" >= ") + quoted(from);
+        return field + QStringLiteral(" >= ") + data::quotedLiteral(from);
     if (!to.isEmpty())
-        return field + QStringLiteral(" <= ") + quoted(to);
+        return field + QStringLiteral(" <= ") + data::quotedLiteral(to);
     return {};
 }
 
@@ -138,7 +132,7 @@ FilterDialog::FilterDialog(const QVector<data::FieldDef>& fields, const FilterCr
     : QDialog(parent), m_fields(fields)
 {
     setObjectName(QStringLiteral("sss"));
-    setWindowTitle(QStringLiteral("Stock Filter"));
+    setWindowTitle(QStringLiteral("Filter"));
     auto* layout = new QVBoxLayout(this);
     auto* tabs = new QTabWidget(this);
     layout->addWidget(tabs, 1);

@@ -26,7 +26,7 @@ namespace patients {
 TF_allsik::TF_allsik(QWidget* parent, core::DatasetSearch* search) : QDialog(parent), m_search(search)
 {
     setObjectName(QStringLiteral("F_allsik"));
-    setWindowTitle(QStringLiteral("F_allsik"));
+    setWindowTitle(core::inUserLanguage("Consultation history", "سجل المعاينات"));
     if (!m_search)
         m_search = new core::DatasetSearch(core::modul->qpatients, QStringLiteral("ALLN"), this);
 

@@ -3,6 +3,8 @@
 
 #include "core/cell_text_delegate.h"
 #include "core/db_navigator.h"
+#include "core/error_text.h"
+#include "core/ignored_failure.h"
 #include "core/language.h"
 #include "core/links.h"
 #include "core/modal.h"
@@ -12,6 +14,7 @@
 #include "data/data_error.h"
 #include "data/dataset_model.h"
 #include "data/field.h"
+#include "data/sql_params.h"
 #include "patients/data_grid.h"
 #include "core/dataset_search.h"
 #include "core/grid_export.h"
@@ -21,6 +24,7 @@
 #include "patients/p_allsik.h"
 #include "patients/p_extdat2.h"
 #include "patients/patient_flows.h"
+#include "patients/list_state.h"
 #include "patients/search.h"
 
 #include <QApplication>
@@ -65,14 +69,6 @@ QPushButton* button(const QString& name, const QString& caption, QWidget* parent
     return b;
 }
 
-template <class F> void swallow(F&& f)
-{
-    try {
-        f();
-    } catch (...) {
-    }
-}
-
 // Upper case for the letters a to z only, as the pregnancy check compares.
 QString asciiUpper(const QString& s)
 {
@@ -110,7 +106,7 @@ Tf_brow::Tf_brow(QWidget* parent) : QDialog(parent)
     // The search box says what it is for; "Appointments" beside it is a button, not its label.
     URLs->setPlaceholderText(core::isEnglishUser() ? QStringLiteral("Search patients: name or file number")
                                                    : QStringLiteral("بحث عن مريض: الاسم أو رقم الملف"));
-    SpeedButton5 = button(QStringLiteral("SpeedButton5"), QStringLiteral("حمل"), this);
+    SpeedButton5 = button(QStringLiteral("SpeedButton5"), core::inUserLanguage("Pregnancy", "حمل"), this);
     SpeedButton5->setVisible(false);
     SpeedButton5->setEnabled(false);
     Label5 = new QLabel(QStringLiteral("Link"), this);
@@ -135,6 +131,9 @@ Tf_brow::Tf_brow(QWidget* parent) : QDialog(parent)
     RzStatusBar1 = new QStatusBar(this);
     RzStatusBar1->setObjectName(QStringLiteral("RzStatusBar1"));
     RzStatusBar1->setSizeGripEnabled(false);
+    m_listState = new ListState(qp, this);
+    RzStatusBar1->addWidget(m_listState, 1);
+    connect(m_listState, &ListState::showAllClicked, this, &Tf_brow::ShowAllClick);
 
     auto* top = new QHBoxLayout;
     for (QWidget* w : {static_cast<QWidget*>(RzBitBtn3), static_cast<QWidget*>(RzBitBtn1),
@@ -157,18 +156,18 @@ Tf_brow::Tf_brow(QWidget* parent) : QDialog(parent)
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    QAction* n4 = PopupMenu1->addAction(QStringLiteral("تغيرات الوزن/الطول"), this, &Tf_brow::N4Click);
+    QAction* n4 = PopupMenu1->addAction(core::inUserLanguage("Weight and height", "تغيرات الوزن/الطول"), this, &Tf_brow::N4Click);
     n4->setObjectName(QStringLiteral("N4"));
     QAction* find1 = PopupMenu1->addAction(QStringLiteral("Find"), this, &Tf_brow::RzBitBtn5Click);
     find1->setObjectName(QStringLiteral("Find1"));
     find1->setShortcut(QKeySequence(Qt::Key_F5));
     find1->setShortcutContext(Qt::WindowShortcut);
     addAction(find1);
-    QAction* n3 = PopupMenu1->addAction(QStringLiteral("كشف عام"), this, &Tf_brow::N3Click);
+    QAction* n3 = PopupMenu1->addAction(core::inUserLanguage("General report", "كشف عام"), this, &Tf_brow::N3Click);
     n3->setObjectName(QStringLiteral("N3"));
     QAction* rorder = PopupMenu1->addAction(QStringLiteral("Rorder"), this, &Tf_brow::Rorder1Click);
     rorder->setObjectName(QStringLiteral("Rorder1"));
-    QAction* glasses = PopupMenu1->addAction(QStringLiteral("النظارات"), this, &Tf_brow::abcMouseLabel8Click);
+    QAction* glasses = PopupMenu1->addAction(core::inUserLanguage("Glasses", "النظارات"), this, &Tf_brow::abcMouseLabel8Click);
     glasses->setObjectName(QStringLiteral("abcMouseLabel8"));
 
     fff = new core::DatasetSearch(qp, QStringLiteral("ALLN"), this);
@@ -222,6 +221,7 @@ Tf_brow::Tf_brow(QWidget* parent) : QDialog(parent)
     });
     connect(qp, &data::Dataset::reset, this, &Tf_brow::scheduleFooter);
     connect(qp, &data::Dataset::reset, this, &Tf_brow::showLink);
+    connect(qp, &data::Dataset::reset, this, &Tf_brow::showListedSearch);
     connect(qp, &data::Dataset::currentChanged, this, &Tf_brow::showLink);
     connect(qp, &data::Dataset::rowChanged, this, &Tf_brow::showLink);
 
@@ -239,8 +239,42 @@ Tf_brow::Tf_brow(QWidget* parent) : QDialog(parent)
 
     showLink();
     listByIndex();
+    showListedSearch();
     updateFooter();
+    // The first typing goes to the search.
+    URLs->setFocus(Qt::OtherFocusReason);
+    URLs->selectAll();
     resize(1100, 700);
+}
+
+void Tf_brow::showListedSearch()
+{
+    const std::optional<QString> search = listedSearch(*core::modul->qpatients);
+    const QString shown = search.value_or(QString());
+    if (URLs->text().trimmed() == shown)
+        return;
+    const QSignalBlocker quiet(URLs);
+    URLs->setText(shown);
+}
+
+void Tf_brow::ShowAllClick()
+{
+    data::Query* qp = core::modul->qpatients;
+    m_sss = FilterCriteria{};
+    cxGrid1DBTableView1->clearFilterBar();
+    {
+        const QSignalBlocker quiet(URLs);
+        URLs->clear();
+    }
+    m_searchTimer->stop();
+    try {
+        qp->setFiltered(false);
+        qp->setFilter(QString());
+        searchPatients(*qp, QString());
+    } catch (const data::DataError& e) {
+        showError(this, e.message());
+    }
+    URLs->setFocus(Qt::OtherFocusReason);
 }
 
 Tf_brow::~Tf_brow() = default;
@@ -380,6 +414,7 @@ void Tf_brow::RzBitBtn7Click()
     window->setWindowState(window->windowState() | Qt::WindowMaximized);
     qp->disableControls();
     std::optional<ImportOutcome> outcome;
+    QString failure;
     try {
         if (core::showModal(*window) == QDialog::Accepted) {
             const bool english = core::isEnglishUser();
@@ -398,6 +433,7 @@ void Tf_brow::RzBitBtn7Click()
             });
         }
     } catch (...) {
+        failure = core::currentErrorText();
     }
     window.reset();
     try {
@@ -407,6 +443,9 @@ void Tf_brow::RzBitBtn7Click()
         showError(this, e.message());
     }
     qp->enableControls();
+    if (!failure.isEmpty())
+        showError(this, (core::isEnglishUser() ? QStringLiteral("The import stopped:\n")
+                                               : QStringLiteral("توقف الاستيراد:\n")) + failure);
     if (outcome)
         core::message(this, outcome->complete() ? QMessageBox::Information : QMessageBox::Warning,
                       QStringLiteral("Karvel"), importSummaryText(*outcome));
@@ -422,13 +461,14 @@ void Tf_brow::abcMouseLabel4Click()
     data::Query* rv = core::modul->rendezv;
     try {
         rv->close();
-        rv->setSqlLine(2, QStringLiteral(" AND DOCTOR LIKE '%") + literalText(core::modul->session.CurrentUserDoctor) +
+        rv->setSqlLine(2, QStringLiteral(" AND DOCTOR LIKE '%") + data::literalText(core::modul->session.CurrentUserDoctor) +
                               QStringLiteral("%'"));
         rv->open();
     } catch (const data::DataError& e) {
         showError(this, e.message());
     }
-    swallow([&] { core::openWindow(QStringLiteral("TF_RENDEZV"), this); });
+    core::ignoreFailure("an error raised in the appointment book is swallowed, as the button does",
+                        [&] { core::openWindow(QStringLiteral("TF_RENDEZV"), this); });
     try {
         rv->close();
         rv->setSqlLine(2, QStringLiteral(" "));
@@ -438,11 +478,19 @@ void Tf_brow::abcMouseLabel4Click()
     }
 }
 
-void Tf_brow::abcMouseLabel8Click() { swallow([&] { core::openWindow(QStringLiteral("Tf_glass"), this); }); }
+void Tf_brow::abcMouseLabel8Click()
+{
+    core::ignoreFailure("an error raised in the glasses window is swallowed, as the button does",
+                        [&] { core::openWindow(QStringLiteral("Tf_glass"), this); });
+}
 
-void Tf_brow::N4Click() { swallow([&] { core::openWindow(QStringLiteral("Tf_weigth"), this); }); }
+void Tf_brow::N4Click()
+{
+    core::ignoreFailure("an error in the weight window skips to its release, as the menu item does",
+                        [&] { core::openWindow(QStringLiteral("Tf_weigth"), this); });
+}
 
-void Tf_brow::N3Click() { swallow([&] { core::openWindow(QStringLiteral("Tf_repch"), this); }); }
+void Tf_brow::N3Click() { core::orTell(this, [&] { core::openWindow(QStringLiteral("Tf_repch"), this); }); }
 
 void Tf_brow::SpeedButton5Click()
 {
@@ -464,7 +512,7 @@ void Tf_brow::SpeedButton5Click()
         core::notSavedText(QStringLiteral("لم يتم حفظ متابعة الحمل."), QStringLiteral("The pregnancy follow-up was not saved.")),
         [this] { return core::openWindow(QStringLiteral("Tf_hamal"), this); }, [hamal] { hamal->applyUpdates(); },
         [hamal] { hamal->cancelUpdates(); }, [hamal] { hamal->cancelUpdates(); });
-    swallow([&] { hamal->close(); });
+    core::ignoreFailure("the follow-up is over; the next opening reads its rows again", [&] { hamal->close(); });
 }
 
 void Tf_brow::Rorder1Click()
@@ -483,7 +531,7 @@ void Tf_brow::Rorder1Click()
                 qp->next();
             }
         } catch (...) {
-            swallow([&] { qp->cancel(); });
+            core::ignoreFailure("the numbering failed and is told; this only ends its edit", [&] { qp->cancel(); });
             qp->enableControls();
             throw;
         }
@@ -508,7 +556,8 @@ void Tf_brow::Timer1Timer()
         return;
     s.IncomingPatientFlag = false;
     const auto answer = core::message(this, QMessageBox::Warning, QStringLiteral("Karvel"),
-                                      QStringLiteral("هل تريد استقبال الامر من السكرتيريا"),
+                                      core::inUserLanguage("Take the patient the reception sent?",
+                                                           "هل تريد استقبال الامر من السكرتيريا"),
                                       QMessageBox::Ok | QMessageBox::Cancel);
     if (answer != QMessageBox::Ok)
         return;
@@ -547,7 +596,7 @@ void Tf_brow::applyHandOver()
 void Tf_brow::cxGrid1DBTableView1DblClick()
 {
     TF_allsik history(this, fff);
-    swallow([&] { core::showModal(history); });
+    core::orTell(this, [&] { core::showModal(history); });
 }
 
 }  // namespace patients

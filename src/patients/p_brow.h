@@ -22,6 +22,7 @@ namespace patients {
 
 class DataGrid;
 class IndexWait;
+class ListState;
 
 class Tf_brow : public QDialog {
     Q_OBJECT
@@ -36,6 +37,7 @@ public:
     core::DatasetSearch* searchComponent() const { return fff; }
     QPushButton* pregnancyButton() const { return SpeedButton5; }
     FilterCriteria& filterCriteria() { return m_sss; }
+    ListState* listState() const { return m_listState; }
     // The count of listed patients shown in the footer (read again when asked); -1 while
     // the whole list's count waits for the name index, whose count it then is.
     int listedCount();
@@ -72,6 +74,8 @@ public slots:
     void cxDBHyperLinkEdit1Click();
     void FormCloseQuery();
     void updateFooter();
+    // Lists every patient again: no search, no filter, no filter-bar cell.
+    void ShowAllClick();
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -86,6 +90,9 @@ private:
     void showLink();
     bool editing() const;
     void applyHandOver();
+    // The search box shows the search the shared list stands for (another window may
+    // have searched it meanwhile).
+    void showListedSearch();
 
     QPushButton* RzBitBtn3;
     QPushButton* RzBitBtn1;
@@ -110,6 +117,7 @@ private:
     IndexWait* m_indexWait;
     FilterCriteria m_sss;
     QString m_pendingHandOver;
+    ListState* m_listState;
     bool m_closed = false;
 };
 

@@ -1,6 +1,7 @@
 // TF_extdata2: the spreadsheet import window.
 #include "patients/p_extdat2.h"
 
+#include "core/language.h"
 #include "core/modal.h"
 #include "patients/import_grid.h"
 #include "patients/import_workbook.h"
@@ -36,7 +37,7 @@ QPushButton* button(const char* name, const QString& caption, QWidget* parent)
 TF_extdata2::TF_extdata2(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("F_extdata2"));
-    setWindowTitle(QStringLiteral(" "));
+    setWindowTitle(core::inUserLanguage("Import patients", "استيراد المرضى"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
 

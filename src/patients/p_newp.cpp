@@ -4,9 +4,11 @@
 #include "core/date_time_fields.h"
 #include "core/discard_question.h"
 #include "core/field_focus.h"
+#include "core/ignored_failure.h"
 #include "core/language.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
+#include "core/whole_number_validator.h"
 #include "data/data_error.h"
 #include "data/field.h"
 #include "data/field_binding.h"
@@ -18,7 +20,6 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QIntValidator>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -160,14 +161,13 @@ void Tf_newp::buildGrid(QGridLayout* grid)
 
     // Insurers: the names of GARANTER; the name chosen is what is stored.
     QStringList insurers;
-    try {
+    core::ignoreFailure("the insurers' list is a help: it stays as far as it was read", [&insurers] {
         data::Query* g = core::modul->GARANTER;
         if (!g->isActive())
             g->open();
         for (int r = 0; r < g->recordCount(); ++r)
             insurers << g->value(r, g->fieldIndex(QStringLiteral("NAME"))).toString();
-    } catch (const data::DataError&) {
-    }
+    });
     QComboBox* daman = dropDown(insurers);
     daman->setEditable(false);
     addRow(grid, QStringLiteral("DAMAN"), QStringLiteral("Insurrance"), daman);
@@ -183,7 +183,7 @@ void Tf_newp::buildGrid(QGridLayout* grid)
     text("CITY", "City");
     {
         auto* e = new QLineEdit;
-        e->setValidator(new QIntValidator(e));
+        e->setValidator(core::wholeNumberValidator(e));
         addRow(grid, QStringLiteral("DARAJE"), QStringLiteral("Reg. No"), e);
         m_bindings->bind(e, qp, QStringLiteral("DARAJE"));
     }
@@ -266,19 +266,14 @@ void Tf_newp::FormShow()
     // The number and the date come filled in: the first name is what the user types first.
     if (!m_readOnly)
         core::focusField(editorFor(QStringLiteral("FIRSTN")));
-    try {
-        core::modul->T_doctor->open();
-    } catch (const data::DataError&) {
-    }
+    core::orTell(this, [] { core::modul->T_doctor->open(); });
 }
 
 void Tf_newp::FormCloseQuery()
 {
     m_closed = true;
-    try {
-        core::modul->T_doctor->close();
-    } catch (const data::DataError&) {
-    }
+    core::ignoreFailure("the window is closing; the doctors are read again at the next opening",
+                        [] { core::modul->T_doctor->close(); });
 }
 
 QString Tf_newp::chooseFolder(QWidget* parent)

@@ -3,6 +3,7 @@
 
 #include "core/cell_text_delegate.h"
 #include "core/one_pass_grid.h"
+#include "core/ignored_failure.h"
 #include "core/language.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
@@ -27,8 +28,8 @@ namespace patients {
 Tf_patlist::Tf_patlist(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("f_patlist"));
-    setWindowTitle(QStringLiteral("لائحة المرضى"));
-    setLayoutDirection(Qt::RightToLeft);
+    setWindowTitle(core::inUserLanguage("Patients", "لائحة المرضى"));
+    setLayoutDirection(core::userDirection());
     data::Query* qp = core::modul->qpatients;
 
     urls = new QLineEdit(this);
@@ -53,8 +54,10 @@ Tf_patlist::Tf_patlist(QWidget* parent) : QDialog(parent)
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGrid1->setLayoutDirection(Qt::RightToLeft);
+    DBGrid1->setLayoutDirection(core::userDirection());
     DBGrid1->verticalHeader()->setDefaultSectionSize(DBGrid1->fontMetrics().height() + 6);
+    // The name takes the room the other columns leave.
+    DBGrid1->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     DBGrid1->installEventFilter(this);
     DBGrid1->setItemDelegate(new core::CellTextDelegate(DBGrid1));
     core::showListsInOnePass(DBGrid1, m_model);
@@ -75,7 +78,7 @@ Tf_patlist::Tf_patlist(QWidget* parent) : QDialog(parent)
     fff = new core::DatasetSearch(qp, QStringLiteral("ALLN"), this);
     fff->setObjectName(QStringLiteral("fff"));
     PopupMenu1 = new QMenu(this);
-    QAction* n1 = PopupMenu1->addAction(QStringLiteral("بحث"), this, &Tf_patlist::SpeedButton1Click);
+    QAction* n1 = PopupMenu1->addAction(core::inUserLanguage("Search", "بحث"), this, &Tf_patlist::SpeedButton1Click);
     n1->setObjectName(QStringLiteral("N1"));
     n1->setShortcut(QKeySequence(Qt::Key_F5));
     addAction(n1);
@@ -113,12 +116,21 @@ Tf_patlist::Tf_patlist(QWidget* parent) : QDialog(parent)
         if (m_syncing || !i.isValid() || !q->isActive() || i.row() == q->recNo())
             return;
         m_syncing = true;
-        try {
-            q->moveTo(i.row());
-        } catch (const data::DataError&) {
-        }
+        core::orTell(this, [&] { q->moveTo(i.row()); });
         m_syncing = false;
     });
+    // The picker opens on every patient: a search or a filter another window left on the
+    // shared list would hide patients behind an empty search box.
+    try {
+        if (qp->filtered()) {
+            qp->setFiltered(false);
+            qp->setFilter(QString());
+        }
+        if (listedSearch(*qp) != QString())
+            searchPatients(*qp, QString());
+    } catch (const data::DataError& e) {
+        showError(this, e.message());
+    }
     if (qp->recNo() >= 0 && m_model->rowOf(qp->recNo()) >= 0)
         DBGrid1->setCurrentIndex(m_model->index(qp->recNo(), 0));
     DBGrid1->setFocus();

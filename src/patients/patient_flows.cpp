@@ -2,6 +2,8 @@
 #include "patients/patient_flows.h"
 
 #include "core/counters.h"
+#include "core/error_text.h"
+#include "core/ignored_failure.h"
 #include "core/language.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
@@ -19,22 +21,11 @@ namespace patients {
 
 namespace {
 
-constexpr int kUniqueKeyViolation = 335544665;  // isc_unique_key_violation
-constexpr int kNoDuplicates = 335544349;        // isc_no_dup
-
-template <class F> void swallow(F&& f)
-{
-    try {
-        f();
-    } catch (...) {
-    }
-}
-
 // Back to the patient the flow worked on, or the first row when it is not listed.
 void reopenAt(int pid)
 {
     data::Query* qp = core::modul->qpatients;
-    swallow([&] { qp->setCachedUpdates(false); });
+    core::ignoreFailure("the list is read again just after", [&] { qp->setCachedUpdates(false); });
     qp->close();
     qp->open();
     if (pid != 0)
@@ -72,9 +63,7 @@ QString saveFailureText(const data::DataError& error)
 {
     const bool english = core::isEnglishUser();
     const QString m = error.message();
-    const bool duplicate = error.engineCode() == kUniqueKeyViolation || error.engineCode() == kNoDuplicates ||
-                           m.contains(QLatin1String("unique"), Qt::CaseInsensitive) ||
-                           m.contains(QLatin1String("duplicate"), Qt::CaseInsensitive);
+    const bool duplicate = error.failure() == data::Failure::DuplicateKey;
     if (duplicate && m.contains(QLatin1String("PATIENTSINDEX2"), Qt::CaseInsensitive))
         return english ? QStringLiteral("The patient was not saved: another patient already has this file number.")
                        : QStringLiteral("لم يتم حفظ المريض: رقم الملف هذا مستخدم لمريض آخر.");
@@ -104,8 +93,8 @@ int runPatientEdit(QWidget* parent, PatientEdit kind)
         }
         pid = qp->field(QStringLiteral("PID")).asInteger();
     } catch (const data::DataError& e) {
-        swallow([&] { qp->cancelUpdates(); });
-        swallow([&] { reopenAt(0); });
+        core::ignoreFailure("the edit could not begin, which is told", [&] { qp->cancelUpdates(); });
+        core::ignoreFailure("the edit could not begin, which is told", [&] { reopenAt(0); });
         showError(parent, e.message());
         return 0;
     }
@@ -116,6 +105,7 @@ int runPatientEdit(QWidget* parent, PatientEdit kind)
             Tf_newp editor(parent);
             result = core::showModal(editor);
         } catch (...) {
+            showError(parent, core::currentErrorText());
             result = QDialog::Rejected;
         }
         if (result == QDialog::Accepted && drew) {
@@ -129,16 +119,17 @@ int runPatientEdit(QWidget* parent, PatientEdit kind)
                 // The look-up is a help; a failure of it does not stop the save.
             }
             if (answer.choice == DuplicateAnswer::Back) {
-                swallow([&] {
+                core::ignoreFailure("the editor shows the typing either way", [&] {
                     if (!qp->isEditing() && qp->updatesPending())
                         qp->edit();
                 });
                 continue;
             }
             if (answer.choice == DuplicateAnswer::Open) {
-                swallow([&] { qp->cancelUpdates(); });
+                core::ignoreFailure("the registered patient opens instead", [&] { qp->cancelUpdates(); });
                 if (kind == PatientEdit::NewGivingBack)
-                    swallow([&] { core::giveBackNumber(*core::modul->master, QStringLiteral("NEXTP"), pid); });
+                    core::ignoreFailure("a number not given back is only a gap",
+                                        [&] { core::giveBackNumber(*core::modul->master, QStringLiteral("NEXTP"), pid); });
                 return openRegisteredPatient(parent, answer.pid);
             }
         }
@@ -158,7 +149,7 @@ int runPatientEdit(QWidget* parent, PatientEdit kind)
                                                      });
                 if (after == core::AfterRefusal::Reloaded)
                     continue;
-                swallow([&] {
+                core::ignoreFailure("the refusal is told; the editor shows the typing either way", [&] {
                     if (!qp->isEditing() && qp->updatesPending())
                         qp->edit();
                 });
@@ -166,12 +157,14 @@ int runPatientEdit(QWidget* parent, PatientEdit kind)
                     continue;
                 break;
             } catch (...) {
+                showError(parent, core::currentErrorText());
                 break;
             }
         }
-        swallow([&] { qp->cancelUpdates(); });
+        core::ignoreFailure("the typing is dropped; the list is read again just after", [&] { qp->cancelUpdates(); });
         if (kind == PatientEdit::NewGivingBack && drew)
-            swallow([&] { core::giveBackNumber(*core::modul->master, QStringLiteral("NEXTP"), pid); });
+            core::ignoreFailure("a number not given back is only a gap",
+                                [&] { core::giveBackNumber(*core::modul->master, QStringLiteral("NEXTP"), pid); });
         break;
     }
 

@@ -1,28 +1,22 @@
 // Search as you type: condition lines of the patient list and the re-open with fallback.
 #include "patients/search.h"
 
+#include "core/listed_patients.h"
 #include "core/p_modul.h"
 #include "data/data_error.h"
 #include "data/query.h"
+#include "data/sql_params.h"
 
 namespace patients {
 
-// Merged patients are kept but never listed.
-QString allPatientsCondition() { return QStringLiteral(" where (Pid<>-1) and (merged_into is null) "); }
-
-QString literalText(const QString& text)
-{
-    QString out = text;
-    out.replace(QLatin1Char('\''), QLatin1String("''"));
-    return out;
-}
+QString allPatientsCondition() { return QStringLiteral(" where ") + core::searchedPatients() + QLatin1Char(' '); }
 
 QString searchCondition(const QString& typed)
 {
     const QString t = typed.trimmed();
     if (t.isEmpty())
         return allPatientsCondition();
-    const QString lit = literalText(t);
+    const QString lit = data::literalText(t);
     return allPatientsCondition() + QStringLiteral(" and ((alln like '%") + lit + QStringLiteral("%')") +
            QStringLiteral(" or (fileno ='") + lit + QStringLiteral("'))");
 }
@@ -32,7 +26,7 @@ QString nameOnlyCondition(const QString& typed)
     const QString t = typed.trimmed();
     if (t.isEmpty())
         return allPatientsCondition();
-    return allPatientsCondition() + QStringLiteral(" and ((alln like '%") + literalText(t) + QStringLiteral("%'))");
+    return allPatientsCondition() + QStringLiteral(" and ((alln like '%") + data::literalText(t) + QStringLiteral("%'))");
 }
 
 bool listsEveryPatient(const data::Query& qpatients)
@@ -51,6 +45,9 @@ QString handOverCondition(const QString& patientNumber)
 }
 
 namespace {
+
+// The property of the shared query that keeps the text it was last searched for.
+constexpr const char* kSearchedFor = "searchedFor";
 
 void reopenWithCondition(data::Query& qpatients, const QString& typed)
 {
@@ -114,7 +111,19 @@ void searchPatients(data::Query& qpatients, const QString& typed)
         qpatients.enableControls();
         throw;
     }
+    qpatients.setProperty(kSearchedFor, typed.trimmed());
     qpatients.enableControls();
+}
+
+std::optional<QString> listedSearch(const data::Query& qpatients)
+{
+    const QString condition = qpatients.sql().value(kConditionLine);
+    if (condition == allPatientsCondition())
+        return QString();
+    const QString text = qpatients.property(kSearchedFor).toString();
+    if (!text.isEmpty() && (condition == searchCondition(text) || condition == nameOnlyCondition(text)))
+        return text;
+    return std::nullopt;
 }
 
 }  // namespace patients

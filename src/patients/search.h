@@ -3,6 +3,7 @@
 // the statement does.
 #pragma once
 #include <QString>
+#include <optional>
 
 namespace data { class Query; }
 
@@ -12,10 +13,6 @@ namespace patients {
 inline constexpr int kConditionLine = 1;
 // The condition line that lists every patient (also the one with number 0).
 QString allPatientsCondition();
-
-// Text placed between the quotes of an SQL literal: every quote doubled, so the literal
-// ends where the statement says and nowhere else.
-QString literalText(const QString& text);
 
 // " where (Pid<>-1)  and ((alln like '%T%') or (fileno ='T'))" for the trimmed text T,
 // or the all-patients line when T is empty.
@@ -34,5 +31,9 @@ QString handOverCondition(const QString& patientNumber);
 // only in letter case or Arabic letter forms), read by number; otherwise, or before the
 // index is built, the statement runs; when that statement fails, the name-only statement. An error of the fallback propagates and leaves the list closed.
 void searchPatients(data::Query& qpatients, const QString& typed);
+
+// The text the shared list was last searched for, when that search is what it lists:
+// empty when it lists every patient, nullopt when something else narrows it (a hand-over).
+std::optional<QString> listedSearch(const data::Query& qpatients);
 
 }  // namespace patients

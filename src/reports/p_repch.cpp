@@ -13,12 +13,12 @@ namespace reports {
 Tf_repch::Tf_repch(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("Tf_repch"));
-    setWindowTitle(QStringLiteral("خيلرات كشف المرضى"));
-    setLayoutDirection(Qt::RightToLeft);
-    btnPatients = new QPushButton(QStringLiteral("لائحة مرضى"), this);
-    btnConsultations = new QPushButton(QStringLiteral("لائحة المعاينات"), this);
-    btnStatist = new QPushButton(QStringLiteral("احصاء"), this);
-    btnClose = new QPushButton(QStringLiteral("إغـــلاق"), this);
+    setWindowTitle(core::inUserLanguage("Reports", "خيلرات كشف المرضى"));
+    setLayoutDirection(core::userDirection());
+    btnPatients = new QPushButton(core::inUserLanguage("Patients list", "لائحة مرضى"), this);
+    btnConsultations = new QPushButton(core::inUserLanguage("Consultations list", "لائحة المعاينات"), this);
+    btnStatist = new QPushButton(core::inUserLanguage("Statistics", "احصاء"), this);
+    btnClose = new QPushButton(core::inUserLanguage("Close", "إغـــلاق"), this);
     btnDesign = new QPushButton(QStringLiteral("..."), this);
     btnDesign->setMaximumWidth(40);
     btnDesign->setToolTip(core::inUserLanguage("Design the reports", "تصميم التقارير"));

@@ -2,6 +2,7 @@
 #include "reports/p_statist.h"
 
 #include "core/modal.h"
+#include "core/language.h"
 #include "core/p_modul.h"
 #include "data/query.h"
 
@@ -26,6 +27,7 @@
 #include <QtCharts/QBarSet>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
+#include <QtCharts/QLegendMarker>
 #include <QtCharts/QValueAxis>
 #define VANDOR_STATIST_CHART 1
 #endif
@@ -40,8 +42,8 @@ constexpr int kMaxChartSets = 24;
 Tf_statist::Tf_statist(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("Tf_statist"));
-    setWindowTitle(QStringLiteral("احصاء"));
-    setLayoutDirection(Qt::RightToLeft);
+    setWindowTitle(core::inUserLanguage("Statistics", "احصاء"));
+    setLayoutDirection(core::userDirection());
     setWindowFlag(Qt::WindowMaximizeButtonHint);
     resize(1000, 700);
 
@@ -54,10 +56,10 @@ Tf_statist::Tf_statist(QWidget* parent) : QDialog(parent)
     m_tabs = new QTabWidget(this);
     m_grid = new QTableWidget(this);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_tabs->addTab(m_grid, QStringLiteral("بالارقام"));
+    m_tabs->addTab(m_grid, core::inUserLanguage("Table", "بالارقام"));
     m_chartPage = new QWidget(this);
     new QVBoxLayout(m_chartPage);
-    m_tabs->addTab(m_chartPage, QStringLiteral("بياني"));
+    m_tabs->addTab(m_chartPage, core::inUserLanguage("Chart", "بياني"));
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(m_bar);
@@ -68,7 +70,7 @@ Tf_statist::~Tf_statist() = default;
 
 void Tf_statist::openCube()
 {
-    QProgressDialog progress(QStringLiteral("احصاء"), QString(), 0, 0, this);
+    QProgressDialog progress(core::inUserLanguage("Statistics", "احصاء"), QString(), 0, 0, this);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(300);
     m_cube = PivotCube();
@@ -116,17 +118,18 @@ void Tf_statist::fillBar()
             b->setChecked(m_cube.open[d]);
             connect(b, &QToolButton::clicked, this, [this, d] { toggleDimension(d); });
             auto* menu = new QMenu(b);
-            menu->addAction(rows ? QStringLiteral("نقل إلى الأعمدة") : QStringLiteral("نقل إلى الصفوف"), this,
+            menu->addAction(rows ? core::inUserLanguage("Move to the columns", "نقل إلى الأعمدة")
+                                 : core::inUserLanguage("Move to the rows", "نقل إلى الصفوف"), this,
                             [this, d, rows] { moveDimension(d, !rows); });
-            menu->addAction(QStringLiteral("نقل إلى البداية"), this, [this, d, rows] { moveDimension(d, rows, 0); });
+            menu->addAction(core::inUserLanguage("Move to the front", "نقل إلى البداية"), this, [this, d, rows] { moveDimension(d, rows, 0); });
             b->setMenu(menu);
             b->setPopupMode(QToolButton::MenuButtonPopup);
             m_bar->addWidget(b);
         }
     };
-    group(QStringLiteral("الصفوف:"), m_cube.rowDims, true);
-    group(QStringLiteral("الأعمدة:"), m_cube.colDims, false);
-    m_bar->addWidget(new QLabel(QStringLiteral("الملخص:"), this));
+    group(core::inUserLanguage("Rows:", "الصفوف:"), m_cube.rowDims, true);
+    group(core::inUserLanguage("Columns:", "الأعمدة:"), m_cube.colDims, false);
+    m_bar->addWidget(new QLabel(core::inUserLanguage("Summary:", "الملخص:"), this));
     for (int s = 0; s < 2; ++s) {
         auto* b = new QToolButton(this);
         b->setText(PivotCube::summaryCaption(PivotCube::Summary(s)));
@@ -214,25 +217,42 @@ void Tf_statist::fillChart()
     };
     const QVector<QVector<int>> rowGroups = chartGroups(weights(rowEntries, colEntries, true), kMaxChartCategories);
     const QVector<QVector<int>> colGroups = chartGroups(weights(colEntries, rowEntries, false), kMaxChartSets);
-    const QString others = QStringLiteral("أخرى");
-    const auto caption = [&others](const QVector<PivotCube::Entry>& entries, const QVector<int>& group) {
-        return group.size() == 1 ? entries[group.first()].labels.join(QStringLiteral(" / "))
-                                 : others + QStringLiteral(" (%1)").arg(group.size());
+    const QString others = core::inUserLanguage("Others", "أخرى");
+    const QString summary = PivotCube::summaryCaption(m_cube.summary);
+    const auto caption = [&](const QVector<PivotCube::Entry>& entries, const QVector<int>& group) {
+        if (group.size() != 1)
+            return others + QStringLiteral(" (%1)").arg(group.size());
+        // The grand total, the one series when no dimension is in the columns, has no label
+        // of its own: the legend names it by what it sums.
+        const QString label = entries[group.first()].labels.join(QStringLiteral(" / "));
+        return label.trimmed().isEmpty() ? summary : label;
     };
 
+    // The bar group that sums the smallest categories stands against an axis of its own on
+    // the right, so its height does not flatten the others.
+    const bool rowsShared = rowGroups.size() > 1 && rowGroups.last().size() > 1;
     auto* series = new QBarSeries;
-    double top = 0;
+    auto* sharedSeries = rowsShared ? new QBarSeries : nullptr;
+    double top = 0, sharedTop = 0;
     for (const QVector<int>& cg : colGroups) {
         auto* set = new QBarSet(caption(colEntries, cg));
-        for (const QVector<int>& rg : rowGroups) {
+        auto* sharedSet = rowsShared ? new QBarSet(set->label()) : nullptr;
+        if (sharedSet)
+            sharedSet->setColor(set->color());
+        for (int g = 0; g < rowGroups.size(); ++g) {
             double v = 0;
-            for (int r : rg)
+            for (int r : rowGroups[g])
                 for (int c : cg)
                     v += m_cube.cell(rowEntries[r], colEntries[c]);
-            *set << v;
-            top = std::max(top, v);
+            const bool shared = rowsShared && g == rowGroups.size() - 1;
+            *set << (shared ? 0.0 : v);
+            if (sharedSet)
+                *sharedSet << (shared ? v : 0.0);
+            (shared ? sharedTop : top) = std::max(shared ? sharedTop : top, v);
         }
         series->append(set);
+        if (sharedSet)
+            sharedSeries->append(sharedSet);
     }
     QStringList categories;
     for (const QVector<int>& rg : rowGroups)
@@ -243,25 +263,47 @@ void Tf_statist::fillChart()
     axisX->append(categories);
     chart->addAxis(axisX, Qt::AlignBottom);
     series->attachAxis(axisX);
-    auto* axisY = new QValueAxis;
-    chart->addAxis(axisY, Qt::AlignLeft);
-    series->attachAxis(axisY);
-    if (m_cube.summary == PivotCube::Count) {
-        // Counts step by whole numbers.
-        const double step = std::max(1.0, std::ceil(std::max(top, 1.0) / 8.0));
-        axisY->setTickType(QValueAxis::TicksDynamic);
-        axisY->setTickAnchor(0);
-        axisY->setTickInterval(step);
-        axisY->setRange(0, std::ceil(std::max(top, 1.0) / step) * step);
-        axisY->setLabelFormat(QStringLiteral("%d"));
+    const auto valueAxis = [&](QBarSeries* s, double most, Qt::Alignment side) {
+        auto* axis = new QValueAxis;
+        chart->addAxis(axis, side);
+        s->attachAxis(axis);
+        if (m_cube.summary == PivotCube::Count) {
+            // Counts step by whole numbers.
+            const double step = std::max(1.0, std::ceil(std::max(most, 1.0) / 8.0));
+            axis->setTickType(QValueAxis::TicksDynamic);
+            axis->setTickAnchor(0);
+            axis->setTickInterval(step);
+            axis->setRange(0, std::ceil(std::max(most, 1.0) / step) * step);
+            axis->setLabelFormat(QStringLiteral("%d"));
+        }
+        return axis;
+    };
+    valueAxis(series, top, Qt::AlignLeft);
+    if (sharedSeries) {
+        chart->addSeries(sharedSeries);
+        sharedSeries->attachAxis(axisX);
+        valueAxis(sharedSeries, sharedTop, Qt::AlignRight)->setTitleText(categories.last());
+        // One legend entry per series name.
+        for (QLegendMarker* marker : chart->legend()->markers(sharedSeries))
+            marker->setVisible(false);
     }
-    chart->setTitle(PivotCube::summaryCaption(m_cube.summary));
-    const int keptRows = int(rowGroups.size()), keptCols = int(colGroups.size());
-    if (keptRows < rowEntries.size() || keptCols < colEntries.size()) {
-        m_chartNote = QStringLiteral("يعرض المخطط %1 من %2 فئة و%3 من %4 سلسلة؛ الأصغر مجموعة في «%5».")
-                          .arg(keptRows)
+    chart->setTitle(summary);
+    chart->legend()->setVisible(true);
+    const int keptCols = int(colGroups.size());
+    int ownRows = 0;
+    for (const QVector<int>& rg : rowGroups)
+        ownRows += rg.size() == 1 ? 1 : 0;
+    if (ownRows < rowEntries.size() || keptCols < colEntries.size()) {
+        int ownCols = 0;
+        for (const QVector<int>& cg : colGroups)
+            ownCols += cg.size() == 1 ? 1 : 0;
+        m_chartNote = core::inUserLanguage("The chart shows %1 of %2 categories and %3 of %4 series on their own; the "
+                                           "rest are summed in \"%5\" (its bar against the right-hand axis).",
+                                           "يعرض المخطط %1 من %2 فئة و%3 من %4 سلسلة منفردة؛ الباقي مجموع في «%5» "
+                                           "(عموده على المحور الأيمن).")
+                          .arg(ownRows)
                           .arg(rowEntries.size())
-                          .arg(keptCols)
+                          .arg(ownCols)
                           .arg(colEntries.size())
                           .arg(others);
         auto* note = new QLabel(m_chartNote, m_chartPage);
@@ -272,7 +314,7 @@ void Tf_statist::fillChart()
     auto* view = new QChartView(chart, m_chartPage);
     layout->addWidget(view);
     m_chartSets = keptCols;
-    m_chartCategories = keptRows;
+    m_chartCategories = int(rowGroups.size());
 #endif
 }
 

@@ -1,6 +1,7 @@
 // The decision cube.
 #include "reports/pivot_cube.h"
 
+#include "core/language.h"
 #include "data/amount.h"
 
 #include <algorithm>
@@ -122,13 +123,13 @@ QString PivotCube::valueLabel(int dim, int id) const
 QString PivotCube::dimensionCaption(int dim)
 {
     switch (dim) {
-    case Date: return QStringLiteral("التاريخ");
-    case Name: return QStringLiteral("الاسم");
-    default: return QStringLiteral("المرض");
+    case Date: return core::inUserLanguage("Date", "التاريخ");
+    case Name: return core::inUserLanguage("Name", "الاسم");
+    default: return core::inUserLanguage("Diagnosis", "المرض");
     }
 }
 
-QString PivotCube::summaryCaption(Summary s) { return s == Count ? QStringLiteral("العدد") : QStringLiteral("المبلغ"); }
+QString PivotCube::summaryCaption(Summary s) { return s == Count ? core::inUserLanguage("Count", "العدد") : core::inUserLanguage("Amount", "المبلغ"); }
 
 void PivotCube::moveDimension(int dim, bool toRows, int position)
 {

@@ -119,6 +119,7 @@ protected:
             if (more)
                 more(t);
             seenAmountColumn = t.amountColumn();
+            seenTitle = t.windowTitle();
             if (answer == QDialog::Accepted) {
                 t.OkClick();
                 return t.result();
@@ -132,6 +133,7 @@ protected:
     QStringList messages;
     QStringList reports;
     QString seenAmountColumn;
+    QString seenTitle;  // the transaction dialog's
     std::function<int(accounting::Tf_newacc&)> onAccount;
     std::function<int(accounting::Tf_newtran&)> onTransaction;
     int lastId = 5000;

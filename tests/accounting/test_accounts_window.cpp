@@ -4,6 +4,7 @@
 #include "accounting_fixture.h"
 #include "core/date_time_fields.h"
 
+#include "accounting/ledger_model.h"
 #include "data/dataset_model.h"
 #include "support/typing.h"
 
@@ -117,6 +118,32 @@ TEST_F(AccountsWindow, DetailsAndLedgerFollowTheAccountList)
     EXPECT_EQ(descriptions, (QStringList{QStringLiteral("bill"), QStringLiteral("refund")}));
 }
 
+// The ledger reads as a ledger does: by date, then by number within a day, each row with
+// the balance so far (debits less credits), and the total balance on the last.
+TEST_F(AccountsWindow, LedgerIsInDateOrderWithARunningBalance)
+{
+    // Entered out of order: the later date first, and on one day the higher number first.
+    const int first = addTransaction(QStringLiteral("E3"), 100, QVariant(), QStringLiteral("late"), QDate(2024, 3, 1));
+    lastId = first + 5;
+    addTransaction(QStringLiteral("E3"), QVariant(), 15.5, QStringLiteral("same day, later number"), QDate(2024, 1, 5));
+    lastId = first;
+    addTransaction(QStringLiteral("E3"), 40, QVariant(), QStringLiteral("early"), QDate(2024, 1, 5));
+    window->ExpensesClick();
+    selectAccount("E3");
+    ASSERT_EQ(allRows(window->ledgerModel()), 3);
+    auto* ledger = qobject_cast<accounting::LedgerModel*>(window->ledgerModel());
+    ASSERT_NE(ledger, nullptr);
+    const int balance = ledger->balanceColumn();
+    const struct { const char* descr; const char* balance; } rows[] = {
+        {"early", "40"}, {"same day, later number", "24.5"}, {"late", "124.5"}};
+    for (int r = 0; r < 3; ++r) {
+        EXPECT_EQ(ledgerText(r, "DESCR"), QLatin1String(rows[r].descr)) << r;
+        EXPECT_EQ(ledger->index(r, balance).data().toString(), QLatin1String(rows[r].balance)) << r;
+    }
+    EXPECT_EQ(ledger->headerData(balance, Qt::Horizontal).toString(), QStringLiteral("الرصيد"));
+    EXPECT_EQ(window->detail(7)->text(), QStringLiteral("124.5"));
+}
+
 TEST_F(AccountsWindow, TheEntryDialogsAskBeforeTypedChangesAreDiscarded)
 {
     struct Case {
@@ -176,6 +203,7 @@ TEST_F(AccountsWindow, ADebitIsPostedAndTheSameAccountComesBackWithTheDatabasesT
     });
     window->DebitClick();
     EXPECT_EQ(seenAmountColumn, QStringLiteral("DEBIT"));
+    EXPECT_EQ(seenTitle, QStringLiteral("عملية محاسبية: مدين"));  // the dialog says which side it writes
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
 
     const auto row = m->master->execute(QStringLiteral(
@@ -202,6 +230,7 @@ TEST_F(AccountsWindow, ADebitIsPostedAndTheSameAccountComesBackWithTheDatabasesT
     answerTransaction(QStringLiteral("20"));
     window->CreditClick();
     EXPECT_EQ(seenAmountColumn, QStringLiteral("CREDIT"));
+    EXPECT_EQ(seenTitle, QStringLiteral("عملية محاسبية: دائن"));
     EXPECT_EQ(shown(QStringLiteral("B1")), "0 / 20 / -20");
     EXPECT_EQ(currentAccount(), QStringLiteral("B1"));
     EXPECT_DOUBLE_EQ(m->accounts->field(QStringLiteral("BALANCE")).asFloat(), -20);
@@ -373,6 +402,44 @@ TEST_F(AccountsWindow, ARefusedSaveIsToldAndTheDialogComesBackWithTheTyping)
     EXPECT_EQ(shows, 2);
     EXPECT_EQ(scalar(QStringLiteral("select ACCNAME from ACCOUNTS where ACCNO = 'E2'")).toString(), QStringLiteral("Typed name"));
     EXPECT_FALSE(m->accounts->isEditing());
+}
+
+TEST_F(AccountsWindow, AReloadAfterAnotherStationsChangeComesBackToTheSameAccount)
+{
+    // Another station adds an account listed before E2 and renames E2 while this one edits
+    // it: the refused save offers to read E2 again, and the dialog comes back on E2, not on
+    // the account now at its place in the list.
+    data::Connection other;
+    other.setLocation(m->master->location());
+    other.setParam(QStringLiteral("USER NAME"), m->master->param(QStringLiteral("USER NAME")));
+    other.setParam(QStringLiteral("PASSWORD"), m->master->param(QStringLiteral("PASSWORD")));
+    other.open();
+    window->ExpensesClick();
+    selectAccount("E2");
+    other.execute(QStringLiteral("insert into ACCOUNTS (ACCNO, MID, ACCNAME) values ('E0', 1, 'Cleaning')"));
+    other.execute(QStringLiteral("update ACCOUNTS set ACCNAME = 'Power and light' where ACCNO = 'E2'"));
+    messageAnswer = QMessageBox::Yes;
+    int shows = 0;
+    QString codeShownAgain, nameShownAgain;
+    onAccount = [&](accounting::Tf_newacc& a) {
+        if (++shows == 1) {
+            a.noteEdit()->setText(QStringLiteral("typed here"));
+            a.OkClick();
+            return a.result();
+        }
+        codeShownAgain = a.codeEdit()->text();
+        nameShownAgain = a.nameEdit()->text();
+        a.CloseClick();
+        return a.result();
+    };
+    window->EditAccountClick();
+    EXPECT_EQ(shows, 2);
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_EQ(codeShownAgain, QStringLiteral("E2"));
+    EXPECT_EQ(nameShownAgain, QStringLiteral("Power and light"));
+    EXPECT_FALSE(m->accounts->isEditing());
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from ACCOUNTS where NOTE is not null")).toInt(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("select ACCNAME from ACCOUNTS where ACCNO = 'E1'")).toString(), QStringLiteral("Rent"));
 }
 
 TEST_F(AccountsWindow, NewAccountsJoinTheListedGroupAndEditsArePosted)

@@ -179,17 +179,17 @@ TEST_F(EntryDialogs, CaptionsInBothLanguages)
                       QString::fromUtf8(english ? accountLabels[i].english : accountLabels[i].arabic));
         EXPECT_EQ(account.okButton()->text(), english ? QStringLiteral("New") : QStringLiteral("موافق"));
         EXPECT_EQ(account.closeButton()->text(), english ? QStringLiteral("Close") : QStringLiteral("إغـــلاق"));
-        EXPECT_EQ(account.windowTitle(), QStringLiteral("حساب جديد / تعديل"));
+        EXPECT_EQ(account.windowTitle(), english ? QStringLiteral("New / edit account") : QStringLiteral("حساب جديد / تعديل"));
 
         Tf_newtran tran;
         tran.FormActivate();
         const Expect tranLabels[] = {{"الحساب", "Account"}, {"المبلغ", "Amount"}, {"طبيب", "Not"},
-                                     {"التاريخ", "Date"},   {"مريض", "مريض"},     {"جهة ضامنة", "جهة ضامنة"}};
+                                     {"التاريخ", "Date"},   {"مريض", "Patient"},  {"جهة ضامنة", "Insurer"}};
         for (int i = 0; i < 6; ++i)
             EXPECT_EQ(tran.label(i)->text(), QString::fromUtf8(english ? tranLabels[i].english : tranLabels[i].arabic));
         EXPECT_EQ(tran.okButton()->text(), english ? QStringLiteral("Ok") : QStringLiteral("موافـــــق"));
         EXPECT_EQ(tran.closeButton()->text(), english ? QStringLiteral("Close") : QStringLiteral("إغـــــلاق"));
-        EXPECT_EQ(tran.windowTitle(), QStringLiteral("عملية محاسبية"));
+        EXPECT_EQ(tran.windowTitle(), english ? QStringLiteral("Transaction") : QStringLiteral("عملية محاسبية"));
 
         accounting::Tf_accounts window;
         window.FormShow();
@@ -199,14 +199,15 @@ TEST_F(EntryDialogs, CaptionsInBothLanguages)
                       QString::fromUtf8(english ? groups[g - 1].english : groups[g - 1].arabic));
         EXPECT_EQ(window.newAccountButton()->text(), english ? QStringLiteral("New") : QStringLiteral(" حساب جديد"));
         EXPECT_EQ(window.generalReportButton()->text(), english ? QStringLiteral("General Report") : QStringLiteral("كشف عام"));
-        EXPECT_EQ(window.editTransactionButton()->text(), QStringLiteral("تعديل"));
+        EXPECT_EQ(window.editTransactionButton()->text(), english ? QStringLiteral("Edit transaction") : QStringLiteral("تعديل"));
         EXPECT_EQ(window.tabs()->tabText(0), english ? QStringLiteral("Info.") : QStringLiteral("المواصفات"));
         EXPECT_EQ(window.detailLabel(7)->text(), english ? QStringLiteral("Balance") : QStringLiteral("رصيد"));
         const auto header = [&](const char* column) {
             return window.ledgerModel()->headerData(window.ledgerModel()->columnOf(QLatin1String(column)), Qt::Horizontal).toString();
         };
         EXPECT_EQ(header("DESCR"), english ? QStringLiteral("Not") : QStringLiteral("الطبيب/شرح"));
-        EXPECT_EQ(header("PATIENT"), QStringLiteral("المريض"));
+        EXPECT_EQ(header("PATIENT"), english ? QStringLiteral("Patient") : QStringLiteral("المريض"));
+        EXPECT_EQ(window.layoutDirection(), english ? Qt::LeftToRight : Qt::RightToLeft);
         EXPECT_EQ(window.accountModel()->headerData(0, Qt::Horizontal).toString(),
                   english ? QStringLiteral("Name") : QStringLiteral("الاسم"));
         EXPECT_EQ(window.ledger()->layoutDirection(), english ? Qt::LeftToRight : Qt::RightToLeft);

@@ -1,6 +1,7 @@
 // Weekday numbering, the next date on a weekday, times after an appointment, and the
 // doctor lists' search condition.
 #include "appointments/appointment_rules.h"
+#include "core/name_match.h"
 
 #include <gtest/gtest.h>
 
@@ -57,17 +58,23 @@ TEST(AppointmentRules, TimeAfterCarriesHoursAndStaysOnItsDate)
 
 TEST(AppointmentRules, SearchConditionKeepsTheTextInsideItsLiterals)
 {
+    // The name is compared in the search's form (the typed text folded, the column folded
+    // by the statement); the code as typed.
+    const QString name = core::sqlMatchForm(QStringLiteral("alln"));
     struct Case { QString text; QString line; };
     const Case cases[] = {
-        {QStringLiteral("12"), QStringLiteral("where (alln like '%12%' or fax like '12')")},
-        {QStringLiteral(" Ali"), QStringLiteral("where (alln like '% Ali%' or fax like ' Ali')")},  // untrimmed
-        {QStringLiteral("O'Neil"), QStringLiteral("where (alln like '%O''Neil%' or fax like 'O''Neil')")},
-        {QStringLiteral("x') or (1=1"), QStringLiteral("where (alln like '%x'') or (1=1%' or fax like 'x'') or (1=1')")},
+        {QStringLiteral("12"), QStringLiteral("where (N like '%12%' or fax like '12')")},
+        {QStringLiteral(" Ali"), QStringLiteral("where (N like '% ali%' or fax like ' Ali')")},  // untrimmed
+        {QStringLiteral("O'Neil"), QStringLiteral("where (N like '%o''neil%' or fax like 'O''Neil')")},
+        {QStringLiteral("x') or (1=1"), QStringLiteral("where (N like '%x'') or (1=1%' or fax like 'x'') or (1=1')")},
+        {QStringLiteral("أحمد"), QStringLiteral("where (N like '%احمد%' or fax like 'أحمد')")},
         {QStringLiteral("   "), QStringLiteral("  ")},
         {QString(), QStringLiteral("  ")},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(doctorSearchLine(c.text), c.line) << c.text.toStdString();
+        EXPECT_EQ(doctorSearchLine(c.text), QString(c.line).replace(QStringLiteral("(N like"), QStringLiteral("(") + name + QStringLiteral(" like")))
+            << c.text.toStdString();
+    EXPECT_TRUE(name.startsWith(QStringLiteral("replace("))) << name.toStdString();
 }
 
 }  // namespace

@@ -85,12 +85,18 @@ TEST_F(Doctors, SearchMatchesNameAnywhereOrCodeExactlyAndTakesQuotesAsText)
     addDoctor(QStringLiteral("Sami"), QStringLiteral("12"), {}, 15);
     addDoctor(QStringLiteral("Tom"), QStringLiteral("123"), {}, 15);
     addDoctor(QStringLiteral("O'Neil"), QStringLiteral("9"), {}, 15);
+    addDoctor(QStringLiteral("أحمد مُرَاد"), QStringLiteral("7"), {}, 15);
     struct Case { QString text; QStringList listed; };
     const Case cases[] = {
         {QStringLiteral("12"), {QStringLiteral("Ali 12 Omar"), QStringLiteral("Sami")}},
+        // Arabic letter forms, marks and Latin case are matched as the patient search does.
+        {QStringLiteral("احمد"), {QStringLiteral("أحمد مُرَاد")}},
+        {QStringLiteral("مراد"), {QStringLiteral("أحمد مُرَاد")}},
+        {QStringLiteral("ali"), {QStringLiteral("Ali 12 Omar")}},
         {QStringLiteral("O'Neil"), {QStringLiteral("O'Neil")}},
         {QStringLiteral("x' or '1'='1"), {}},
-        {QStringLiteral("  "), {QStringLiteral("Ali 12 Omar"), QStringLiteral("O'Neil"), QStringLiteral("Sami"), QStringLiteral("Tom")}},
+        {QStringLiteral("  "), {QStringLiteral("Ali 12 Omar"), QStringLiteral("O'Neil"), QStringLiteral("Sami"), QStringLiteral("Tom"),
+                                QStringLiteral("أحمد مُرَاد")}},
     };
     Tf_docch chooser;
     chooser.openDoctors();
@@ -118,6 +124,9 @@ TEST_F(Doctors, FilterBarsOfTheChooserAndTheRegistryFilter)
     struct Case { QString column, text; QStringList listed; };
     const Case cases[] = {
         {QStringLiteral("ALLN"), QStringLiteral("Sami"), {QStringLiteral("Sami")}},
+        // A cell matches a part of the value, in the search's form.
+        {QStringLiteral("ALLN"), QStringLiteral("OM"), {QStringLiteral("Ali Omar"), QStringLiteral("Tom")}},
+        {QStringLiteral("ALLN"), QStringLiteral("sam"), {QStringLiteral("Sami")}},
         {QStringLiteral("MYMIN"), QStringLiteral("20"), {QStringLiteral("Sami"), QStringLiteral("Tom")}},
         {QStringLiteral("FAX"), QStringLiteral("A;123"), {QStringLiteral("Ali Omar"), QStringLiteral("Tom")}},
         {QStringLiteral("FAX"), QString(), {QStringLiteral("Ali Omar"), QStringLiteral("Sami"), QStringLiteral("Tom")}},
@@ -131,6 +140,16 @@ TEST_F(Doctors, FilterBarsOfTheChooserAndTheRegistryFilter)
         EXPECT_EQ(names(m->T_doctor), c.listed) << "registry: " << c.text.toStdString();
     }
     EXPECT_EQ(registry.filterBar()->valueList(QStringLiteral("MYMIN")), (QStringList{QStringLiteral("15"), QStringLiteral("20")}));
+
+    // Enter in a cell filters and leaves the window open: it is not the OK button's key.
+    registry.filterBar()->clear();
+    QLineEdit* cell = registry.filterBar()->box(QStringLiteral("ALLN"))->lineEdit();
+    cell->setFocus();
+    testsupport::typeKeys(cell, QStringLiteral("tom"));
+    testsupport::pressKey(cell, Qt::Key_Return);
+    EXPECT_EQ(names(m->T_doctor), QStringList{QStringLiteral("Tom")});
+    EXPECT_TRUE(registry.isVisible());
+    EXPECT_NE(registry.result(), int(QDialog::Accepted));
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
 }
 

@@ -10,6 +10,8 @@
 #include "consultations/p_ndetpati.h"
 #include "core/links.h"
 #include "core/window_registry.h"
+#include "data/connection.h"
+#include "data/query.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -18,6 +20,8 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <chrono>
+#include <thread>
 
 namespace consultations { void registerWindows(); }
 
@@ -454,6 +458,56 @@ TEST_F(RecordTest, FailedSaveIsShownAndKeepsTheWindowOpenWithItsData)
     EXPECT_TRUE(shownError.contains(QStringLiteral("DID")));
     EXPECT_EQ(scalar(QStringLiteral("select DIGNOSE from PATIENTSD")).toString(), QStringLiteral("keep me"));
     EXPECT_EQ(editorArgs.value(QStringLiteral("readOnly")), QVariant(true));
+}
+
+TEST_F(RecordTest, ASaveRefusedAfterAnotherStationsChangeOffersToBeginAnew)
+{
+    // A rule of the practice touches the patient's row with each new consultation; another
+    // station holds that row while this one saves, then stores its own change of it.
+    db()->execute(QStringLiteral("create trigger TOUCH_PATIENT for PATIENTSD before insert as "
+                                 "begin update PATIENTS set TEL = TEL where PID = new.PID; end"));
+    data::Connection other;
+    other.setLocation(db()->location());
+    other.setParam(QStringLiteral("USER NAME"), db()->param(QStringLiteral("USER NAME")));
+    other.setParam(QStringLiteral("PASSWORD"), db()->param(QStringLiteral("PASSWORD")));
+    data::Query held(&other);
+    held.setSql({QStringLiteral("select * from PATIENTS where PID = 9001")});
+    held.setRequestLive(true);
+    held.open();
+    other.beginWriteBatch();
+    held.edit();
+    held.field(QStringLiteral("TEL")).setString(QStringLiteral("555"));
+    held.post();  // written, not committed: the row stays held
+    std::thread committer;
+    QMessageBox::StandardButtons offered;
+    QString typingShownAgain = QStringLiteral("<not shown>");
+    expect<Tf_ndetpati>([&](Tf_ndetpati& w) {
+        w.dbhala->setPlainText(QStringLiteral("first typing"));
+        committer = std::thread([&other] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+            other.commitWriteBatch();
+        });
+        w.SaveClick();
+        return -1;
+    });
+    script.push_back([&](QDialog& d) {
+        offered = static_cast<QMessageBox&>(d).standardButtons();
+        return int(QMessageBox::Yes);  // read it again
+    });
+    expect<Tf_ndetpati>([&](Tf_ndetpati& w) {
+        typingShownAgain = w.dbhala->memoText();
+        w.dbhala->setPlainText(QStringLiteral("second typing"));
+        w.SaveClick();
+        return -1;
+    });
+    EXPECT_EQ(consultations::newConsultation(nullptr), QDialog::Accepted);
+    committer.join();
+    EXPECT_TRUE(offered.testFlag(QMessageBox::Yes));
+    EXPECT_TRUE(offered.testFlag(QMessageBox::No));
+    EXPECT_EQ(typingShownAgain, QString());  // a new record, begun on the rows as stored
+    EXPECT_EQ(scalarInt(QStringLiteral("select count(*) from PATIENTSD")), 1);
+    EXPECT_EQ(scalar(QStringLiteral("select DIGNOSE from PATIENTSD")).toString(), QStringLiteral("second typing"));
+    EXPECT_EQ(scalar(QStringLiteral("select TEL from PATIENTS where PID = 9001")).toString(), QStringLiteral("555"));
 }
 
 TEST_F(RecordTest, DiagnosisListIsSortedDistinctWithAnEmptyEntry)

@@ -5,6 +5,8 @@
 #include "consultations/p_digitizer.h"
 #include "consultations/p_ndetpati.h"
 #include "consultations/p_operad.h"
+#include "core/p_modul.h"
+#include "data/field.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -189,6 +191,10 @@ TEST_F(DigitizerTest, StrokeIsStoredAsABitmapByOkAndByTheCloseBox)
                 EXPECT_FALSE(d.picture().isNull());
                 stroke(d, 20);
                 d.PrintClick();
+                // The printout read the row with the stroke in it.
+                QImage printed;
+                EXPECT_TRUE(printed.loadFromData(core::modul->PATIENTSD->field(QStringLiteral("DIGITIZER")).asBytes()));
+                EXPECT_EQ(printed.pixelColor(60, 20), QColor(Qt::black));
                 closeBox ? void(d.close()) : d.OkClick();
                 return -1;
             });
@@ -217,8 +223,11 @@ TEST_F(DigitizerTest, BackgroundReplacesTheDrawingAndCloseStoresNothing)
 
     expect<Tf_ndetpati>([this](Tf_ndetpati& w) {
         expect<Tf_digitizer>([](Tf_digitizer& d) {
-            stroke(d, 20);  // nothing to draw on yet
-            EXPECT_TRUE(d.picture().isNull());
+            // A consultation without a drawing opens on the picture to draw on.
+            EXPECT_FALSE(d.picture().isNull());
+            EXPECT_TRUE(core::modul->PATIENTSD->field(QStringLiteral("DIGITIZER")).isNull());
+            stroke(d, 20);
+            EXPECT_EQ(d.picture().pixelColor(60, 20), QColor(Qt::black));
             d.PictureClick();
             stroke(d, 20);
             EXPECT_EQ(d.picture().pixelColor(60, 20), QColor(Qt::black));

@@ -5,6 +5,8 @@
 #include "consultations/p_medical.h"
 #include "consultations/p_ndetpati.h"
 
+#include <QTableView>
+
 namespace consultations_test {
 namespace {
 
@@ -170,6 +172,9 @@ TEST_F(PickerTest, CatalogueMaintainedInPlaceWithNumbersConfirmationAndSearch)
             m.EditClick();
             EXPECT_TRUE(m.gridEditable());
             m.NavInsert();
+            // "+" leaves the keys on the new row's cell.
+            EXPECT_EQ(m.DBGrid1->currentIndex().row(), m.catalogue()->recNo());
+            EXPECT_EQ(m.DBGrid1->currentIndex().column(), 0);
             m.catalogue()->field(QStringLiteral("NAME")).setString(QStringLiteral("Ibuprofen"));
             m.NavPost();
             EXPECT_EQ(scalar(QStringLiteral("select S_NO from MEDICAL where NAME = 'Ibuprofen'")).toString().trimmed(),
@@ -211,6 +216,9 @@ TEST_F(PickerTest, ACatalogueEntryTheDatabaseRefusesKeepsTheWindowOpenWithIt)
         expect<Tf_medic>([&](Tf_medic& m) {
             m.EditClick();
             m.NavInsert();
+            // "+" leaves the keys on the new row's cell.
+            EXPECT_EQ(m.DBGrid1->currentIndex().row(), m.catalogue()->recNo());
+            EXPECT_EQ(m.DBGrid1->currentIndex().column(), 0);
             m.catalogue()->field(QStringLiteral("NAME")).setString(QStringLiteral("Ibuprofen"));
             expect<QMessageBox>(box);
             m.NavPost();

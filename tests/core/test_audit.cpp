@@ -10,6 +10,7 @@
 #include "data/field.h"
 #include "support/test_database.h"
 
+#include <QLabel>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QProcess>
@@ -96,6 +97,28 @@ TEST_F(Audit, ProgramChangesNameTheLoggedInUserAndEachChangedColumn)
 
     EXPECT_EQ(rows[2].action, QStringLiteral("D"));
     EXPECT_TRUE(rows[2].changes.contains(QStringLiteral("TEL: 0991 234 -> \n")));
+}
+
+TEST_F(Audit, ValuesHoldingTheArrowAreReadBackWhole)
+{
+    const int start = lastId();
+    m->master->execute(QStringLiteral("INSERT INTO PATIENTS (PID, FILENO, ADDRESS, HIST) VALUES (503, 'F503', 'Street 1 -> 2', 'a -> b')"));
+    m->master->execute(QStringLiteral("UPDATE PATIENTS SET ADDRESS = 'Road -> 9', HIST = 'c' WHERE PID = 503"));
+    m->master->execute(QStringLiteral("UPDATE PATIENTS SET ADDRESS = 'x ->' WHERE PID = 503"));
+    m->master->execute(QStringLiteral("DELETE FROM PATIENTS WHERE PID = 503"));
+    const QVector<AuditRow> rows = rowsAfter(start);
+    ASSERT_EQ(rows.size(), 4);
+    const auto changeOf = [&](int row, const char* column) {
+        for (const core::AuditChange& c : core::parseAuditChanges(rows[row].changes))
+            if (c.column == QLatin1String(column))
+                return c.before + QStringLiteral(" | ") + c.after;
+        return QStringLiteral("<none>");
+    };
+    EXPECT_EQ(changeOf(0, "ADDRESS"), QStringLiteral(" | Street 1 -> 2"));
+    EXPECT_EQ(changeOf(1, "ADDRESS"), QStringLiteral("Street 1 -> 2 | Road -> 9")) << rows[1].changes.toStdString();
+    EXPECT_EQ(changeOf(1, "HIST"), QStringLiteral("a -> b | c")) << rows[1].changes.toStdString();
+    EXPECT_EQ(changeOf(2, "ADDRESS"), QStringLiteral("Road -> 9 | x ->")) << rows[2].changes.toStdString();
+    EXPECT_EQ(changeOf(3, "ADDRESS"), QStringLiteral("x -> | ")) << rows[3].changes.toStdString();
 }
 
 TEST_F(Audit, EmptyTextIsNoValueWhenARowIsAddedOrDeleted)
@@ -204,8 +227,9 @@ TEST_F(Audit, TheWindowListsEachChangedColumnOfThePatientAsked)
     EXPECT_EQ(rows[0].section(QLatin1Char('|'), 0, 3), QStringLiteral("admin|PATIENTSD|70|FEE"));
     // Values read as the windows show them, not as the engine casts them to text.
     EXPECT_EQ(rows[0].section(QLatin1Char('|'), 4, 5), QStringLiteral("100|150"));
-    EXPECT_TRUE(rows.contains(QStringLiteral("admin|PATIENTSD|70|DDATE||13/12/2026"))) << rows.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(rows.contains(QStringLiteral("admin|PATIENTSD|70|DTIME||9:05 AM"))) << rows.join(QLatin1Char('\n')).toStdString();
+    // Columns by the captions the program's lists give them, else by name.
+    EXPECT_TRUE(rows.contains(QStringLiteral("admin|PATIENTSD|70|Date||13/12/2026"))) << rows.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(rows.contains(QStringLiteral("admin|PATIENTSD|70|Time||9:05 AM"))) << rows.join(QLatin1Char('\n')).toStdString();
     for (const QString& r : rows)
         EXPECT_TRUE(r.startsWith(QStringLiteral("admin|PATIENTSD|70|"))) << r.toStdString();
     EXPECT_TRUE(rows.contains(QStringLiteral("admin|PATIENTSD|70|PID||601")));
@@ -214,8 +238,18 @@ TEST_F(Audit, TheWindowListsEachChangedColumnOfThePatientAsked)
     window.PatientEdit->setText(QStringLiteral("K602"));
     window.BtnShowClick();
     ASSERT_GE(window.Grid->rowCount(), 1);
-    EXPECT_EQ(window.Grid->item(0, 6)->text(), QStringLiteral("TEL"));
+    EXPECT_EQ(window.Grid->item(0, 6)->text(), QStringLiteral("tel"));
     EXPECT_EQ(window.Grid->item(0, 8)->text(), QStringLiteral("555"));
+}
+
+TEST_F(Audit, TheWindowOpensOnTheLastWeeksChanges)
+{
+    m->master->execute(QStringLiteral("INSERT INTO PATIENTS (PID, FILENO, ALLN) VALUES (611, 'K611', 'Kamal')"));
+    core::Tf_audit window;
+    EXPECT_EQ(window.Grid->rowCount(), 0);
+    window.show();
+    EXPECT_GT(window.Grid->rowCount(), 0);
+    EXPECT_FALSE(window.Status->text().isEmpty());
 }
 
 TEST_F(Audit, AnOlderDatabaseGetsTheCurrentTableAndTriggersAtTheNextStartAndKeepsItsRows)
@@ -292,6 +326,10 @@ TEST(AuditChanges, LinesSplitIntoColumnBeforeAndAfter)
         {"TEL:  -> 12\nFEE: 5 -> \n", {{"TEL", "", "12"}, {"FEE", "5", ""}}},
         {"PASS: password changed\n", {{"PASS", "", "password changed"}}},
         {"NOTE: x: y -> z\n", {{"NOTE", "x: y", "z"}}},
+        {"ALLN: a -> b -> c\n", {{"ALLN", "a", "b -> c"}}},           // the value before holds no arrow
+        {"ALLN:6: a -> b -> c\n", {{"ALLN", "a -> b", "c"}}},         // it does: its length says where it ends
+        {"ALLN:4: x -> -> y\nTEL:4: 1 -> -> \n", {{"ALLN", "x ->", "y"}, {"TEL", "1 ->", ""}}},
+        {"NOTE:0:  -> z\n", {{"NOTE", "", "z"}}},
     };
     for (const Case& c : cases) {
         const QVector<core::AuditChange> got = core::parseAuditChanges(QString::fromUtf8(c.text));

@@ -2,6 +2,8 @@
 #include "core/cell_text_delegate.h"
 
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QImage>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -83,4 +85,28 @@ TEST(CellTextDelegate, EmphasisMakesTheTextBoldAndLarger)
     EXPECT_FALSE(plain.font.bold());
     EXPECT_TRUE(emphasised.font.bold());
     EXPECT_NEAR(emphasised.font.pointSizeF(), plain.font.pointSizeF() * 1.5, 0.01);
+}
+
+// A cell too narrow for its text offers the whole text as its tooltip; one shown whole
+// offers none.
+TEST(CellTextDelegate, ACutCellShowsItsWholeTextInItsTooltip)
+{
+    Grid g;
+    const QString name = QStringLiteral("Hypertension, essential (primary)");
+    struct Case { int column; QString text; bool cut; };
+    const Case cases[] = {{0, name, true}, {2, QStringLiteral("Ali"), false}, {1, QString(), false}};
+    for (const Case& c : cases) {
+        const QModelIndex index = g.model.index(0, c.column);
+        g.model.setData(index, c.text);
+        g.model.setData(index, c.text, Qt::ToolTipRole);
+        QStyleOptionViewItem option;
+        option.initFrom(&g.view);
+        option.rect = g.view.visualRect(index);
+        option.widget = &g.view;
+        EXPECT_EQ(g.delegate->isCut(option, index), c.cut) << c.column;
+        QHelpEvent help(QEvent::ToolTip, option.rect.center(), g.view.viewport()->mapToGlobal(option.rect.center()));
+        EXPECT_TRUE(g.delegate->helpEvent(&help, &g.view, option, index));
+        if (c.cut)
+            EXPECT_EQ(QToolTip::text(), name);
+    }
 }

@@ -106,7 +106,8 @@ TEST_F(Defaults, NewConsultationTakesPatientNumbersDefaultFeeAndPayFollowsFee)
     d.field(QStringLiteral("FEE")).setString(QStringLiteral("10.12345"));
     EXPECT_EQ(d.field(QStringLiteral("PAY")).asFloat(), 10.1235);  // four decimals
     EXPECT_FALSE(d.field(QStringLiteral("ENDTIME")).isNull());
-    EXPECT_FALSE(d.field(QStringLiteral("NEXTTIME")).isNull());
+    EXPECT_TRUE(d.field(QStringLiteral("NEXTDATE")).isNull());
+    EXPECT_TRUE(d.field(QStringLiteral("NEXTTIME")).isNull());  // no time for a visit without a date
     d.post();
     EXPECT_EQ(scalar(QStringLiteral("select PAY from PATIENTSD")).toDouble(), 10.1235);
 }
@@ -190,6 +191,16 @@ TEST_F(Defaults, EmptyCounterGivesZeroThenHoldsOneAndGivingBackIsConditional)
     EXPECT_FALSE(core::giveBackNumber(*m->master, QStringLiteral("NEXTP"), drawn));
     EXPECT_EQ(counter("NEXTP"), drawn + 2);
     EXPECT_THROW(core::drawNumber(*m->master, QStringLiteral("NEXTP; drop table x")), data::DataError);
+}
+
+TEST_F(Defaults, ACounterRowHoldingNullGivesZeroThenOne)
+{
+    // The row is there but holds no number yet: 0 is drawn from it, not skipped, and no
+    // second row is made.
+    m->master->execute(QStringLiteral("update NEXTGLA set NEXT_ = null"));
+    EXPECT_EQ(core::drawNumber(*m->master, QStringLiteral("NEXTGLA")), 0);
+    EXPECT_EQ(core::drawNumber(*m->master, QStringLiteral("NEXTGLA")), 1);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) || '/' || max(NEXT_) from NEXTGLA")).toString(), QStringLiteral("1/2"));
 }
 
 TEST_F(Defaults, ConcurrentDrawsFromSeveralConnectionsNeverGiveANumberTwice)

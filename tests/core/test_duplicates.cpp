@@ -9,6 +9,7 @@
 #include "core/p_modul.h"
 #include "data/connection.h"
 #include "data/data_error.h"
+#include "data/filter_expression.h"
 #include "support/test_database.h"
 
 #include <QListWidget>
@@ -50,8 +51,20 @@ TEST(DuplicateRules, PairsFoundOrNot)
         {"other telephone", {1, "F1", "A", {}, "0991234567"}, {2, "F2", "B", {}, "0991234568"}, DuplicateReason::None},
         {"names differ in a letter", {1, "F1", "Ahmad Salem", born, ""}, {2, "F2", "Ahmed Salem", born, ""}, DuplicateReason::None},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(int(core::duplicateReason(c.a, c.b)), int(c.want)) << c.why;
+        // The same rule where the Duplicates window and the import use it: the register.
+        core::DuplicateIndex index;
+        index.add(c.a);
+        index.add(c.b);
+        const QVector<core::DuplicatePair> pairs = index.pairs();
+        if (c.want == DuplicateReason::None) {
+            EXPECT_TRUE(pairs.isEmpty()) << c.why << ": paired with score " << pairs.value(0).score;
+        } else {
+            ASSERT_EQ(pairs.size(), 1) << c.why;
+            EXPECT_EQ(pairs[0].score, core::duplicateScore(c.want)) << c.why;
+        }
+    }
 }
 
 class Duplicates : public ::testing::Test {
@@ -270,6 +283,9 @@ TEST(NameForms, SearchAndDuplicatesFoldLettersAlike)
         const QString x = QString::fromUtf8(a), y = QString::fromUtf8(b);
         EXPECT_EQ(core::matchForm(x), core::matchForm(y)) << a;
         EXPECT_EQ(core::normalisedName(x), core::normalisedName(y)) << a;
+        // A filter looking for a part of a value (a filter bar's cell) folds them alike.
+        const data::FilterExpression contains(QStringLiteral("N CONTAINING '%1'").arg(y));
+        EXPECT_TRUE(contains.matches([&](const QString&) { return QVariant(QStringLiteral("x ") + x); })) << a;
     }
     // The search keeps every other character; a name also loses its Latin accents and
     // its extra blanks.

@@ -11,6 +11,7 @@
 #include "window_script.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
@@ -128,6 +129,7 @@ TEST(Language, OnlyEnglishExactlySwitchesTheCaptionsOfTheCoreWindows)
         EXPECT_EQ(hub.VrShadowButton4->text(), pick("Close", "انهاء")) << label;
         EXPECT_EQ(hub.VrShadowButton5->text(), QStringLiteral("Doctors")) << label;
         EXPECT_EQ(hub.layoutDirection(), c.english ? Qt::LeftToRight : Qt::RightToLeft) << label;
+        EXPECT_EQ(hub.windowTitle(), pick("Administration", "الادارة")) << label;
         hub.close();
 
         m->USERID->open();
@@ -137,6 +139,8 @@ TEST(Language, OnlyEnglishExactlySwitchesTheCaptionsOfTheCoreWindows)
         EXPECT_EQ(users.Label3->text(), pick("Password", "الرمـــز السري")) << label;
         EXPECT_EQ(users.DBCheckBox5->text(), pick("Enter To Advanced", "الدخول الى الادارة")) << label;
         EXPECT_EQ(users.BitBtn1->text(), pick("Close", "&انهاء")) << label;
+        EXPECT_EQ(users.Label5->text(), pick("Language", "اللغة")) << label;  // the language box's label
+        EXPECT_EQ(users.Label5->buddy(), static_cast<QWidget*>(users.DBComboBox1)) << label;
         users.close();
         m->USERID->close();
 
@@ -144,7 +148,9 @@ TEST(Language, OnlyEnglishExactlySwitchesTheCaptionsOfTheCoreWindows)
         options.show();
         EXPECT_EQ(options.Label1->text(), pick("Doctor Name", "اسم الطبيب ")) << label;
         EXPECT_EQ(options.Label2->text(), pick("Tell", "هاتف")) << label;
-        EXPECT_EQ(options.Label3->text(), QStringLiteral("اختصاص ")) << label;
+        EXPECT_EQ(options.Label3->text(), pick("Speciality", "اختصاص ")) << label;
+        EXPECT_EQ(options.windowTitle(), pick("Options", "خيارات")) << label;
+        EXPECT_EQ(options.layoutDirection(), c.english ? Qt::LeftToRight : Qt::RightToLeft) << label;
         EXPECT_EQ(options.BitBtn1->text(), pick("OK", "موافــــق")) << label;
         EXPECT_EQ(options.BitBtn2->text(), pick("Close", "إغـــــلاق")) << label;
         options.close();

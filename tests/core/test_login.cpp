@@ -40,7 +40,8 @@ protected:
         auto& db = *m->master;
         db.execute(QStringLiteral("delete from USERSID"));
         const struct { int id; const char* name; const char* pass; const char* doctor; } users[] = {
-            {1, "first", "same", "Dr A"}, {2, "second", "same", "Dr B"}, {3, "third", "own", ""}};
+            {1, "first", "same", "Dr A"}, {2, "second", "same", "Dr B"}, {3, "third", "own", ""},
+            {4, "fourth", "كلمة سر", ""}, {5, "fifth", "سر٢٠٢٤ab", ""}};
         for (const auto& u : users)
             db.execute(QStringLiteral("insert into USERSID (USERID, USERNAME, PASS, DOCTOR) values (?, ?, ?, ?)"),
                        {u.id, QString::fromUtf8(u.name), core::hashPassword(QString::fromUtf8(u.pass)), QString::fromUtf8(u.doctor)});
@@ -58,6 +59,9 @@ TEST_F(Login, CasesOfTypedPasswords)
         {{QStringLiteral("same")}, true, "first", 1},                        // first in table order
         {{QStringLiteral("OWN"), QStringLiteral("own")}, true, "third", 2},  // case counts; wrong comes back
         {{QStringLiteral("nope")}, false, "", 2},                            // then closed
+        {{QString::fromUtf8("كلمة سر")}, true, "fourth", 1},                 // Arabic letters: two bytes each
+        {{QString::fromUtf8(" سر٢٠٢٤ab ")}, true, "fifth", 1},               // Arabic-Indic digits and Latin
+        {{QString::fromUtf8("كلمة"), QString::fromUtf8("سر")}, false, "", 3},  // a part is not the password
         {{}, false, "", 1},
     };
     for (const Case& c : cases) {

@@ -392,6 +392,22 @@ TEST_F(AccessLayer, TypedFieldsBooleansAmountsAndClosedDatasets)
     EXPECT_EQ(q->field(QStringLiteral("ID")).asInteger(), 0);
 }
 
+TEST_F(AccessLayer, EmptyTextToADateColumnStoresNull)
+{
+    // Through an edited row and through a statement's parameter, blanks alone as well.
+    for (const QString& typed : {QString(), QStringLiteral(""), QStringLiteral("   ")}) {
+        SCOPED_TRACE(typed.size());
+        db->execute(QStringLiteral("update PEOPLE set BORN = '2001-02-03' where ID in (1, 2)"));
+        auto q = people();
+        q->open();
+        q->edit();
+        q->field(QStringLiteral("BORN")).setString(typed);
+        q->post();
+        db->execute(QStringLiteral("update PEOPLE set BORN = ? where ID = 2"), {typed});
+        EXPECT_EQ(count(QStringLiteral("select count(*) from PEOPLE where ID in (1, 2) and BORN is null")), 2);
+    }
+}
+
 TEST_F(AccessLayer, BlobsLoadFromFilesAndMemosHoldArabicText)
 {
     QTemporaryFile file;

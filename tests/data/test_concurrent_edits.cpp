@@ -145,6 +145,62 @@ TEST_F(ConcurrentEdits, TwoDatasetsOfOneStationSeeEachOthersChange)
     EXPECT_EQ(stored(QStringLiteral("select ALLN || '|' || TEL from P where ID = 3")), QStringLiteral("Third Row|filled"));
 }
 
+// A save reads the stored row again in the other lists of the table in its place: the
+// list is not read again, whatever its length, and its current row stays. A list whose
+// columns are not the table's reads its rows again.
+TEST_F(ConcurrentEdits, OtherListsReadOnlyTheStoredRowAgain)
+{
+    for (int id = 2; id <= 60; ++id)
+        a->execute(QStringLiteral("insert into P (ID, FIRSTN) values (?, ?)"), {id, QStringLiteral("n%1").arg(id)});
+    auto editor = list(a.get());
+    auto plain = list(a.get());
+    Query byKeyList(a.get());  // a list of some rows read by their key, as a search gives
+    byKeyList.setSql({QStringLiteral("select * from P"), QStringLiteral("order by ID")});
+    byKeyList.setRequestLive(true);
+    byKeyList.setKeyRows(QStringLiteral("ID"), {45, 30, 2});
+    byKeyList.open();
+    Query* byKey = &byKeyList;
+    Query narrow(a.get());
+    narrow.setSql({QStringLiteral("select ID, FIRSTN from P order by ID")});
+    narrow.setRequestLive(true);
+    narrow.open();
+    plain->fetchAll();
+    plain->moveTo(50);
+    byKey->moveTo(2);
+    narrow.fetchAll();
+    struct Seen {
+        int resets = 0;
+        QList<int> changed;
+    };
+    Seen seen[3];
+    Dataset* lists[3] = {plain.get(), byKey, &narrow};
+    for (int i = 0; i < 3; ++i) {
+        QObject::connect(lists[i], &Dataset::reset, [&seen, i] { ++seen[i].resets; });
+        QObject::connect(lists[i], &Dataset::rowChanged, [&seen, i](int row) { seen[i].changed << row; });
+    }
+    ASSERT_TRUE(editor->locate(QStringLiteral("ID"), 30));
+    set(*editor, "FIRSTN", "Thirty");
+    editor->post();
+
+    EXPECT_EQ(seen[0].resets, 0);
+    EXPECT_EQ(seen[0].changed, QList<int>{29});
+    EXPECT_EQ(plain->value(29, plain->fieldIndex(QStringLiteral("FIRSTN"))).toString(), QStringLiteral("Thirty"));
+    EXPECT_EQ(plain->recNo(), 50);
+    EXPECT_EQ(plain->fetchedRowCount(), 60);
+    EXPECT_EQ(seen[1].resets, 0);
+    EXPECT_EQ(seen[1].changed, QList<int>{1});
+    EXPECT_EQ(byKey->value(1, byKey->fieldIndex(QStringLiteral("FIRSTN"))).toString(), QStringLiteral("Thirty"));
+    EXPECT_EQ(byKey->recNo(), 2);
+    EXPECT_GE(seen[2].resets, 1);
+    ASSERT_TRUE(narrow.locate(QStringLiteral("ID"), 30));
+    EXPECT_EQ(narrow.field(QStringLiteral("FIRSTN")).asString(), QStringLiteral("Thirty"));
+    // The row read again is the row as stored: the next edit of it is no conflict.
+    plain->moveTo(29);
+    set(*plain, "LASTN", "Again");
+    plain->post();
+    EXPECT_EQ(stored(QStringLiteral("select FIRSTN || '|' || LASTN from P where ID = 30")), QStringLiteral("Thirty|Again"));
+}
+
 // A text blob and a floating-point column take part in the check like any other: the
 // second station's save of the same row is refused and the row stays the first's. A
 // station's own second save of the row, and a row it just inserted, are no conflict.

@@ -146,6 +146,31 @@ TEST(FilterExpression, LikeMatchesWildcardsCaseSensitively)
     });
 }
 
+// CONTAINING: a part of the value's text, whatever the letter case; numbers and dates by
+// the text LIKE reads; NULL matches neither it nor its negation.
+TEST(FilterExpression, ContainingMatchesAPartOfTheTextIgnoringCase)
+{
+    const QVariantMap tel{{"T", QStringLiteral("+1 555 0101")}};
+    const QVariantMap name{{"T", QStringLiteral("Smith Jones")}};
+    runCases({
+        {"T CONTAINING '+1 555'", tel, true},
+        {"T CONTAINING '0101'", tel, true},
+        {"T CONTAINING '5550'", tel, false},
+        {"T CONTAINING 'JONES'", name, true},
+        {"T CONTAINING 'th jo'", name, true},
+        {"T NOT CONTAINING 'smith'", name, false},
+        {"T CONTAINING ''", name, true},
+        {"T CONTAINING '%'", name, false},  // no wildcards: the text as typed
+        {"N CONTAINING '12'", {{"N", 3120}}, true},
+        {"N CONTAINING '13'", {{"N", 3120}}, false},
+        {"D CONTAINING '/2023'", {{"D", QDate(2023, 11, 23)}}, true},
+        {"D CONTAINING '23/11'", {{"D", QDate(2023, 11, 23)}}, true},
+        {"T CONTAINING 'a'", {{"T", QVariant()}}, false},
+        {"T NOT CONTAINING 'a'", {{"T", QVariant()}}, false},
+    });
+    EXPECT_NE(errorOf(QStringLiteral("T CONTAINING 5")).find("CONTAINING"), std::string::npos);
+}
+
 TEST(FilterExpression, InAndBetween)
 {
     runCases({

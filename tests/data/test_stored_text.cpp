@@ -70,6 +70,8 @@ const Input kInputs[] = {
     {"Seán", nullptr, "\"á\" (U+00E1)"},
     {"ok 😀", nullptr, "(U+1F600)"},
     {"Abcdefghijklm", nullptr, "12"},           // one character too many
+    {"Abcdefghijkl", "Abcdefghijkl", nullptr},  // exactly as long as the column
+    {"سميرسميرسمير", "سميرسميرسمير", nullptr},  // twelve Arabic letters: twelve characters, not bytes
 };
 
 TEST_F(StoredText, EditedRowsAreFoldedOrRefusedNamingTheFieldWithNothingWritten)

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QTableView>
 
@@ -94,26 +95,37 @@ protected:
 
 TEST_F(PregnancyTest, ANewEntryIsNumberedDatedAndKeptOnSave)
 {
-    const int next = counter(QStringLiteral("NEXTDET"));
-    const QDateTime today = data::wallClock(QDate::currentDate());
-    const int result = openFollowUp([&](followup::Tf_hamal& w) {
-        press(w.DBGrid1, Qt::Key_Insert);
-        EXPECT_EQ(hamal().state(), data::Dataset::State::Insert);
-        EXPECT_EQ(hamal().field(QStringLiteral("ID")).asInteger(), next);
-        EXPECT_EQ(hamal().field(QStringLiteral("PID")).asInteger(), 9001);
-        EXPECT_EQ(hamal().field(QStringLiteral("HDATE")).asDateTime(), today);
-        EXPECT_EQ(hamal().field(QStringLiteral("EDATE")).asDateTime(), followup::expectedDate(today));
-        EXPECT_EQ(cell(w, 0), today.date().toString(QStringLiteral("dd/MM/yyyy")));
-        EXPECT_TRUE(setCell(w, 2, QStringLiteral("first visit")));
-        EXPECT_TRUE(setCell(w, 3, QStringLiteral("1")));
-        w.BitBtn1Click();
-        return w.result();
-    });
-    EXPECT_EQ(result, QDialog::Accepted);
-    EXPECT_EQ(counter(QStringLiteral("NEXTDET")), next + 1);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT EXPENNAME FROM HAMAL WHERE ID = ? AND PID = 9001 AND EXECUTED = 1"), {next})
-                  .toString(),
-              QStringLiteral("first visit"));
+    // The Insert key and the Add button both add an entry; the button leaves the typing in
+    // the new row's first cell.
+    for (const bool byButton : {false, true}) {
+        SCOPED_TRACE(byButton ? "Add button" : "Insert key");
+        const int next = counter(QStringLiteral("NEXTDET"));
+        const QDateTime today = data::wallClock(QDate::currentDate());
+        const int result = openFollowUp([&](followup::Tf_hamal& w) {
+            if (byButton) {
+                w.AddButton->click();
+                EXPECT_EQ(w.DBGrid1->currentIndex().column(), 0);
+                EXPECT_EQ(w.DBGrid1->currentIndex().row(), hamal().recNo());
+            } else {
+                press(w.DBGrid1, Qt::Key_Insert);
+            }
+            EXPECT_EQ(hamal().state(), data::Dataset::State::Insert);
+            EXPECT_EQ(hamal().field(QStringLiteral("ID")).asInteger(), next);
+            EXPECT_EQ(hamal().field(QStringLiteral("PID")).asInteger(), 9001);
+            EXPECT_EQ(hamal().field(QStringLiteral("HDATE")).asDateTime(), today);
+            EXPECT_EQ(hamal().field(QStringLiteral("EDATE")).asDateTime(), followup::expectedDate(today));
+            EXPECT_EQ(cell(w, 0), today.date().toString(QStringLiteral("dd/MM/yyyy")));
+            EXPECT_TRUE(setCell(w, 2, QStringLiteral("first visit")));
+            EXPECT_TRUE(setCell(w, 3, QStringLiteral("1")));
+            w.BitBtn1Click();
+            return w.result();
+        });
+        EXPECT_EQ(result, QDialog::Accepted);
+        EXPECT_EQ(counter(QStringLiteral("NEXTDET")), next + 1);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT EXPENNAME FROM HAMAL WHERE ID = ? AND PID = 9001 AND EXECUTED = 1"), {next})
+                      .toString(),
+                  QStringLiteral("first visit"));
+    }
 }
 
 TEST_F(PregnancyTest, ATypedExpectedDateStaysUntilTheDateChanges)

@@ -7,6 +7,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QLineSeries>
+#include <QAbstractAxis>
 
 namespace followup_test {
 namespace {
@@ -24,7 +25,8 @@ protected:
     // What each chart draws, run by run, for the current patient.
     struct Drawn {
         QList<QList<QPointF>> weight, height;
-        QString weightTitle, heightTitle, weightName;
+        QString weightTitle, heightTitle, weightName, windowTitle;
+        bool axesShown = true;
         bool allRed = true;
     };
     Drawn openChart()
@@ -45,6 +47,9 @@ protected:
             collect(w.DBChart2, drawn.height);
             drawn.weightTitle = w.DBChart1->chart()->title();
             drawn.heightTitle = w.DBChart2->chart()->title();
+            drawn.windowTitle = w.windowTitle();
+            for (QAbstractAxis* axis : w.DBChart1->chart()->axes())
+                drawn.axesShown = drawn.axesShown && axis->isVisible();
             return int(QDialog::Rejected);
         });
         EXPECT_EQ(core::openWindow(QStringLiteral("Tf_weigth"), nullptr), QDialog::Rejected);
@@ -64,9 +69,12 @@ TEST_F(WeightChartTest, OnePointPerConsultationInDateOrder)
                                      QPointF(x(QDate(2024, 5, 20)), 63.25)}}));
     EXPECT_EQ(d.height, (QList<Run>{{QPointF(x(QDate(2024, 1, 10)), 159), QPointF(x(QDate(2024, 3, 1)), 160),
                                      QPointF(x(QDate(2024, 5, 20)), 160.5)}}));
-    EXPECT_EQ(d.weightTitle, QStringLiteral("الوزن"));
+    // Each chart names its value and unit; the window names the patient.
+    EXPECT_EQ(d.weightTitle, QStringLiteral("الوزن (كغ)"));
     EXPECT_EQ(d.weightName, QStringLiteral("الوزن"));
-    EXPECT_EQ(d.heightTitle, QStringLiteral("الطول"));
+    EXPECT_EQ(d.heightTitle, QStringLiteral("الطول (سم)"));
+    EXPECT_TRUE(d.windowTitle.endsWith(QStringLiteral("Huda Salem"))) << d.windowTitle.toStdString();
+    EXPECT_TRUE(d.axesShown);
     EXPECT_TRUE(d.allRed);
 }
 
@@ -86,6 +94,9 @@ TEST_F(WeightChartTest, PointCountsByCase)
                 points += run.size();
             EXPECT_EQ(points, c.points) << "patient " << c.pid;
         }
+        // A patient without a recorded value is told so, not shown empty axes.
+        EXPECT_EQ(d.weightTitle.contains(QStringLiteral("لا توجد قيم")), c.points == 0) << "patient " << c.pid;
+        EXPECT_EQ(d.axesShown, c.points > 0) << "patient " << c.pid;
         if (c.pid == 9003) {
             ASSERT_EQ(d.weight.value(0).size(), 2);
             EXPECT_EQ(d.weight[0][0].x(), d.weight[0][1].x());

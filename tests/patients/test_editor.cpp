@@ -259,6 +259,52 @@ TEST_F(EditorTest, TypedTextIsStoredFoldedOrRefusedWithTheEditorBackAndImpossibl
 
 }
 
+// A number is typed key by key as a user types it: one too large for its column is typed in
+// full and refused whole, the editor staying open with it; it is never stored cut short.
+TEST_F(EditorTest, TypedNumbersAreStoredWholeOrRefusedWhole)
+{
+    const struct { const char* typed; const char* stored; } cases[] = {
+        {"42", "42"},
+        {"٤٢٧", "427"},           // Arabic-Indic digits
+        {"3000000000", nullptr},  // over the column's range
+    };
+    Tf_brow browser;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_TRUE(qp().locate(QStringLiteral("PID"), 301));
+        const QString before = text(QStringLiteral("SELECT DARAJE FROM PATIENTS WHERE PID = 301"));
+        messages.clear();
+        int result = -1;
+        QString shownAfter;
+        answers.push_back([&](QDialog& d) {
+            auto& editor = static_cast<Tf_newp&>(d);
+            auto* e = qobject_cast<QLineEdit*>(editor.editorFor(QStringLiteral("DARAJE")));
+            e->clear();
+            if (!c.stored)  // said as the last digit goes in, and again at OK
+                answers.insert(answers.begin(), {button(QMessageBox::Ok), button(QMessageBox::Ok)});
+            testsupport::typeKeys(e, QString::fromUtf8(c.typed));
+            editor.findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click();
+            result = editor.result();
+            shownAfter = e->text();
+            return result;  // after a refusal the user gives up
+        });
+        browser.RzBitBtn2Click();
+        EXPECT_EQ(shownAfter, QString::fromUtf8(c.typed));
+        const QString stored = text(QStringLiteral("SELECT DARAJE FROM PATIENTS WHERE PID = 301"));
+        if (c.stored) {
+            EXPECT_EQ(result, int(QDialog::Accepted));
+            EXPECT_EQ(stored, QLatin1String(c.stored));
+            EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+            continue;
+        }
+        EXPECT_EQ(result, int(QDialog::Rejected));
+        EXPECT_EQ(stored, before);
+        ASSERT_EQ(messages.size(), 2);
+        EXPECT_EQ(messages[1], messages[0]);
+        EXPECT_TRUE(messages[0].contains(QLatin1String(c.typed))) << messages[0].toStdString();
+    }
+}
+
 // A birth date typed in the editor and saved with OK: a date is stored, empty text stores
 // null, and text that is no date is refused with a message naming the field, the editor
 // staying open with the typing and the column keeping what it held.
@@ -273,7 +319,10 @@ TEST_F(EditorTest, OkStoresTypedDatesAndRefusesTextThatIsNoDate)
         {"3/4/1990", false, "1990-4-3"},
         {"12/13/x", true, "1990-4-3"},     // garbage
         {"٠٧/٠٨/٢٠٠١", false, "2001-8-7"}, // Arabic-Indic digits
-        {"7/8/20", true, "2001-8-7"},      // half typed
+        {"01021980", false, "1980-2-1"},   // day, month and year without separators
+        {"٠٣٠٤١٩٩٠", false, "1990-4-3"},
+        {"0102198", true, "1990-4-3"},     // a digit short
+        {"7/8/20", true, "1990-4-3"},      // half typed
     };
     Tf_brow browser;
     for (const auto& c : cases) {

@@ -197,6 +197,23 @@ TEST_F(ImportTest, CancelImportsNothing)
     EXPECT_FALSE(qp().controlsDisabled());
 }
 
+TEST_F(ImportTest, AnImportThatCannotStartIsTold)
+{
+    // The patient numbers cannot be drawn: nothing is imported, and the user reads why.
+    modul().master->execute(QStringLiteral("create exception NO_DRAW 'refused by the test'"));
+    modul().master->execute(QStringLiteral("create trigger NO_DRAW_T for NEXTP before update or insert as begin exception NO_DRAW; end"));
+    const int before = patients();
+    Tf_brow browser;
+    scriptWindow(fixture("patients.xls"));
+    answers.push_back(button(QMessageBox::Ok));  // the failure
+    browser.RzBitBtn7Click();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("refused by the test"))) << messages[0].toStdString();
+    EXPECT_EQ(patients(), before);
+    EXPECT_FALSE(qp().controlsDisabled());
+    EXPECT_TRUE(qp().isActive());
+}
+
 TEST_F(ImportTest, NoWorkbookIsReportedAndTheGridKept)
 {
     TF_extdata2 window;

@@ -1,13 +1,18 @@
 // Search as you type: the condition lines and what they list, quotes and injection.
+#include "core/patient_merge.h"
 #include "data/connection.h"
 #include "data/dataset_model.h"
 #include "data/query.h"
+#include "patients/data_grid.h"
+#include "patients/list_state.h"
 #include "patients/search.h"
 #include "patients/p_brow.h"
 #include "patients/p_patlist.h"
 #include "patients_fixture.h"
 
 #include <QCoreApplication>
+#include <QLabel>
+#include <QPushButton>
 #include <QLineEdit>
 
 namespace patients {
@@ -100,7 +105,9 @@ TEST_F(SearchTest, FailingStatementFallsBackToTheNameOnly)
     EXPECT_TRUE(listed().isEmpty());
 }
 
-TEST_F(SearchTest, ASearchStaysInForceBetweenBrowserAndPicker)
+// The shared list is never narrowed by a search its window's box does not show: the picker
+// opens on every patient, and the browser's box shows the search the list stands for.
+TEST_F(SearchTest, AListIsNeverNarrowedBehindABoxThatSaysOtherwise)
 {
     {
         Tf_brow browser;
@@ -111,15 +118,30 @@ TEST_F(SearchTest, ASearchStaysInForceBetweenBrowserAndPicker)
     {
         Tf_patlist picker;
         EXPECT_TRUE(picker.searchBox()->text().isEmpty());
-        EXPECT_EQ(listed(), QList<int>{103});  // the browser's search is still in force
+        EXPECT_EQ(listed().size(), 6);  // every patient, number 0 included
         picker.searchBox()->setText(QStringLiteral("Adam"));
         QCoreApplication::processEvents();
         EXPECT_EQ(listed(), QList<int>{101});
     }
     Tf_brow again;
-    EXPECT_TRUE(again.searchBox()->text().isEmpty());
+    EXPECT_EQ(again.searchBox()->text(), QStringLiteral("Adam"));
     EXPECT_EQ(listed(), QList<int>{101});
     EXPECT_EQ(again.listedCount(), 1);
+    // The line under the list says what narrows it; one click lists everyone again.
+    EXPECT_TRUE(again.listState()->isVisibleTo(&again));
+    EXPECT_TRUE(again.listState()->note()->text().contains(QStringLiteral("Adam")));
+    again.listState()->showAllButton()->click();
+    EXPECT_TRUE(again.searchBox()->text().isEmpty());
+    EXPECT_EQ(listed().size(), 6);
+    EXPECT_FALSE(again.listState()->isVisibleTo(&again));
+
+    // A filter-bar cell matches a part of the value whatever its case, and shows as active.
+    again.grid()->setFilterText(QStringLiteral("ALLN"), QStringLiteral("o'BR"));
+    EXPECT_EQ(listed(), QList<int>{104});
+    EXPECT_TRUE(again.listState()->isVisibleTo(&again));
+    again.listState()->showAllButton()->click();
+    EXPECT_EQ(listed().size(), 6);
+    EXPECT_TRUE(again.grid()->filterText(QStringLiteral("ALLN")).isEmpty());
 }
 
 TEST_F(SearchTest, PickerKeysFeedTheSearchBox)
@@ -241,6 +263,43 @@ TEST_F(IndexedSearchTest, TypedTextsAgainstStoredNames)
         QList<int> kept = got;
         kept.removeIf([&](int p) { return !statement.contains(p); });
         EXPECT_EQ(kept, statement) << c.typed;
+    }
+}
+
+TEST_F(IndexedSearchTest, MergedAndNoPatientRowsAreLeftOutAsByTheStatement)
+{
+    // Texts written as stored, so that the statement and the index give the same rows:
+    // a merge before the index's read and one it catches up with, the row numbered -1
+    // ("no patient") and the row numbered 0 that the searches admit.
+    addPatient(-1, QStringLiteral("Y-1"), QStringLiteral("Yusuf Nobody"));
+    addPatient(0, QStringLiteral("Y0"), QStringLiteral("Yusuf Zero"));
+    addPatient(221, QStringLiteral("Y1"), QStringLiteral("Yusuf Kept"));
+    addPatient(222, QStringLiteral("Y2"), QStringLiteral("Yusuf Gone"));
+    core::mergePatients(*modul().master, 221, 222);
+    modul().patientIndex->build(*modul().master);
+    addPatient(223, QStringLiteral("Y3"), QStringLiteral("Yusuf Later"));
+    addPatient(224, QStringLiteral("Y4"), QStringLiteral("Yusuf Twin"));
+    searchPatients(qp(), QStringLiteral("Twin"));
+    ASSERT_EQ(listed(), QList<int>{224});
+    core::mergePatients(*modul().master, 223, 224);
+    struct Case { const char* typed; QList<int> found; };
+    const Case cases[] = {
+        {"Yusuf", {221, 223, 0}},
+        {"Gone", {}},
+        {"Twin", {}},
+        {"Y2", {}},
+        {"Y4", {}},
+        {"Nobody", {}},
+        {"Y-1", {}},
+        {"Zero", {0}},
+        {"Y3", {223}},
+    };
+    for (const Case& c : cases) {
+        const QString typed = QString::fromUtf8(c.typed);
+        searchPatients(qp(), typed);
+        ASSERT_TRUE(qp().hasKeyRows()) << c.typed;
+        EXPECT_EQ(listed(), statementRows(typed)) << c.typed;
+        EXPECT_EQ(listed(), inListOrder(c.found)) << c.typed;
     }
 }
 

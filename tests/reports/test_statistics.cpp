@@ -13,6 +13,11 @@
 #include "support/test_database.h"
 
 #include <QTableWidget>
+#include <QChartView>
+#include <QChart>
+#include <QValueAxis>
+#include <QLegendMarker>
+#include <QLegend>
 #include <gtest/gtest.h>
 
 namespace reports { void registerWindows(); }
@@ -133,5 +138,22 @@ TEST_F(StatisticsTest, ChartOfManyDiagnosesKeepsEveryOneReachable)
     Tf_statist w;
     w.openCube();
     EXPECT_EQ(w.chartCategoryCount(), 60);
+    // The note counts the diagnoses drawn on their own (59) of all (65), not the bars.
+    EXPECT_TRUE(w.chartNote().contains(QStringLiteral("59"))) << w.chartNote().toStdString();
     EXPECT_TRUE(w.chartNote().contains(QStringLiteral("65"))) << w.chartNote().toStdString();
+    // The six shared diagnoses are drawn against an axis of their own, the rest to scale.
+    const QList<QChartView*> views = w.findChildren<QChartView*>();
+    ASSERT_EQ(views.size(), 1);
+    QChart* chart = views.first()->chart();
+    const QList<QAbstractAxis*> right = chart->axes(Qt::Vertical);
+    ASSERT_EQ(right.size(), 2);
+    double most[2] = {0, 0};
+    for (int i = 0; i < 2; ++i)
+        most[i] = static_cast<QValueAxis*>(right[i])->max();
+    EXPECT_LT(std::min(most[0], most[1]), 6);   // one consultation per diagnosis
+    EXPECT_GE(std::max(most[0], most[1]), 6);   // six together
+    // Every legend entry names its series.
+    for (QLegendMarker* marker : chart->legend()->markers())
+        if (marker->isVisible())
+            EXPECT_FALSE(marker->label().trimmed().isEmpty());
 }

@@ -107,6 +107,17 @@ void createDemoPractice(const QString& path)
     db.execute(QStringLiteral("insert into RENDEZV (RID, PID, ALLN, RDATE, RTIME, RSTATUS, RPLAN, CLINIC, DOCTOR) "
                               "values (2, 4, ?, ?, ?, 'Emmergency', 30, '+1 555 0101', 'Salim Haddad')"),
                {QStringLiteral("دلال الحسيني"), day(QDate::currentDate()), clock(QTime(9, 0))});
+    // The pickers' catalogues, the operation tariffs of the practice's category and the insurers.
+    for (const char* statement : {
+             "insert into MEDICAL (S_NO, NAME, PRICE) values ('1', 'Amoxicillin 250 mg/5 ml', 4.5)",
+             "insert into MEDICAL (S_NO, NAME, PRICE) values ('2', 'باراسيتامول شراب', 1.5)",
+             "insert into LAB (ID, NAME, PRICE) values (1, 'Complete blood count', 8)",
+             "insert into XRAY (S_NO, NAME, PRICE) values ('1', 'Chest X-ray PA', 15)",
+             "insert into ALLOPERA (S_NO, M_NO, NAME, KO, BKO) values ('1001', '1', 'Wound suture', 20, 5)",
+             "insert into ALLOPERAW (CAT, CODE, OPERATION, SURGEON, ANESTHESIA) values ('1', 'W-01', 'Tonsillectomy', 150, 60)",
+             "insert into GARANTER (ID, NAME) values (1, 'National Insurance')",
+         })
+        db.execute(QString::fromUtf8(statement));
 }
 
 void setAdminLanguage(const QString& path, const QString& language)

@@ -25,6 +25,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFileDialog>
+#include <QMetaObject>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
@@ -64,15 +65,24 @@ public:
             err() << "cannot save " << file << Qt::endl;
     }
 
-    // Pictures every dialog shown through the modal seam and closes it with Cancel.
-    void watchModals(const QString& prefix)
+    // Pictures every dialog shown through the modal seam and closes it with Cancel. The
+    // first one also has the named handlers run, so the dialogs its buttons open are
+    // pictured too.
+    void watchModals(const QString& prefix, const QStringList& handlers = {})
     {
         int n = 0;
-        core::setModalRunner([this, prefix, n](QDialog& d) mutable {
+        core::setModalRunner([this, prefix, handlers, n](QDialog& d) mutable {
+            const bool first = n == 0;
             const QString name = n++ == 0 ? prefix
                                           : prefix + QLatin1Char('-') + QString::number(n - 1) + QLatin1Char('-')
                                                 + QString::fromLatin1(d.metaObject()->className()).section(QLatin1String("::"), -1);
             take(d, name);
+            if (first)
+                for (const QString& handler : handlers)
+                    if (!QMetaObject::invokeMethod(&d, handler.toLatin1().constData(), Qt::DirectConnection))
+                        err() << prefix << ": no handler " << handler << Qt::endl;
+            if (first && !handlers.isEmpty())
+                take(d, prefix + QStringLiteral("-after"));  // as the handlers left it
             d.hide();
             return int(QDialog::Rejected);
         });
@@ -85,18 +95,18 @@ private:
 
 // Windows of the work areas, by the names they register, with the arguments a picture
 // of them needs.
-struct Named { const char* name; QVariantMap args; };
+struct Named { const char* name; QVariantMap args; QStringList opens = {}; };
 const QList<Named>& workAreaWindows()
 {
     static const QList<Named> list = {
-        {"Tf_brow", {}},
-        {"TF_RENDEZV", {}},
-        {"Tf_accounts", {}},
+        {"Tf_brow", {}, {"RzBitBtn6Click", "RzBitBtn5Click", "RzBitBtn1Click", "SpeedButton5Click"}},
+        {"TF_RENDEZV", {}, {"NewClick"}},
+        {"Tf_accounts", {}, {"NewAccountClick", "DebitClick", "CreditClick"}},
         {"Tf_doctor", {}},
-        {"Tf_patlist", {}},
+        {"Tf_patlist", {}, {"SpeedButton1Click"}},
         {"Tf_allsik", {}},
         {"Tf_newp", {{QStringLiteral("readOnly"), true}}},
-        {"Tf_ndetpati", {{QStringLiteral("mode"), QStringLiteral("view")}}},
+        {"Tf_ndetpati", {{QStringLiteral("mode"), QStringLiteral("view")}}, {"HistoryClick", "OperaClick", "Image1Click", "DigitizerClick"}},
         {"Tf_docch", {{QStringLiteral("date"), QDate::currentDate()}}},
         {"Tf_repch", {}},
         {"Tf_weigth", {}},
@@ -104,6 +114,7 @@ const QList<Named>& workAreaWindows()
         {"Tf_hamal", {}},
         {"TF_extdata2", {}},
         {"Tf_statist", {}},
+        {"Tf_mess", {{QStringLiteral("text"), QStringLiteral("Karim Saleh is waiting")}}},
         {"Tf_reminders", {{QStringLiteral("date"), QDate::currentDate()}}},
         {"Tf_remindtexts", {}},
     };
@@ -192,7 +203,7 @@ void picture(const QString& path, const QString& folder, const QString& language
             err() << name << ": not built yet\n";
             continue;
         }
-        camera.watchModals(name);
+        camera.watchModals(name, w.opens);
         // A window that does not go through the modal seam is closed after a while.
         QTimer guard;
         guard.setInterval(3000);

@@ -1,0 +1,214 @@
+// A whole session of a user whose language is English: every window the program registers,
+// the core's own windows and the dialogs their first buttons open read in English, laid
+// out left to right. The practice's data are Latin, so any Arabic letter is a caption.
+#include "app/window_registration.h"
+#include "core/addp.h"
+#include "core/audit_window.h"
+#include "core/duplicates_window.h"
+#include "core/modal.h"
+#include "core/p_backup.h"
+#include "core/p_direct.h"
+#include "core/p_main.h"
+#include "core/p_modul.h"
+#include "core/p_option.h"
+#include "core/window_registry.h"
+#include "data/field.h"
+#include "data/query.h"
+#include "support/test_database.h"
+#include "support/visible_text.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QDateTime>
+#include <QDialog>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+QDateTime day(const QDate& d) { return QDateTime(d, QTime(0, 0), Qt::UTC); }
+QDateTime clock(const QTime& t) { return QDateTime(QDate(1899, 12, 30), t, Qt::UTC); }
+
+// A small practice in Latin letters: a woman with two consultations, an appointment, a
+// doctor, an account with a transaction, a pregnancy entry and a catalogue entry.
+void fillPractice(data::Connection& db)
+{
+    const QDate today = QDate::currentDate();
+    db.execute(QStringLiteral("insert into DOCTORS (PID, FIRSTN, LASTN, ALLN, MYMIN) values (1, 'Rana', 'Khoury', "
+                              "'Rana Khoury', 20)"));
+    db.execute(QStringLiteral("insert into PATIENTS (PID, FILENO, FIRSTN, LASTN, ALLN, SEX, TEL, ADDRESS, BIRTHD) "
+                              "values (1, '101', 'Maya', 'Nasser', 'Maya Nasser', 'Female', '+1 555 0101', "
+                              "'12 Elm St', ?)"),
+               {day(QDate(1984, 3, 7))});
+    for (int did : {1, 2})
+        db.execute(QStringLiteral("insert into PATIENTSD (DID, PID, ALLN, DDATE, DTIME, MARAD, DWEIGTH, DHEIGTH, FEE, "
+                                  "PAY, DIGNOSE) values (?, 1, 'Maya Nasser', ?, ?, 'Otitis media', ?, 160, 25, 25, "
+                                  "'Temp 38.5 C')"),
+                   {did, day(today.addDays(-30 * did)), clock(QTime(10, 30)), 60 + did});
+    db.execute(QStringLiteral("insert into RENDEZV (RID, PID, ALLN, RDATE, RTIME, RSTATUS, RPLAN, CLINIC, DOCTOR) "
+                              "values (1, 1, 'Maya Nasser', ?, ?, 'Normal', 20, '+1 555 0101', 'Rana Khoury')"),
+               {day(today), clock(QTime(11, 0))});
+    db.execute(QStringLiteral("insert into ACCOUNTS (ACCNO, MID, ACCNAME, TEL, DEBIT, CREDIT, BALANCE) "
+                              "values ('1', 1, 'Rent', '0933 777 888', 0, 0, 0)"));
+    db.execute(QStringLiteral("insert into UPDTRANS (ID, MID, ACCNO, ACCNAME, DEBIT, CREDIT, DESCR, TDATE, PATIENT) "
+                              "values (1, 1, '1', 'Rent', 120, 0, 'December', ?, '')"),
+               {day(today.addDays(-2))});
+    db.execute(QStringLiteral("insert into HAMAL (ID, PID, EXPENNAME, HDATE, EDATE, EXECUTED) "
+                              "values (1, 1, 'Ultrasound', ?, ?, 0)"),
+               {day(today.addDays(-10)), day(today.addDays(20))});
+    db.execute(QStringLiteral("insert into MEDICAL (S_NO, NAME) values ('1', 'Amoxicillin 500 mg')"));
+}
+
+class EnglishSession : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        app::registerWindows();
+        m = testsupport::startModul(testsupport::freshPracticeDatabase());
+        fillPractice(*m->master);
+        m->USERSID->edit();
+        m->USERSID->field(QStringLiteral("ENG")).setString(QStringLiteral("English"));
+        m->USERSID->post();
+        m->qpatients->close();
+        m->qpatients->open();
+        m->PATIENTSD->close();
+        m->PATIENTSD->open();
+    }
+    void TearDown() override
+    {
+        core::setModalRunner({});
+        m.reset();
+    }
+
+    // Looks at the window: its captions and its direction; the window is named by path.
+    void look(const QWidget& w, const QString& path)
+    {
+        ++looked;
+        for (const QString& caption : testsupport::arabicCaptions(w))
+            arabic << path + QStringLiteral(" | ") + caption;
+        if (w.layoutDirection() != Qt::LeftToRight)
+            rightToLeft << path;
+    }
+
+    // Every dialog shown through the modal seam is looked at and closed with Cancel; the
+    // first window of each name also has the named handlers run, so the dialogs they
+    // open are looked at as well (one level down).
+    void watch(const QString& name, const QStringList& handlers)
+    {
+        int depth = 0;
+        core::setModalRunner([this, name, handlers, depth](QDialog& d) mutable {
+            d.show();
+            QApplication::processEvents();
+            const QString path = depth == 0 ? name : name + QStringLiteral(" > ") + QLatin1String(d.metaObject()->className());
+            look(d, path);
+            if (depth == 0) {
+                ++depth;
+                for (const QString& handler : handlers)
+                    if (!QMetaObject::invokeMethod(&d, handler.toLatin1().constData(), Qt::DirectConnection))
+                        missing << name + QLatin1Char('.') + handler;
+                --depth;
+            }
+            d.hide();
+            return int(QDialog::Rejected);
+        });
+    }
+
+    std::unique_ptr<core::Tmodul> m;
+    QStringList arabic, rightToLeft, missing;
+    int looked = 0;
+};
+
+TEST_F(EnglishSession, EveryWindowReadsInEnglishLeftToRight)
+{
+    // The dialogs each window's first buttons open (handlers run in this order).
+    const QMap<QString, QStringList> opens = {
+        {QStringLiteral("Tf_brow"),
+         {QStringLiteral("RzBitBtn6Click"), QStringLiteral("RzBitBtn5Click"), QStringLiteral("RzBitBtn1Click"),
+          QStringLiteral("SpeedButton5Click"), QStringLiteral("N4Click"), QStringLiteral("abcMouseLabel8Click")}},
+        {QStringLiteral("TF_RENDEZV"), {QStringLiteral("NewClick")}},
+        {QStringLiteral("Tf_accounts"), {QStringLiteral("NewAccountClick"), QStringLiteral("DebitClick")}},
+        {QStringLiteral("Tf_ndetpati"),
+         {QStringLiteral("OperaClick"), QStringLiteral("Image1Click"), QStringLiteral("DigitizerClick")}},
+        {QStringLiteral("Tf_patlist"), {QStringLiteral("SpeedButton1Click")}},
+    };
+    const QMap<QString, QVariantMap> args = {
+        {QStringLiteral("Tf_newp"), {{QStringLiteral("readOnly"), true}}},
+        {QStringLiteral("Tf_ndetpati"), {{QStringLiteral("mode"), QStringLiteral("view")}}},
+        {QStringLiteral("Tf_docch"), {{QStringLiteral("date"), QDate::currentDate()}}},
+        {QStringLiteral("Tf_mess"), {{QStringLiteral("text"), QStringLiteral("Maya Nasser is waiting")}}},
+    };
+
+    core::Tf_main main;
+    main.show();
+    look(main, QStringLiteral("Tf_main"));
+
+    // A window that does not come up through the modal seam would wait for ever: it is
+    // closed after a while and named.
+    QStringList stuck;
+    QTimer guard;
+    guard.setInterval(10000);
+    QObject::connect(&guard, &QTimer::timeout, [&stuck] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            stuck << modal->windowTitle();
+            modal->close();
+        }
+    });
+    guard.start();
+    const QStringList names = core::registeredWindows();
+    ASSERT_GE(names.size(), 15);
+    for (const QString& name : names) {
+        m->qpatients->first();
+        m->PATIENTSD->first();
+        watch(name, opens.value(name));
+        core::openWindow(name, &main, args.value(name));
+    }
+    guard.stop();
+    core::setModalRunner({});
+
+    // The administration hub and the windows it opens itself.
+    {
+        core::Tf_direct hub(&main);
+        hub.show();
+        look(hub, QStringLiteral("Tf_direct"));
+    }
+    m->USERID->open();
+    {
+        core::Tadd users(&main);
+        users.show();
+        look(users, QStringLiteral("Tadd"));
+    }
+    m->USERID->close();
+    m->myoptions->edit();
+    {
+        core::Tf_options options(&main);
+        options.show();
+        look(options, QStringLiteral("Tf_options"));
+        options.hide();
+    }
+    m->myoptions->cancel();
+    {
+        core::Tf_backup backup(&main);
+        backup.show();
+        look(backup, QStringLiteral("Tf_backup"));
+    }
+    {
+        core::Tf_audit audit(&main);
+        audit.show();
+        look(audit, QStringLiteral("Tf_audit"));
+    }
+    {
+        core::Tf_duplicates duplicates(&main);
+        duplicates.show();
+        look(duplicates, QStringLiteral("Tf_duplicates"));
+    }
+
+    EXPECT_GE(looked, names.size() + 6);
+    EXPECT_EQ(arabic, QStringList()) << arabic.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(rightToLeft, QStringList()) << rightToLeft.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(missing, QStringList());
+    EXPECT_EQ(stuck, QStringList());
+}
+
+}  // namespace
