@@ -12,6 +12,7 @@
 #include "patients/patient_flows.h"
 #include "patients/search.h"
 #include "patients_fixture.h"
+#include "support/wait_for.h"
 
 #include <QAbstractItemDelegate>
 #include <QCheckBox>
@@ -521,19 +522,7 @@ TEST_F(BrowserTest, LinkOpensTheStoredTextAsIs)
 }
 
 
-// Turns the event loop until done() holds or seconds pass; false when they passed.
-bool waitFor(const std::function<bool()>& done, int seconds = 30)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > seconds * 1000)
-            return false;
-        QCoreApplication::processEvents();
-        QThread::msleep(5);
-    }
-    return true;
-}
+using testsupport::waitFor;
 
 TEST_F(BrowserTest, TheEndOfTheWholeListShowsWithoutReadingItsMiddle)
 {
