@@ -4,7 +4,7 @@
 // count, opening a patient, a consultation open. For each action it prints the longest time
 // the window was held in one go (the goal: 100 ms) and when the result showed; then the
 // index's memory per patient and the station's peak memory (the goal: 400 MB).
-//   bench_list_navigation --database PATH [--password TEXT] [--text SEARCH]
+//   bench_list_navigation --database PATH [--user NAME] [--password TEXT] [--text SEARCH]
 #include "tool_options.h"
 #include "core/db_navigator.h"
 #include "core/modal.h"
@@ -123,10 +123,11 @@ int main(int argc, char** argv)
     const QString tool = QStringLiteral("bench_list_navigation");
     QCommandLineParser parser;
     const QCommandLineOption databaseOption(QStringLiteral("database"), QStringLiteral("The practice."), QStringLiteral("PATH"));
-    const QCommandLineOption passwordOption(QStringLiteral("password"), QStringLiteral("The password of a user of the practice (default: admin)."), QStringLiteral("TEXT"), QStringLiteral("admin"));
+    const QCommandLineOption userOption(QStringLiteral("user"), QStringLiteral("A user of the practice (default: admin)."), QStringLiteral("NAME"), QStringLiteral("admin"));
+    const QCommandLineOption passwordOption(QStringLiteral("password"), QStringLiteral("The password of that user (default: admin)."), QStringLiteral("TEXT"), QStringLiteral("admin"));
     const QCommandLineOption textOption(QStringLiteral("text"), QStringLiteral("The first letter searched (default: K)."), QStringLiteral("SEARCH"), QStringLiteral("K"));
     if (const auto end = bench::parseToolOptions(parser, tool, QStringLiteral("Times the patient browser's actions on a large practice, from the login on."),
-                                                 {databaseOption, passwordOption, textOption}, app.arguments()))
+                                                 {databaseOption, userOption, passwordOption, textOption}, app.arguments()))
         return *end;
     const QString database = parser.value(databaseOption), password = parser.value(passwordOption),
                   letter = parser.value(textOption);
@@ -150,10 +151,11 @@ int main(int argc, char** argv)
         core::Tmodul m(settings);
         QElapsedTimer sinceLogin;
         sinceLogin.start();
-        if (!m.start([&, asked = false](const QString&) mutable -> std::optional<QString> {
+        const core::Credentials login{parser.value(userOption), password};
+        if (!m.start([&, asked = false](const core::Credentials&) mutable -> std::optional<core::Credentials> {
                 if (asked) return std::nullopt;
                 asked = true;
-                return password;
+                return login;
             })) {
             err << tool << ": the password was not accepted\n";
             return 1;

@@ -4,8 +4,7 @@
 // read, in the background at start; kept current by reading the rows whose change stamp
 // moved since the last read (a trigger stamps every saved row and posts an event).
 #pragma once
-#include <QHash>
-#include <QMultiHash>
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -78,6 +77,10 @@ private:
         bool null = true;
         QByteArray bytes;  // as the database orders them
     };
+    struct KeyView {
+        bool null = true;
+        QByteArrayView bytes;
+    };
     struct Entry {
         qint32 pid = 0;
         Key key;
@@ -85,6 +88,16 @@ private:
     };
     struct Snapshot;
     void adopt(Snapshot&& s);
+    // Building in list order: each entry appended, then the lookups sorted.
+    void clearEntries();
+    void append(const Entry& e);
+    void finishEntries();
+    // Built up to this change stamp: ready, with the stamps given just before as holes.
+    void settle(qint64 stamp);
+    KeyView keyOf(size_t i) const;
+    QStringView fileFormOf(size_t i) const;
+    // The entry of a listed patient among the built ones, or -1.
+    qsizetype entryOfPid(qint32 pid) const;
     void takeOver(PatientIndex& built);
     // The listed numbers of these entries (ascending) and of the recent ones passing
     // recentPasses, in list order.
@@ -92,20 +105,26 @@ private:
     void upsert(Entry&& e);
     void forget(qint32 pid);
     void compact();
-    static bool before(const Key& a, qint32 pa, const Key& b, qint32 pb);
+    static bool before(KeyView a, qint32 pa, KeyView b, qint32 pb);
+    static KeyView view(const Key& k) { return {k.null, k.bytes}; }
     static Entry entryOf(qint32 pid, const QVariant& alln, const QString& fileno);
 
-    // Entries in list order: their forms one after the other, each ended by kEnd.
+    // Entries in list order, each part kept one after the other in one block (a patient
+    // costs about a hundred bytes): their forms, each ended by kEnd, with where each
+    // starts (one more at the end); the sort keys and the file numbers' forms likewise.
     QString m_text;
-    std::vector<qsizetype> m_starts;  // where each entry's form starts; one more at the end
+    std::vector<quint32> m_starts;
     std::vector<qint32> m_pids;
-    std::vector<Key> m_keys;
-    std::vector<QString> m_fileForms;
+    QByteArray m_keyBytes;
+    std::vector<quint32> m_keyStarts;
+    std::vector<bool> m_keyNull;
+    QString m_fileText;
+    std::vector<quint32> m_fileStarts;
     std::vector<bool> m_dead;  // changed or gone since
+    std::vector<quint32> m_byPid;   // entries in the order of their numbers
+    std::vector<quint32> m_byFile;  // entries with a file number, in the order of its form
     // Entries read since the build, in list order; folded into the rest when it grows.
     std::vector<Entry> m_recent;
-    QHash<qint32, qsizetype> m_where;  // pid -> entry, or -1 when among the recent ones
-    QMultiHash<QString, qint32> m_byFile;
     int m_live = 0;
     bool m_ready = false;
 
