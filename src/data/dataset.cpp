@@ -13,6 +13,7 @@
 #include <QSet>
 #include <algorithm>
 #include <climits>
+#include <optional>
 
 namespace data {
 
@@ -143,6 +144,7 @@ Dataset::~Dataset()
 void Dataset::connectionGone()
 {
     m_rows.clear();
+    forgetKeyIndex();
     m_deleted.clear();
     m_engine->cursorOpen = false;
     m_engine->stmt.release();  // its attachment is gone; nothing left to free
@@ -334,6 +336,7 @@ void Dataset::close()
     }
     m_engine->cursorOpen = false;
     m_rows.clear();
+    forgetKeyIndex();
     m_deleted.clear();
     m_editBuffer.clear();
     m_cur = -1;
@@ -381,6 +384,7 @@ void Dataset::ensureFresh()
         }
     }
     m_rows.clear();
+    forgetKeyIndex();
     m_deleted.clear();
     openCursor();
     fetchRows(1);
@@ -468,6 +472,7 @@ void Dataset::readKeyBatchAround(int row)
         }
         m_rows[size_t(i)] = std::move(r);
     }
+    forgetKeyIndex();  // rows it passed over unread are read now
 }
 
 Dataset::Row& Dataset::rowAt(int row)
@@ -1089,6 +1094,7 @@ void Dataset::beginInsert(int position)
     r.cur.resize(fieldCount());
     m_rows.insert(m_rows.begin() + position, std::make_unique<Row>(std::move(r)));
     keySlotInserted(position);
+    forgetKeyIndex();
     m_insertedAt = position;
     m_editBuffer = QVector<QVariant>(fieldCount());
     m_editDirty = QBitArray(fieldCount());
@@ -1134,6 +1140,7 @@ void Dataset::cancel()
         const int at = m_insertedAt;
         m_rows.erase(m_rows.begin() + at);
         keySlotRemoved(at);
+        forgetKeyIndex();
         m_state = State::Browse;
         m_editBuffer.clear();
         if (notifying())
@@ -1250,6 +1257,7 @@ void Dataset::remove()
     }
     m_rows.erase(m_rows.begin() + at);
     keySlotRemoved(at);
+    forgetKeyIndex();
     if (notifying())
         emit rowRemoved(at);
     if (at >= int(m_rows.size()))
@@ -1267,6 +1275,11 @@ void Dataset::remove()
 // table's primary key, or by every original plain value when the table has none.
 void Dataset::writeRow(void* txp, Row& row, bool deleting)
 {
+    // A key changed here: the index holds the old one. (A new row is indexed afresh: its
+    // insert started the index over, and no other save looks here while it is edited.)
+    const int indexed = m_keyIndex.column;
+    if (indexed >= 0 && indexed < row.dirty.size() && row.dirty.testBit(indexed))
+        forgetKeyIndex();
     auto* tx = static_cast<fb::Transaction*>(txp);
     const QString table = updateTable();
     ConnectionPrivate* e = m_connection->engine();
@@ -1382,6 +1395,32 @@ QVector<QVariant> Dataset::storedKey(const Row& row) const
     return out;
 }
 
+int Dataset::rowOfStoredKey(int column, qint64 key)
+{
+    KeyIndex& x = m_keyIndex;
+    if (x.column != column) {
+        forgetKeyIndex();
+        x.column = column;
+    }
+    const auto keyOf = [&](int r) {
+        const Row* row = m_rows[size_t(r)].get();  // a row not read yet is read afresh anyway
+        const QVariant v = row ? originalValue(*row, column) : QVariant();
+        return v.isNull() ? std::optional<qint64>() : std::optional<qint64>(v.toLongLong());
+    };
+    // Rows fetched since the last question join the index.
+    for (; x.indexed < int(m_rows.size()); ++x.indexed)
+        if (const std::optional<qint64> k = keyOf(x.indexed))
+            x.rowOf.insert(*k, x.indexed);
+    const auto it = x.rowOf.constFind(key);
+    if (it == x.rowOf.constEnd())
+        return -1;
+    if (keyOf(*it) == key)
+        return *it;
+    // Rows moved in a way the index was not told of: it is built again, once.
+    forgetKeyIndex();
+    return rowOfStoredKey(column, key);
+}
+
 void Dataset::shareStoredRows(const QList<QVector<QVariant>>& keys)
 {
     const QString table = updateTable();
@@ -1446,13 +1485,9 @@ void Dataset::shareStoredRows(const QList<QVector<QVariant>>& keys)
                 (other->m_defs[i].type == FieldType::Integer || other->m_defs[i].type == FieldType::BigInt))
                 keyAt = i;
         if (keyAt >= 0) {
-            QSet<qint64> numbers;
-            for (const QVector<QVariant>& k : keys)
-                numbers.insert(k.value(0).toLongLong());
-            for (int r = 0; r < int(other->m_rows.size()); ++r) {
-                const Row* row = other->m_rows[size_t(r)].get();  // a row not read yet is read afresh
-                const QVariant v = row ? other->originalValue(*row, keyAt) : QVariant();
-                if (!v.isNull() && numbers.contains(v.toLongLong()))
+            for (const QVector<QVariant>& k : keys) {
+                const int r = k.value(0).isNull() ? -1 : other->rowOfStoredKey(keyAt, k.value(0).toLongLong());
+                if (r >= 0 && !holding.contains(r))
                     holding << r;
             }
         } else {
