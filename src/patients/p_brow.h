@@ -22,6 +22,7 @@ namespace core { class DatasetSearch; }
 namespace patients {
 
 class DataGrid;
+class IndexWait;
 class ListState;
 
 class Tf_brow : public QDialog {
@@ -38,8 +39,11 @@ public:
     QPushButton* pregnancyButton() const { return SpeedButton5; }
     FilterCriteria& filterCriteria() { return m_sss; }
     ListState* listState() const { return m_listState; }
-    // The count of listed patients shown in the footer (read again when asked).
+    // The count of listed patients shown in the footer (read again when asked); -1 while
+    // the whole list's count waits for the name index, whose count it then is.
     int listedCount();
+    // The note the window shows while its list waits for the name index (empty: none).
+    QString note() const;
     // A hand-over accepted while a patient or consultation is being edited, not yet shown.
     QString pendingHandOver() const { return m_pendingHandOver; }
     HandOverAsker& handOvers() { return m_handOvers; }
@@ -85,6 +89,9 @@ protected:
 
 private:
     void scheduleSearch();
+    // The whole list, once the name index can list it: read by number, so that its end
+    // and its count come at once.
+    void listByIndex();
     void scheduleFooter();
     void showLink();
     bool editing() const;
@@ -119,6 +126,7 @@ private:
     QTimer* m_searchTimer;
     QTimer* m_footerTimer;
     core::DatasetSearch* fff;
+    IndexWait* m_indexWait;
     FilterCriteria m_sss;
     QString m_pendingHandOver;
     HandOverAsker m_handOvers;
