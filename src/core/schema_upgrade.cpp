@@ -93,6 +93,8 @@ void Tmodul::upgradeSchema()
     group({[this] { for (const QString& sql : reminderAttemptStatements()) master->execute(sql); }});
     group({[this] { for (const QString& sql : reminderTextStatements()) master->execute(sql); }});
     group({[this] { master->execute(patientReminderLanguageStatement()); }});
+    // Hand-overs waiting on the doctor's station.
+    group({[this] { for (const QString& sql : handOverQueueStatements()) master->execute(sql); }});
     // Once per schema level (not at every start): the rights as the database's own rules,
     // then the grants on every object the steps above leave, each on its own (one refused
     // grant leaves the others), and last the level a station of this version expects.

@@ -19,12 +19,14 @@
 #include "core/dataset_search.h"
 #include "core/grid_export.h"
 #include "patients/import_grid.h"
+#include "patients/index_wait.h"
 #include "patients/import_patients.h"
 #include "patients/p_allsik.h"
 #include "patients/p_extdat2.h"
 #include "patients/patient_flows.h"
 #include "patients/list_state.h"
 #include "patients/search.h"
+#include "patients/waiting_list.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -95,6 +97,7 @@ Tf_brow::Tf_brow(QWidget* parent) : QDialog(parent)
     RzBitBtn4 = button(QStringLiteral("RzBitBtn4"), QStringLiteral("New Consultation"), this);
     RzBitBtn5 = button(QStringLiteral("RzBitBtn5"), QStringLiteral("Find"), this);
     RzBitBtn6 = button(QStringLiteral("RzBitBtn6"), QStringLiteral("Filter"), this);
+    BtnWaiting = button(QStringLiteral("BtnWaiting"), QString(), this);
     abcMouseLabel4 = button(QStringLiteral("abcMouseLabel4"), QStringLiteral("Appointments"), this);
     abcMouseLabel4->setFlat(true);
     abcMouseLabel4->setCursor(Qt::PointingHandCursor);
@@ -138,7 +141,7 @@ Tf_brow::Tf_brow(QWidget* parent) : QDialog(parent)
     for (QWidget* w : {static_cast<QWidget*>(RzBitBtn3), static_cast<QWidget*>(RzBitBtn1),
                        static_cast<QWidget*>(RzBitBtn2), static_cast<QWidget*>(RzBitBtn4),
                        static_cast<QWidget*>(RzBitBtn5), static_cast<QWidget*>(RzBitBtn6),
-                       static_cast<QWidget*>(abcMouseLabel4)})
+                       static_cast<QWidget*>(BtnWaiting), static_cast<QWidget*>(abcMouseLabel4)})
         top->addWidget(w);
     top->addWidget(URLs, 1);
     top->addWidget(SpeedButton5);
@@ -180,6 +183,7 @@ Tf_brow::Tf_brow(QWidget* parent) : QDialog(parent)
     connect(RzBitBtn6, &QPushButton::clicked, this, &Tf_brow::RzBitBtn6Click);
     connect(RzBitBtn7, &QPushButton::clicked, this, &Tf_brow::RzBitBtn7Click);
     connect(BtnExport, &QPushButton::clicked, this, &Tf_brow::BtnExportClick);
+    connect(BtnWaiting, &QPushButton::clicked, this, &Tf_brow::BtnWaitingClick);
     connect(abcMouseLabel4, &QPushButton::clicked, this, &Tf_brow::abcMouseLabel4Click);
     connect(SpeedButton5, &QPushButton::clicked, this, &Tf_brow::SpeedButton5Click);
     connect(cxDBHyperLinkEdit1, &QPushButton::clicked, this, &Tf_brow::cxDBHyperLinkEdit1Click);
@@ -200,6 +204,24 @@ Tf_brow::Tf_brow(QWidget* parent) : QDialog(parent)
     m_footerTimer->setSingleShot(true);
     m_footerTimer->setInterval(400);
     connect(m_footerTimer, &QTimer::timeout, this, &Tf_brow::updateFooter);
+
+    // While the name index is being built a search, and a move to the end of the whole
+    // list, wait for it with a note; the list is read by number once it is ready.
+    m_indexWait = new IndexWait(this, [this](const QString& note) {
+        if (note.isEmpty())
+            RzStatusBar1->clearMessage();
+        else
+            RzStatusBar1->showMessage(note);
+    });
+    connect(m_indexWait, &IndexWait::indexReady, this, &Tf_brow::listByIndex);
+    cxGrid1DBTableView1->navigator()->setMoveHold([this](core::DbNavigator::Button b) {
+        if (b != core::DbNavigator::Button::Last || !listsEveryPatient(*core::modul->qpatients))
+            return false;
+        return m_indexWait->hold(IndexWait::Kind::ListEnd, [this] {
+            listByIndex();
+            cxGrid1DBTableView1->navigator()->run(core::DbNavigator::Button::Last);
+        });
+    });
     connect(qp, &data::Dataset::reset, this, &Tf_brow::scheduleFooter);
     connect(qp, &data::Dataset::reset, this, &Tf_brow::showLink);
     connect(qp, &data::Dataset::reset, this, &Tf_brow::showListedSearch);
@@ -219,8 +241,10 @@ Tf_brow::Tf_brow(QWidget* parent) : QDialog(parent)
     Timer1->start();
 
     showLink();
+    listByIndex();
     showListedSearch();
     updateFooter();
+    showWaitingCount();
     // The first typing goes to the search.
     URLs->setFocus(Qt::OtherFocusReason);
     URLs->selectAll();
@@ -261,7 +285,33 @@ Tf_brow::~Tf_brow() = default;
 
 void Tf_brow::scheduleSearch() { m_searchTimer->start(); }
 
-void Tf_brow::scheduleFooter() { m_footerTimer->start(); }
+void Tf_brow::scheduleFooter()
+{
+    // A list read by number knows its count; a statement's count waits for typing to pause.
+    const data::Query* qp = core::modul->qpatients;
+    if (qp->hasKeyRows() && !(qp->filtered() && !qp->filter().trimmed().isEmpty()))
+        updateFooter();
+    else
+        m_footerTimer->start();
+}
+
+QString Tf_brow::note() const { return RzStatusBar1->currentMessage(); }
+
+void Tf_brow::listByIndex()
+{
+    data::Query* qp = core::modul->qpatients;
+    core::PatientIndex* index = core::modul->patientIndex.get();
+    if (!index || !index->isReady() || !qp->isActive() || qp->hasKeyRows() || editing() || !listsEveryPatient(*qp))
+        return;
+    try {
+        const QVariant pid = qp->field(QStringLiteral("PID")).value();
+        searchPatients(*qp, QString());
+        if (!pid.isNull())
+            qp->locate(QStringLiteral("PID"), pid);
+    } catch (const data::DataError& e) {
+        showError(this, e.message());
+    }
+}
 
 int Tf_brow::listedCount()
 {
@@ -270,9 +320,12 @@ int Tf_brow::listedCount()
         return 0;
     if (qp->filtered() && !qp->filter().trimmed().isEmpty())
         return qp->recordCount();
-    // A search the index answered lists the patients it found.
+    // A list read by number: the patients it lists.
     if (qp->hasKeyRows())
         return qp->keyRowCount();
+    // The whole list: the index counts it once it is built.
+    if (listsEveryPatient(*qp) && indexBuilding())
+        return -1;
     // The rows the condition line lists, counted by the server instead of read one by one.
     const QString sql = QStringLiteral("select count(pid) from patients ") + qp->sql().value(kConditionLine);
     try {
@@ -286,7 +339,8 @@ int Tf_brow::listedCount()
 void Tf_brow::updateFooter()
 {
     m_footerTimer->stop();
-    cxGrid1DBTableView1->setFooterText(QString::number(listedCount()));
+    const int count = listedCount();
+    cxGrid1DBTableView1->setFooterText(count < 0 ? QStringLiteral("...") : QString::number(count));
 }
 
 void Tf_brow::showLink()
@@ -336,6 +390,8 @@ void Tf_brow::RzBitBtn3Click()
 void Tf_brow::URLsChange()
 {
     m_searchTimer->stop();
+    if (!URLs->text().trimmed().isEmpty() && m_indexWait->hold(IndexWait::Kind::Search, [this] { URLsChange(); }))
+        return;
     try {
         searchPatients(*core::modul->qpatients, URLs->text());
     } catch (const data::DataError& e) {
@@ -347,7 +403,12 @@ void Tf_brow::RzBitBtn1Click() { runPatientEdit(this, PatientEdit::NewGivingBack
 
 void Tf_brow::RzBitBtn2Click() { runPatientEdit(this, PatientEdit::Edit); }
 
-void Tf_brow::RzBitBtn4Click() { runNewConsultation(this); }
+void Tf_brow::RzBitBtn4Click()
+{
+    runNewConsultation(this);
+    // The consultation is over: the next patient waiting is asked about now.
+    QTimer::singleShot(0, this, &Tf_brow::Timer1Timer);
+}
 
 void Tf_brow::RzBitBtn5Click() { fff->execute(this); }
 
@@ -499,21 +560,44 @@ void Tf_brow::pollOnce()
 
 void Tf_brow::Timer1Timer()
 {
-    core::Session& s = core::modul->session;
-    if (!s.IncomingPatientFlag)
+    showWaitingCount();
+    if (m_asking || editing() || anotherWindowOnTop())
         return;
-    s.IncomingPatientFlag = false;
-    const auto answer = core::message(this, QMessageBox::Warning, QStringLiteral("Karvel"),
-                                      core::inUserLanguage("Take the patient the reception sent?",
-                                                           "هل تريد استقبال الامر من السكرتيريا"),
-                                      QMessageBox::Ok | QMessageBox::Cancel);
-    if (answer != QMessageBox::Ok)
-        return;
-    // The number comes over the network: only a whole number goes into the statement.
-    const QString condition = handOverCondition(s.IncomingPatientText);
-    if (condition.isEmpty())
-        return;
-    m_pendingHandOver = condition;
+    m_asking = true;
+    const std::optional<int> taken = m_handOvers.askNext(this);
+    m_asking = false;
+    if (taken)
+        narrowTo(*taken);
+    showWaitingCount();
+}
+
+void Tf_brow::BtnWaitingClick()
+{
+    Tf_waiting waiting(m_handOvers.queue(), this);
+    core::showModal(waiting);
+    if (const std::optional<int> taken = waiting.taken()) {
+        m_handOvers.hold();
+        narrowTo(*taken);
+    }
+    showWaitingCount();
+}
+
+void Tf_brow::showWaitingCount()
+{
+    const int n = m_handOvers.waitingCount();
+    BtnWaiting->setText(core::inUserLanguage("Waiting", "المنتظرون") +
+                        (n >= 0 ? QStringLiteral(" (%1)").arg(n) : QString()));
+}
+
+bool Tf_brow::anotherWindowOnTop() const
+{
+    const QWidget* top = QApplication::activeModalWidget();
+    return top && top != window();
+}
+
+void Tf_brow::narrowTo(int pid)
+{
+    m_pendingHandOver = handOverCondition(QString::number(pid));
     applyHandOver();
 }
 

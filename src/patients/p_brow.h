@@ -3,6 +3,7 @@
 // hand-over poll, renumbering, and the windows opened for the current patient.
 #pragma once
 #include "patients/filter_dialog.h"
+#include "patients/handover_asker.h"
 
 #include <QDialog>
 #include <QUrl>
@@ -21,6 +22,7 @@ namespace core { class DatasetSearch; }
 namespace patients {
 
 class DataGrid;
+class IndexWait;
 class ListState;
 
 class Tf_brow : public QDialog {
@@ -37,10 +39,15 @@ public:
     QPushButton* pregnancyButton() const { return SpeedButton5; }
     FilterCriteria& filterCriteria() { return m_sss; }
     ListState* listState() const { return m_listState; }
-    // The count of listed patients shown in the footer (read again when asked).
+    // The count of listed patients shown in the footer (read again when asked); -1 while
+    // the whole list's count waits for the name index, whose count it then is.
     int listedCount();
+    // The note the window shows while its list waits for the name index (empty: none).
+    QString note() const;
     // A hand-over accepted while a patient or consultation is being edited, not yet shown.
     QString pendingHandOver() const { return m_pendingHandOver; }
+    HandOverAsker& handOvers() { return m_handOvers; }
+    QPushButton* waitingButton() const { return BtnWaiting; }
     // Opens a stored link; replaceable so that tests see what would be opened.
     static std::function<bool(const QUrl&)> urlOpener;
     static QUrl linkUrl(const QString& stored);
@@ -63,7 +70,10 @@ public slots:
     void N4Click();              // weight/height changes
     void N3Click();              // general listing
     void Rorder1Click();         // renumber
+    // Asks about the next patient handed over, when the doctor is free.
     void Timer1Timer();
+    // The patients waiting: take one into the list, or remove one.
+    void BtnWaitingClick();
     // One run of the poll: a narrowing that waited for an editing window, then the check.
     void pollOnce();
     void cxGrid1DBTableView1DblClick();
@@ -79,10 +89,18 @@ protected:
 
 private:
     void scheduleSearch();
+    // The whole list, once the name index can list it: read by number, so that its end
+    // and its count come at once.
+    void listByIndex();
     void scheduleFooter();
     void showLink();
     bool editing() const;
     void applyHandOver();
+    // Lists the patient alone once no editing window holds the list.
+    void narrowTo(int pid);
+    // The doctor works in another window over this one.
+    bool anotherWindowOnTop() const;
+    void showWaitingCount();
     // The search box shows the search the shared list stands for (another window may
     // have searched it meanwhile).
     void showListedSearch();
@@ -95,6 +113,7 @@ private:
     QPushButton* RzBitBtn6;
     QPushButton* RzBitBtn7;
     QPushButton* BtnExport;
+    QPushButton* BtnWaiting;
     QPushButton* abcMouseLabel4;
     QLineEdit* URLs;
     QPushButton* SpeedButton5;
@@ -107,10 +126,13 @@ private:
     QTimer* m_searchTimer;
     QTimer* m_footerTimer;
     core::DatasetSearch* fff;
+    IndexWait* m_indexWait;
     FilterCriteria m_sss;
     QString m_pendingHandOver;
+    HandOverAsker m_handOvers;
     ListState* m_listState;
     bool m_closed = false;
+    bool m_asking = false;
 };
 
 }  // namespace patients
