@@ -70,7 +70,7 @@ void handled(QWidget* parent, const std::function<void()>& action)
 Tf_accounts::Tf_accounts(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("f_accounts"));
-    setWindowTitle(core::inUserLanguage("Accounting", "المحاسبة"));
+    setWindowTitle(core::Tr::tr("Accounting"));
     setLayoutDirection(core::userDirection());
     setWindowState(windowState() | Qt::WindowMaximized);
     core::Tmodul* m = core::modul;
@@ -112,6 +112,7 @@ Tf_accounts::Tf_accounts(QWidget* parent) : QDialog(parent)
     m_accountModel = new data::DatasetModel(m->daccounts, this);
     m_accountModel->setColumns({QStringLiteral("ACCNAME")}, {QStringLiteral("الاسم")});
     m_accountList = readOnlyGrid(this, m_accountModel);
+    m_accountList->setObjectName(QStringLiteral("AccountList"));
     followCurrentRow(m_accountList, m_accountModel, m->accounts);
 
     // Details of the current account, shown only.
@@ -191,6 +192,7 @@ void Tf_accounts::FormShow()
         listGroup(1);
         core::modul->transac->open();
     });
+    m_accountList->setFocus(Qt::OtherFocusReason);  // an account is chosen first
     if (core::isEnglishUser())
         switchToEnglish();
 }

@@ -89,7 +89,7 @@ TF_RENDEZV::TF_RENDEZV(QWidget* parent) : QDialog(parent)
     m_grid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     followCurrentRow(m_grid, m_model, book());
 
-    N1 = new QAction(core::inUserLanguage("Send the patient to the consultation", "ادخال المريض الى المعاينة"), this);
+    N1 = new QAction(core::Tr::tr("Send the patient to the consultation"), this);
     N1->setObjectName(QStringLiteral("N1"));
     Design1 = new QAction(QStringLiteral("Design"), this);
     Design1->setObjectName(QStringLiteral("Design1"));
