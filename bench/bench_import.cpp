@@ -1,10 +1,12 @@
 // bench_import: the spreadsheet import of a generated workbook through the program's
 // path (read the workbook, then append and post each row to qpatients with its hooks)
 // against the bare engine inserting the same rows in one transaction, and one committed
-// statement each; forced writes on for every path.
-//   bench_import [--rows N] [--folder DIR]
-// Makes a small practice database and the workbook in the folder (a temporary one by
-// default), and prints the rows per second of each path and their ratio.
+// statement each; forced writes on for every path, the audit trigger of the patients
+// active for every path (the rows it writes are counted).
+//   bench_import [--rows N] [--folder DIR] [--database PATH]
+// Makes a small practice database (or takes the one given, which it writes into: give it a
+// copy) and the workbook in the folder (a temporary one by default), and prints the rows
+// per second of each path and their ratio.
 #include "bare_cursor.h"
 #include "tool_options.h"
 #include "core/database_settings.h"
@@ -62,7 +64,7 @@ void writeWorkbook(const QString& path, int rows)
     addRow({QStringLiteral("File No"), QStringLiteral("first name"), QStringLiteral("Middle name"), QStringLiteral("Last Name"),
             QStringLiteral("Mother Name"), QStringLiteral("Sex"), QStringLiteral("DOB"), QStringLiteral("Tel"), QStringLiteral("Link")});
     for (int i = 0; i < rows; ++i) {
-        const Row r = makeRow(i, QStringLiteral("P"));
+        const Row r = makeRow(i, QStringLiteral("IMP"));
         addRow({r.fileNo, r.first, r.middle, r.last, r.mother, r.sex, r.birth, r.tel, r.link});
     }
     sheet += "</sheetData></worksheet>";
@@ -169,8 +171,9 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     const QCommandLineOption rowsOption(QStringLiteral("rows"), QStringLiteral("Workbook rows to import (default 10000)."), QStringLiteral("N"));
     const QCommandLineOption folderOption(QStringLiteral("folder"), QStringLiteral("Where the database and workbook are made (default: a temporary folder)."), QStringLiteral("DIR"));
+    const QCommandLineOption databaseOption(QStringLiteral("database"), QStringLiteral("A practice to import into instead of a new small one; it is written to, so give a copy."), QStringLiteral("PATH"));
     if (const auto end = bench::parseToolOptions(parser, tool, QStringLiteral("Times the spreadsheet import against the bare engine."),
-                                                 {rowsOption, folderOption}, app.arguments()))
+                                                 {rowsOption, folderOption, databaseOption}, app.arguments()))
         return *end;
     int rows = 10000;
     if (const auto end = bench::wholeNumberOption(parser, rowsOption, tool, rows))
@@ -179,11 +182,18 @@ int main(int argc, char** argv)
     QTemporaryDir temp;
     if (folder.isEmpty())
         folder = temp.path();
-    const QString database = QDir(folder).filePath(QStringLiteral("import_bench.fdb"));
+    const bool given = parser.isSet(databaseOption);
+    const QString database = given ? parser.value(databaseOption) : QDir(folder).filePath(QStringLiteral("import_bench.fdb"));
     const QString workbook = QDir(folder).filePath(QStringLiteral("import_bench.xlsx"));
-    QFile::remove(database);
+    if (given && !QFile::exists(database)) {
+        err << tool << ": " << database << " does not exist\n";
+        return 2;
+    }
+    if (!given)
+        QFile::remove(database);
     try {
-        bench::generatePractice(database, QStringLiteral("admin"), bench::PracticeSize::demo());
+        if (!given)
+            bench::generatePractice(database, QStringLiteral("admin"), bench::PracticeSize::demo());
         writeWorkbook(workbook, rows);
 
         // Forced writes on for every path: each commit reaches the disk.
@@ -194,6 +204,22 @@ int main(int argc, char** argv)
         m.connectDatabase();
         m.openOptions();
         m.openSharedDatasets();
+        // Every path writes the audit rows of what it inserts: the trigger must be on.
+        const auto auditRows = [&m] {
+            return m.master->execute(QStringLiteral("SELECT COUNT(*) FROM AUDIT_LOG WHERE TABLE_NAME = 'PATIENTS'"), {})
+                .value_or(QVector<QVariant>{}).value(0).toLongLong();
+        };
+        const QVector<QVariant> trigger =
+            m.master->execute(QStringLiteral("SELECT COALESCE(RDB$TRIGGER_INACTIVE, 0) FROM RDB$TRIGGERS "
+                                             "WHERE RDB$TRIGGER_NAME = 'AUDIT_PATIENTS'"), {})
+                .value_or(QVector<QVariant>{});
+        if (trigger.isEmpty() || trigger.value(0).toInt() != 0) {
+            err << tool << ": the audit trigger of the patients is missing or inactive in " << database << "\n";
+            return 1;
+        }
+        const qint64 auditBefore = auditRows();
+        const qint64 patientsBefore =
+            m.master->execute(QStringLiteral("SELECT COUNT(*) FROM PATIENTS"), {}).value_or(QVector<QVariant>{}).value(0).toLongLong();
 
         QElapsedTimer t;
         t.start();
@@ -207,20 +233,23 @@ int main(int argc, char** argv)
             return 1;
         }
 
+        const qint64 auditProgram = auditRows();
         BareInsert bare(database);
         t.restart();
         bare.insert(rows, 50000000, QStringLiteral("T"), true);
         const double engineOne = t.nsecsElapsed() / 1e6;
+        const qint64 auditEngine = auditRows();
         // A commit per row waits for the disk each time: measured on fewer rows, scaled.
         const int perRowSample = qMin(rows, 500);
         t.restart();
         bare.insert(perRowSample, 60000000, QStringLiteral("E"), false);
         const double engine = t.nsecsElapsed() / 1e6 * rows / perRowSample;
 
-        out << QStringLiteral("import_%1_rows_one_transaction: program %2 ms, engine %3 ms, ratio %4  (forced writes on; "
-                              "engine inserts every row in one transaction; workbook read %5 ms of the program's)")
+        out << QStringLiteral("import_%1_rows_one_transaction: program %2 ms, engine %3 ms, ratio %4  (goal at most 3; "
+                              "forced writes on; engine inserts every row in one transaction; workbook read %5 ms of the "
+                              "program's; audit rows written: program %6, engine %7; %8 patients before)")
                    .arg(rows).arg(program, 0, 'f', 1).arg(engineOne, 0, 'f', 1).arg(program / engineOne, 0, 'f', 2)
-                   .arg(readMs, 0, 'f', 1)
+                   .arg(readMs, 0, 'f', 1).arg(auditProgram - auditBefore).arg(auditEngine - auditProgram).arg(patientsBefore)
             << Qt::endl;
         out << QStringLiteral("import_%1_rows: program %2 ms, engine %3 ms, ratio %4  (forced writes on; engine commits "
                               "each row, timed on %7 rows and scaled; program %5 rows/s, engine %6 rows/s)")

@@ -7,6 +7,7 @@
 #include "accounting/ledger_model.h"
 #include "accounting/p_newacc.h"
 #include "accounting/p_newtran.h"
+#include "core/grid_export.h"
 #include "core/ignored_failure.h"
 #include "core/language.h"
 #include "core/modal.h"
@@ -145,6 +146,9 @@ Tf_accounts::Tf_accounts(QWidget* parent) : QDialog(parent)
                                                QStringLiteral("المريض"), QStringLiteral("الجهة")});
     m_ledger = readOnlyGrid(history, m_ledgerModel);
     followCurrentRow(m_ledger, m_ledgerModel, m->transac);
+    QPushButton* exportLedger = core::exportButton(this, m_ledger, core::inUserLanguage("ledger", "الحركة"));
+    exportLedger->setAutoDefault(false);
+    printRow->insertWidget(1, exportLedger);
     hv->addLayout(printRow);
     hv->addWidget(m_ledger, 1);
 

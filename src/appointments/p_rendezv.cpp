@@ -5,6 +5,7 @@
 #include "appointments/analog_clock.h"
 #include "appointments/p_newrend.h"
 #include "appointments/window_support.h"
+#include "core/grid_export.h"
 #include "core/ignored_failure.h"
 #include "core/language.h"
 #include "core/modal.h"
@@ -108,7 +109,8 @@ TF_RENDEZV::TF_RENDEZV(QWidget* parent) : QDialog(parent)
     auto* side = new QVBoxLayout;
     side->addWidget(MYDATE);
     side->addWidget(m_clock, 0, Qt::AlignHCenter);
-    for (QPushButton* b : {m_new, m_edit, m_delete, m_print, m_reminders, m_close})
+    QPushButton* exportBook = core::exportButton(this, m_grid, core::inUserLanguage("appointments", "المواعيد"));
+    for (QPushButton* b : {m_new, m_edit, m_delete, m_print, exportBook, m_reminders, m_close})
         side->addWidget(b);
     side->addStretch(1);
     auto* layout = new QHBoxLayout(this);

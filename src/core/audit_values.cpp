@@ -23,28 +23,44 @@ constexpr int kTime = 13;
 // The day the engine gives a time of day stored in a date-and-time column.
 const QDate kTimeOnlyDay(1899, 12, 30);
 
-QString readableMoment(const QString& recorded)
+// The date, time of day or moment the engine's text holds; nothing when it is not in the
+// engine's form.
+QVariant recordedMoment(const QString& recorded)
 {
     static const QRegularExpression form(
         QStringLiteral("^(\\d{1,2})-([A-Z]{3})-(\\d{4})(?: (\\d{1,2}):(\\d{2}):(\\d{2})(?:\\.\\d+)?)?$"));
     const QRegularExpressionMatch m = form.match(recorded.trimmed());
     if (!m.hasMatch())
-        return recorded;
+        return {};
     static const QStringList months{"JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
     const int month = int(months.indexOf(m.captured(2))) + 1;
     const QDate day(m.captured(3).toInt(), month, m.captured(1).toInt());
     if (month == 0 || !day.isValid())
-        return recorded;
+        return {};
     const QTime time = m.capturedLength(4) ? QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt())
                                            : QTime(0, 0);
     if (!time.isValid())
-        return recorded;
-    const QLocale english(QLocale::English);
+        return {};
     if (day == kTimeOnlyDay)
-        return english.toString(time, QStringLiteral("h:mm AP"));
+        return time;
     if (time == QTime(0, 0))
-        return day.toString(QStringLiteral("dd/MM/yyyy"));
-    return QDateTime(day, time).toString(QStringLiteral("dd/MM/yyyy hh:mm"));
+        return day;
+    return QDateTime(day, time);
+}
+
+QString readableMoment(const QString& recorded)
+{
+    const QVariant moment = recordedMoment(recorded);
+    switch (moment.metaType().id()) {
+    case QMetaType::QTime:
+        return QLocale(QLocale::English).toString(moment.toTime(), QStringLiteral("h:mm AP"));
+    case QMetaType::QDate:
+        return moment.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+    case QMetaType::QDateTime:
+        return moment.toDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm"));
+    default:
+        return recorded;
+    }
 }
 
 QString readableNumber(const QString& recorded)
@@ -90,6 +106,24 @@ QString readableAuditValue(const QString& recorded, AuditValueKind kind)
         break;
     }
     return recorded;
+}
+
+QVariant auditValue(const QString& recorded, AuditValueKind kind)
+{
+    if (recorded.trimmed().isEmpty())
+        return {};
+    switch (kind) {
+    case AuditValueKind::Moment:
+        return recordedMoment(recorded);
+    case AuditValueKind::Number: {
+        bool ok = false;
+        const double value = recorded.trimmed().toDouble(&ok);
+        return ok ? QVariant(value) : QVariant();
+    }
+    case AuditValueKind::Text:
+        break;
+    }
+    return {};
 }
 
 QString readableAuditChanges(const QString& changes, const QString& table,

@@ -4,6 +4,7 @@
 #pragma once
 #include <QHash>
 #include <QString>
+#include <QVariant>
 
 namespace data { class Connection; }
 
@@ -18,6 +19,10 @@ QHash<QString, AuditValueKind> auditValueKinds(data::Connection& db);
 // without the engine's trailing zeros. Text, and anything not in the engine's form,
 // is shown as recorded.
 QString readableAuditValue(const QString& recorded, AuditValueKind kind);
+
+// The recorded date, time of day, moment (QDate, QTime, QDateTime) or number (double)
+// itself; nothing for a text, or a value not in the engine's form.
+QVariant auditValue(const QString& recorded, AuditValueKind kind);
 
 // A recorded CHANGES text of a row of a table, one "COLUMN: before -> after" line per
 // changed column, with every value as the windows show it.

@@ -4,6 +4,7 @@
 #include "core/audit_trail.h"
 #include "core/audit_values.h"
 #include "core/date_time_fields.h"
+#include "core/grid_export.h"
 #include "core/language.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <array>
 
 namespace core {
 
@@ -114,6 +116,7 @@ Tf_audit::Tf_audit(QWidget* parent) : QDialog(parent)
     Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     Grid->horizontalHeader()->setStretchLastSection(true);
     Status = new QLabel(this);
+    BtnExport = exportButton(this, Grid, inUserLanguage("audit", "سجل التغييرات"));
 
     auto* filters = new QHBoxLayout;
     filters->addWidget(new QLabel(tr2("From", QStringLiteral("من")), this));
@@ -129,6 +132,7 @@ Tf_audit::Tf_audit(QWidget* parent) : QDialog(parent)
     filters->addWidget(BtnShow);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(Status, 1);
+    bottom->addWidget(BtnExport);
     bottom->addWidget(BtnPrint);
     bottom->addWidget(BtnClose);
     auto* layout = new QVBoxLayout(this);
@@ -178,8 +182,12 @@ void Tf_audit::BtnShowClick()
         q.setSql(auditQueryLines());
         q.open();
         QVector<QStringList> rows;
+        // Beside each row's texts, the moment and the recorded values themselves, which
+        // an export writes as dates and numbers.
+        QVector<std::array<QVariant, 3>> values;
         for (q.first(); !q.eof() && !cut; q.next()) {
-            const QStringList head{q.field(QStringLiteral("CHANGED_AT")).asDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")),
+            const QDateTime at = q.field(QStringLiteral("CHANGED_AT")).asDateTime();
+            const QStringList head{at.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")),
                                    q.field(QStringLiteral("APP_USER")).asString(), q.field(QStringLiteral("STATION")).asString(),
                                    q.field(QStringLiteral("TABLE_NAME")).asString(), q.field(QStringLiteral("ROW_KEY")).asString(),
                                    actionText(q.field(QStringLiteral("ACTION")).asString())};
@@ -189,6 +197,7 @@ void Tf_audit::BtnShowClick()
                 const AuditValueKind kind = m_valueKinds.value(table + c.column, AuditValueKind::Text);
                 rows.push_back(head + QStringList{columnCaption(head.at(3), c.column), readableAuditValue(c.before, kind),
                                                   readableAuditValue(c.after, kind)});
+                values.push_back({at, auditValue(c.before, kind), auditValue(c.after, kind)});
                 if (rows.size() >= kMaxRows) {
                     cut = true;
                     break;
@@ -198,9 +207,15 @@ void Tf_audit::BtnShowClick()
         q.close();
         Grid->setUpdatesEnabled(false);
         Grid->setRowCount(int(rows.size()));
-        for (int r = 0; r < rows.size(); ++r)
+        const int lastColumn = int(rows.value(0).size()) - 1;
+        for (int r = 0; r < rows.size(); ++r) {
             for (int c = 0; c < rows[r].size(); ++c)
                 Grid->setItem(r, c, new QTableWidgetItem(rows[r][c]));
+            Grid->item(r, 0)->setData(CellValueRole, values[r][0]);
+            for (int v : {1, 2})
+                if (values[r][v].isValid())
+                    Grid->item(r, lastColumn - 2 + v)->setData(CellValueRole, values[r][v]);
+        }
         // Columns fit what the first screens of rows hold; long notes stay within reach.
         Grid->horizontalHeader()->setResizeContentsPrecision(200);
         Grid->resizeColumnsToContents();

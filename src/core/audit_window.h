@@ -28,6 +28,7 @@ public:
     QLineEdit* PatientEdit;  // file number
     QPushButton* BtnShow;
     QPushButton* BtnPrint;
+    QPushButton* BtnExport;
     QPushButton* BtnClose;
     QTableWidget* Grid;
     QLabel* Status;

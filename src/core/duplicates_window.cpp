@@ -1,6 +1,7 @@
 // Tf_duplicates: find, mark, merge and undo.
 #include "core/duplicates_window.h"
 
+#include "core/grid_export.h"
 #include "core/language.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
@@ -64,6 +65,8 @@ Tf_duplicates::Tf_duplicates(QWidget* parent) : QDialog(parent)
     Groups->header()->setSectionResizeMode(1, QHeaderView::Stretch);
     Merges = new QListWidget(this);
     Merges->setMaximumHeight(120);
+    BtnExport = exportButton(this, Groups, tr2("duplicates", QStringLiteral("المرضى المكررون")));
+    BtnExport->setAutoDefault(false);
 
     auto* top = new QHBoxLayout;
     top->addWidget(BtnFind);
@@ -76,6 +79,7 @@ Tf_duplicates::Tf_duplicates(QWidget* parent) : QDialog(parent)
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(BtnUndo);
     bottom->addStretch(1);
+    bottom->addWidget(BtnExport);
     bottom->addWidget(BtnClose);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
@@ -121,10 +125,14 @@ void Tf_duplicates::showGroups()
     for (int g = 0; g < shown; ++g) {
         const DuplicateGroup& group = m_groups[g];
         auto* item = new QTreeWidgetItem(Groups, {QString::number(group.score)});
+        item->setData(0, CellValueRole, group.score);
         for (const PatientKey& p : group.patients) {
             auto* child = new QTreeWidgetItem(item, {p.fileNo, p.name, p.birth.toString(QStringLiteral("dd/MM/yyyy")), p.tel,
                                                      QString::number(p.pid)});
             child->setData(0, Qt::UserRole, p.pid);
+            if (p.birth.isValid())
+                child->setData(2, CellValueRole, p.birth);
+            child->setData(4, CellValueRole, p.pid);
         }
         item->setExpanded(true);
     }

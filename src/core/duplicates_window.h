@@ -24,6 +24,7 @@ public:
     QPushButton* BtnNotDuplicates;
     QPushButton* BtnMerge;
     QPushButton* BtnUndo;
+    QPushButton* BtnExport;  // the groups as listed, to .xlsx or .csv
     QPushButton* BtnClose;
     QProgressBar* Progress;
     QLabel* Status;

@@ -2,6 +2,7 @@
 #include "patients/p_allsik.h"
 
 #include "core/db_navigator.h"
+#include "core/grid_export.h"
 #include "core/language.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
@@ -88,6 +89,10 @@ TF_allsik::TF_allsik(QWidget* parent, core::DatasetSearch* search) : QDialog(par
               &TF_allsik::navigateLast);
     nav->addWidget(SpeedButton1);
     nav->addStretch();
+    QPushButton* exportList = core::exportButton(this, cxGrid1DBTableView1->view(),
+                                                 core::inUserLanguage("consultations", "المعاينات"));
+    exportList->setAutoDefault(false);
+    nav->addWidget(exportList);
     nav->addWidget(RzBitBtn4);
     nav->addWidget(VrShadowButton1);
 

@@ -1,8 +1,9 @@
 // The statistics window.
 #include "reports/p_statist.h"
 
-#include "core/modal.h"
+#include "core/grid_export.h"
 #include "core/language.h"
+#include "core/modal.h"
 #include "core/p_modul.h"
 #include "data/query.h"
 
@@ -13,6 +14,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
@@ -61,8 +63,14 @@ Tf_statist::Tf_statist(QWidget* parent) : QDialog(parent)
     new QVBoxLayout(m_chartPage);
     m_tabs->addTab(m_chartPage, core::Tr::tr("Chart"));
 
+    // The pivot bar is built anew with each arrangement; the export stays beside it.
+    auto* top = new QHBoxLayout;
+    top->addLayout(m_bar, 1);
+    QPushButton* exportFigures = core::exportButton(this, m_grid, core::inUserLanguage("statistics", "احصاء"));
+    exportFigures->setAutoDefault(false);
+    top->addWidget(exportFigures);
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(m_bar);
+    layout->addLayout(top);
     layout->addWidget(m_tabs, 1);
 }
 
@@ -169,6 +177,7 @@ void Tf_statist::fillGrid()
             const double v = m_cube.cell(e, cols[c]);
             auto* item = new QTableWidgetItem(m_cube.summary == PivotCube::Count ? QString::number(qint64(v))
                                                                                  : QString::number(v, 'f', 2));
+            item->setData(core::CellValueRole, m_cube.summary == PivotCube::Count ? QVariant(qint64(v)) : QVariant(v));
             item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             if (e.total || cols[c].total) {
                 QFont f = item->font();

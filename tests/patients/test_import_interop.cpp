@@ -14,7 +14,10 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QRegularExpression>
 #include <QStringEncoder>
+
+#include <zip.h>
 
 namespace patients {
 namespace {
@@ -52,6 +55,41 @@ QVector<QStringList> sheetRows()
         rows.append(QStringList{formulaCell(QStringLiteral("=\"P\"&TEXT(1000+ROW();\"00000\")"), 0),
                                 textCell(QStringLiteral("Formula")), textCell(QString()), textCell(QStringLiteral("Row"))});
     return rows;
+}
+
+// A copy of LibreOffice's .ods whose two formula cells keep their formula, which makes a
+// text, but say they hold the number 0; an empty text when done, else what went wrong.
+QString writeWrongResultOds(const QString& ods, const QString& wrong)
+{
+    QFile::remove(wrong);
+    if (!QFile::copy(ods, wrong))
+        return QStringLiteral("no %1 to copy").arg(ods);
+    int error = 0;
+    zip_t* zip = zip_open(QFile::encodeName(wrong).constData(), 0, &error);
+    if (!zip)
+        return QStringLiteral("%1 is no zip").arg(wrong);
+    QByteArray content;
+    if (zip_file_t* f = zip_fopen(zip, "content.xml", 0)) {
+        char buffer[8192];
+        for (zip_int64_t n; (n = zip_fread(f, buffer, sizeof buffer)) > 0;)
+            content.append(buffer, int(n));
+        zip_fclose(f);
+    }
+    static const QRegularExpression textResult(QStringLiteral(
+        "(<table:table-cell table:formula=\"[^\"]*TEXT\\(1000\\+ROW\\(\\)[^\"]*\") office:value-type=\"string\" "
+        "office:string-value=\"P\\d+\" calcext:value-type=\"string\"><text:p>P\\d+</text:p>"));
+    QString xml = QString::fromUtf8(content);
+    const qsizetype cells = xml.count(textResult);
+    xml.replace(textResult, QStringLiteral("\\1 office:value-type=\"float\" office:value=\"0\" calcext:value-type=\"float\">"
+                                           "<text:p>0</text:p>"));
+    const QByteArray changed = xml.toUtf8();
+    zip_source_t* source = zip_source_buffer(zip, changed.constData(), zip_uint64_t(changed.size()), 0);
+    if (cells != 2 || !source || zip_file_add(zip, "content.xml", source, ZIP_FL_OVERWRITE) < 0) {
+        zip_source_free(source);
+        zip_discard(zip);
+        return QStringLiteral("the .ods formulas were not found (%1)").arg(cells);
+    }
+    return zip_close(zip) == 0 ? QString() : QStringLiteral("%1 could not be written").arg(wrong);
 }
 
 // The files LibreOffice makes of the sheet, once for the whole program.
@@ -97,6 +135,7 @@ const Samples& samples()
                 out.error += QStringLiteral("the .xls formulas were not found (%1)").arg(patched);
             wrong.write(bytes);
         }
+        out.error += writeWrongResultOds(out.path(QStringLiteral("list.ods")), out.path(QStringLiteral("wrong-result.ods")));
         // The same list with a byte-order mark before it, as some programs write UTF-8.
         QFile plain(out.path(QStringLiteral("semicolon-utf8/list.csv")));
         if (plain.open(QIODevice::ReadOnly)) {
@@ -144,6 +183,7 @@ TEST_F(ImportInteropTest, LibreOfficeFilesImportWithTheirDatesAndAreHonestAboutT
     const Case cases[] = {
         {"list.xls", true, true, false},           {"wrong-result.xls", true, true, true},
         {"list.xlsx", true, true, false},          {"list.ods", true, true, false},
+        {"wrong-result.ods", true, true, true},
         {"comma-utf8/list.csv", false, true, false}, {"semicolon-utf8/list.csv", false, true, false},
         {"bom/list.csv", false, true, false},      {"tab-1256/list.csv", false, false, false},
     };

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <memory>
 
 namespace testsupport {
@@ -104,6 +105,53 @@ QString writeFlatSpreadsheet(const QString& path, const QString& sheetName, cons
         return {};
     f.write(x.toUtf8());
     return path;
+}
+
+QVector<QVector<SheetCell>> readFlatSpreadsheetCells(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QXmlStreamReader xml(&f);
+    QVector<QVector<SheetCell>> rows;
+    QVector<SheetCell> row;
+    int rowRepeats = 1, tables = 0;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        const QString name = xml.name().toString();
+        if (xml.isStartElement() && name == u"table") {
+            if (++tables > 1)
+                break;
+        } else if (tables != 1) {
+            continue;
+        } else if (xml.isStartElement() && name == u"table-row") {
+            row.clear();
+            rowRepeats = qMax(1, xml.attributes().value(QStringLiteral("table:number-rows-repeated")).toInt());
+        } else if (xml.isEndElement() && name == u"table-row") {
+            while (!row.isEmpty() && row.last() == SheetCell{})
+                row.removeLast();
+            for (int i = 0; i < rowRepeats && !row.isEmpty(); ++i)
+                rows.append(row);
+            if (row.isEmpty())  // empty rows count only when something follows them
+                for (int i = 0; i < qMin(rowRepeats, 1000); ++i)
+                    rows.append(row);
+        } else if (xml.isStartElement() && (name == u"table-cell" || name == u"covered-table-cell")) {
+            const int repeats = qMax(1, xml.attributes().value(QStringLiteral("table:number-columns-repeated")).toInt());
+            SheetCell cell{xml.attributes().value(QStringLiteral("office:value-type")).toString(), QString()};
+            QStringList paragraphs;
+            while (!(xml.isEndElement() && xml.name() == name) && !xml.atEnd()) {
+                xml.readNext();
+                if (xml.isStartElement() && xml.name() == u"p")
+                    paragraphs << xml.readElementText(QXmlStreamReader::IncludeChildElements);
+            }
+            cell.text = paragraphs.join(QLatin1Char('\n'));
+            for (int i = 0; i < qMin(repeats, 1024); ++i)
+                row.append(cell);
+        }
+    }
+    while (!rows.isEmpty() && rows.last().isEmpty())
+        rows.removeLast();
+    return rows;
 }
 
 QVector<QStringList> csvRows(const QString& text)

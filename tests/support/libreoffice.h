@@ -28,6 +28,18 @@ QString textCell(const QString& text);
 QString dateCell(const QString& isoDate, const QString& style);
 QString formulaCell(const QString& formula, double savedNumber);
 
+// A cell as LibreOffice holds it: its value's kind ("string", "float", "date", "time",
+// "percentage", ...; empty for an empty cell) and the text it shows.
+struct SheetCell {
+    QString type;
+    QString text;
+    bool operator==(const SheetCell&) const = default;
+};
+// The first sheet of a flat OpenDocument spreadsheet LibreOffice wrote (--convert-to
+// fods): its rows of cells, repeated cells and rows spelled out, empty cells at a row's end
+// and empty rows at the sheet's end left off.
+QVector<QVector<SheetCell>> readFlatSpreadsheetCells(const QString& path);
+
 // The rows of CSV text: fields separated by commas, quoted when they hold commas, quotes
 // or line breaks; and those of a UTF-8 CSV file.
 QVector<QStringList> csvRows(const QString& text);
