@@ -146,7 +146,7 @@ Tf_accounts::Tf_accounts(QWidget* parent) : QDialog(parent)
                                                QStringLiteral("المريض"), QStringLiteral("الجهة")});
     m_ledger = readOnlyGrid(history, m_ledgerModel);
     followCurrentRow(m_ledger, m_ledgerModel, m->transac);
-    QPushButton* exportLedger = core::exportButton(this, m_ledger, core::inUserLanguage("ledger", "الحركة"));
+    QPushButton* exportLedger = core::exportButton(this, m_ledger, core::Tr::tr("ledger"));
     exportLedger->setAutoDefault(false);
     printRow->insertWidget(1, exportLedger);
     hv->addLayout(printRow);

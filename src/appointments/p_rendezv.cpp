@@ -109,7 +109,7 @@ TF_RENDEZV::TF_RENDEZV(QWidget* parent) : QDialog(parent)
     auto* side = new QVBoxLayout;
     side->addWidget(MYDATE);
     side->addWidget(m_clock, 0, Qt::AlignHCenter);
-    QPushButton* exportBook = core::exportButton(this, m_grid, core::inUserLanguage("appointments", "المواعيد"));
+    QPushButton* exportBook = core::exportButton(this, m_grid, core::Tr::tr("appointments"));
     for (QPushButton* b : {m_new, m_edit, m_delete, m_print, exportBook, m_reminders, m_close})
         side->addWidget(b);
     side->addStretch(1);

@@ -90,7 +90,7 @@ TF_allsik::TF_allsik(QWidget* parent, core::DatasetSearch* search) : QDialog(par
     nav->addWidget(SpeedButton1);
     nav->addStretch();
     QPushButton* exportList = core::exportButton(this, cxGrid1DBTableView1->view(),
-                                                 core::inUserLanguage("consultations", "المعاينات"));
+                                                 core::Tr::tr("consultations"));
     exportList->setAutoDefault(false);
     nav->addWidget(exportList);
     nav->addWidget(RzBitBtn4);

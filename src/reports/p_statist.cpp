@@ -66,7 +66,7 @@ Tf_statist::Tf_statist(QWidget* parent) : QDialog(parent)
     // The pivot bar is built anew with each arrangement; the export stays beside it.
     auto* top = new QHBoxLayout;
     top->addLayout(m_bar, 1);
-    QPushButton* exportFigures = core::exportButton(this, m_grid, core::inUserLanguage("statistics", "احصاء"));
+    QPushButton* exportFigures = core::exportButton(this, m_grid, core::Tr::tr("statistics"));
     exportFigures->setAutoDefault(false);
     top->addWidget(exportFigures);
     auto* layout = new QVBoxLayout(this);

@@ -624,5 +624,25 @@ Save keeps them, Discard closes without them, Cancel goes back to the window.</s
         <source>Choose from the laboratory tests</source>
         <translation>اختيار من التحاليل المخبرية</translation>
     </message>
+    <message>
+        <source>ledger</source>
+        <translation>الحركة</translation>
+    </message>
+    <message>
+        <source>appointments</source>
+        <translation>المواعيد</translation>
+    </message>
+    <message>
+        <source>audit</source>
+        <translation>سجل التغييرات</translation>
+    </message>
+    <message>
+        <source>consultations</source>
+        <translation>المعاينات</translation>
+    </message>
+    <message>
+        <source>statistics</source>
+        <translation>احصاء</translation>
+    </message>
 </context>
 </TS>
