@@ -3,7 +3,6 @@
 
 #include "core/discard_question.h"
 #include "core/db_navigator.h"
-#include "core/field_focus.h"
 #include "core/flag_binding.h"
 #include "core/ignored_failure.h"
 #include "core/language.h"
@@ -168,7 +167,7 @@ void Tadd::FormShow()
     RzDBLookupComboBox1->setEntries(doctors);
     if (isEnglishUser())
         setEnglishCaptions();
-    focusField(DBEdit1);  // the user's name
+    DBEdit1->setFocus(Qt::OtherFocusReason);  // the user's name, the cursor after it
 }
 
 void Tadd::setEnglishCaptions()
