@@ -2,7 +2,7 @@
 // search text to the first screen of results painted, against the bare engine running the
 // same statement (and, stricter, reading just the rows of that screen); and five
 // characters typed at once running one search.
-//   bench_browser_search --database PATH [--password TEXT] [--repeat N] [--text SEARCH]
+//   bench_browser_search --database PATH [--user NAME] [--password TEXT] [--repeat N] [--text SEARCH]
 #include "bare_cursor.h"
 #include "tool_options.h"
 #include "core/p_modul.h"
@@ -58,16 +58,18 @@ int main(int argc, char** argv)
     const QString tool = QStringLiteral("bench_browser_search");
     QCommandLineParser parser;
     const QCommandLineOption databaseOption(QStringLiteral("database"), QStringLiteral("The practice to search."), QStringLiteral("PATH"));
-    const QCommandLineOption passwordOption(QStringLiteral("password"), QStringLiteral("The password of a user of the practice (default: admin)."), QStringLiteral("TEXT"), QStringLiteral("admin"));
+    const QCommandLineOption userOption(QStringLiteral("user"), QStringLiteral("A user of the practice (default: admin)."), QStringLiteral("NAME"), QStringLiteral("admin"));
+    const QCommandLineOption passwordOption(QStringLiteral("password"), QStringLiteral("The password of that user (default: admin)."), QStringLiteral("TEXT"), QStringLiteral("admin"));
     const QCommandLineOption repeatOption(QStringLiteral("repeat"), QStringLiteral("Runs of each search (default 3)."), QStringLiteral("N"));
     const QCommandLineOption textOption(QStringLiteral("text"), QStringLiteral("Search for this text only."), QStringLiteral("SEARCH"));
     if (const auto end = bench::parseToolOptions(parser, tool, QStringLiteral("Times the first screen of the patient list after a keystroke against the bare engine."),
-                                                 {databaseOption, passwordOption, repeatOption, textOption}, app.arguments()))
+                                                 {databaseOption, userOption, passwordOption, repeatOption, textOption}, app.arguments()))
         return *end;
     int repeat = 3;
     if (const auto end = bench::wholeNumberOption(parser, repeatOption, tool, repeat))
         return *end;
     const QString database = parser.value(databaseOption), password = parser.value(passwordOption);
+    const core::Credentials login{parser.value(userOption), password};
     // Common Latin, rare Latin, Arabic, Arabic written with another letter form (stored as
     // أحمد), lowercase Latin, a file number, no match.
     QStringList texts = {QStringLiteral("Kar"), QStringLiteral("Joanna George Rizk"), QStringLiteral("حداد"),
@@ -82,10 +84,10 @@ int main(int argc, char** argv)
         core::DatabaseSettings settings = core::DatabaseSettings::load();
         settings.location = database;
         core::Tmodul m(settings);
-        if (!m.start([&, asked = false](const QString&) mutable -> std::optional<QString> {
+        if (!m.start([&, asked = false](const core::Credentials&) mutable -> std::optional<core::Credentials> {
                 if (asked) return std::nullopt;
                 asked = true;
-                return password;
+                return login;
             })) {
             err << "bench_browser_search: the password was not accepted\n";
             return 1;

@@ -80,7 +80,7 @@ int main(int argc, char** argv)
 
     // First start on a database that does not exist yet: create it with its first user,
     // who is then logged in.
-    QString firstPassword;
+    std::optional<core::Credentials> firstLogin;
     if (core::DatabaseSettings::isLocalFile(settings.location) && !QFileInfo::exists(settings.location)) {
         core::FirstUserDialog dlg(settings.location);
         if (core::showModal(dlg) != QDialog::Accepted)
@@ -92,16 +92,16 @@ int main(int argc, char** argv)
         } catch (const std::exception& e) {
             return fail(QString::fromUtf8(e.what()));
         }
-        firstPassword = dlg.password();
+        firstLogin = core::Credentials{dlg.userName(), dlg.password()};
     }
 
     app::registerWindows();
     core::Tmodul modul(settings);
     try {
-        const bool loggedIn = modul.start([&firstPassword, &modul](const QString& previous) -> std::optional<QString> {
-            if (!firstPassword.isEmpty())
-                return std::exchange(firstPassword, QString());
-            return core::askPassword(previous, modul.loginThrottle.notice());
+        const bool loggedIn = modul.start([&firstLogin, &modul](const core::Credentials& previous) -> std::optional<core::Credentials> {
+            if (firstLogin)
+                return std::exchange(firstLogin, std::nullopt);
+            return core::askLogin(previous, modul.loginThrottle.notice());
         });
         if (!loggedIn || core::terminationRequested())
             return 0;

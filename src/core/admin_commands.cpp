@@ -31,6 +31,8 @@ struct Options {
     QCommandLineOption create{QStringLiteral("create"), QStringLiteral("Create a new practice database at --database with its first user.")};
     QCommandLineOption adminUser{QStringLiteral("admin-user"), QStringLiteral("The first user of --create."), QStringLiteral("NAME")};
     QCommandLineOption adminPasswordFile{QStringLiteral("admin-password-file"), QStringLiteral("A file holding the first user's password, for --create."), QStringLiteral("FILE")};
+    QCommandLineOption addUser{QStringLiteral("add-user"), QStringLiteral("Add the user NAME to the database at --database."), QStringLiteral("NAME")};
+    QCommandLineOption rights{QStringLiteral("rights"), QStringLiteral("The rights of --add-user: PATIENTS, RENDEZV and EDARA, separated by commas."), QStringLiteral("LIST")};
     QCommandLineOption upgrade{QStringLiteral("upgrade"), QStringLiteral("Bring the database at --database up to date.")};
     QCommandLineOption backup{QStringLiteral("backup"), QStringLiteral("Write a verified backup of the database at --database to FILE."), QStringLiteral("FILE")};
     QCommandLineOption backupInto{QStringLiteral("backup-into"), QStringLiteral("Write a verified backup of --database into FOLDER, named by the time, keeping the newest --keep."), QStringLiteral("FOLDER")};
@@ -40,7 +42,8 @@ struct Options {
     QCommandLineOption verbose{QStringLiteral("verbose"), QStringLiteral("Show the engine's own lines of a backup or restore.")};
     QCommandLineOption log{QStringLiteral("log"), QStringLiteral("Append the engine's own lines of a backup or restore to FILE."), QStringLiteral("FILE")};
     QCommandLineOption import{QStringLiteral("import"), QStringLiteral("Import the patient list FILE (.xls, .xlsx, .ods or .csv) into the database at --database, as the import window does; prints the summary. Exits 0 when every row was stored, 1 when some were not, 2 for a wrong use."), QStringLiteral("FILE")};
-    QCommandLineOption passwordFile{QStringLiteral("password-file"), QStringLiteral("A file holding the password of the user --import logs in as (else the first line of standard input)."), QStringLiteral("FILE")};
+    QCommandLineOption passwordFile{QStringLiteral("password-file"), QStringLiteral("A file holding the password of --add-user, or of the user --import logs in as (else the first line of standard input)."), QStringLiteral("FILE")};
+    QCommandLineOption user{QStringLiteral("user"), QStringLiteral("The user --import logs in as (default: the last login of this station)."), QStringLiteral("NAME")};
     QCommandLineOption sendReminders{QStringLiteral("send-reminders"), QStringLiteral("Send the appointment reminders of a day (tomorrow unless --date says) for the database at --database.")};
     QCommandLineOption date{QStringLiteral("date"), QStringLiteral("The day of --send-reminders."), QStringLiteral("YYYY-MM-DD")};
     QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help and exit.")};
@@ -50,8 +53,9 @@ struct Options {
     {
         parser.setApplicationDescription(QStringLiteral("Karvel: patients, consultations, appointments and accounts of a practice."));
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-        parser.addOptions({database, create, adminUser, adminPasswordFile, upgrade, backup, backupInto, keep, restore,
-                           withoutManifest, verbose, log, import, passwordFile, sendReminders, date, help, version});
+        parser.addOptions({database, create, adminUser, adminPasswordFile, addUser, rights, upgrade, backup, backupInto,
+                           keep, restore, withoutManifest, verbose, log, import, user, passwordFile, sendReminders, date,
+                           help, version});
     }
 };
 
@@ -87,16 +91,29 @@ CommandLine CommandLine::parse(const QStringList& args)
         c.keep = o.parser.value(o.keep).toInt(&keepIsNumber);
     c.adminUser = o.parser.value(o.adminUser);
     c.adminPasswordFile = o.parser.value(o.adminPasswordFile);
-    c.importFile = o.parser.value(o.import);
+    c.addUser = o.parser.value(o.addUser).trimmed();
     c.sendReminders = o.parser.isSet(o.sendReminders);
     c.reminderDate = o.parser.value(o.date);
     c.passwordFile = o.parser.value(o.passwordFile);
+    c.importFile = o.parser.value(o.import);
+    c.user = o.parser.value(o.user).trimmed();
+    QString unknownRight;
+    for (const QString& r : o.parser.value(o.rights).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QString right = r.trimmed().toUpper();
+        if (right != QLatin1String("PATIENTS") && right != QLatin1String("RENDEZV") && right != QLatin1String("EDARA"))
+            unknownRight = r.trimmed();
+        else if (!c.rights.contains(right))
+            c.rights << right;
+    }
     const bool adminOption = o.parser.isSet(o.adminUser) || o.parser.isSet(o.adminPasswordFile);
+    const bool userOption = (o.parser.isSet(o.passwordFile) && !o.parser.isSet(o.import)) || o.parser.isSet(o.rights);
     const int commands = int(c.create) + int(c.upgrade) + int(o.parser.isSet(o.backup)) + int(o.parser.isSet(o.backupInto))
-        + int(o.parser.isSet(o.restore)) + int(o.parser.isSet(o.import)) + int(c.sendReminders);
+        + int(o.parser.isSet(o.restore)) + int(o.parser.isSet(o.import)) + int(o.parser.isSet(o.addUser))
+        + int(c.sendReminders);
     const bool backupOrRestore = o.parser.isSet(o.backup) || o.parser.isSet(o.backupInto) || o.parser.isSet(o.restore);
     if (commands > 1)
-        c.error = QStringLiteral("--create, --upgrade, --backup, --backup-into, --restore, --import and --send-reminders cannot be used together");
+        c.error = QStringLiteral("--create, --upgrade, --add-user, --backup, --backup-into, --restore, --import and "
+                                 "--send-reminders cannot be used together");
     else if (o.parser.isSet(o.date) && !c.sendReminders)
         c.error = QStringLiteral("--date goes with --send-reminders");
     else if (o.parser.isSet(o.date) && !QDate::fromString(c.reminderDate, Qt::ISODate).isValid())
@@ -107,8 +124,8 @@ CommandLine CommandLine::parse(const QStringList& args)
         c.error = QStringLiteral("--import needs a value");
     else if (o.parser.isSet(o.import) && c.database.isEmpty())
         c.error = QStringLiteral("--import needs --database LOCATION");
-    else if (o.parser.isSet(o.passwordFile) && c.importFile.isEmpty())
-        c.error = QStringLiteral("--password-file goes with --import");
+    else if (o.parser.isSet(o.user) && c.importFile.isEmpty())
+        c.error = QStringLiteral("--user goes with --import");
     else if (!keepIsNumber || c.keep < 0 || (o.parser.isSet(o.keep) && c.keep == 0))
         c.error = QStringLiteral("--keep needs a number of backups, 1 or more");
     else if (o.parser.isSet(o.keep) && !o.parser.isSet(o.backupInto))
@@ -129,6 +146,7 @@ CommandLine CommandLine::parse(const QStringList& args)
         c.error = QStringLiteral("%1 needs --database LOCATION")
                       .arg(c.create                    ? "--create"
                            : c.upgrade                 ? "--upgrade"
+                           : !c.addUser.isEmpty()      ? "--add-user"
                            : !c.backupFile.isEmpty()   ? "--backup"
                            : !c.backupFolder.isEmpty() ? "--backup-into"
                                                        : "--restore");
@@ -136,6 +154,14 @@ CommandLine CommandLine::parse(const QStringList& args)
         c.error = QStringLiteral("--create needs --admin-user NAME and --admin-password-file FILE");
     else if (adminOption && !c.create)
         c.error = QStringLiteral("--admin-user and --admin-password-file go with --create");
+    else if (o.parser.isSet(o.addUser) && c.addUser.isEmpty())
+        c.error = QStringLiteral("--add-user needs a user name");
+    else if (!c.addUser.isEmpty() && (c.passwordFile.isEmpty() || !o.parser.isSet(o.rights)))
+        c.error = QStringLiteral("--add-user needs --password-file FILE and --rights LIST");
+    else if (!unknownRight.isEmpty())
+        c.error = QStringLiteral("--rights: %1 is not a right (PATIENTS, RENDEZV, EDARA)").arg(unknownRight);
+    else if (userOption && c.addUser.isEmpty())
+        c.error = QStringLiteral("--password-file goes with --add-user or --import, --rights with --add-user");
     return c;
 }
 
@@ -148,6 +174,7 @@ QString CommandLine::helpText()
                       "\nExamples:\n"
                       "  vandor --database LOCATION --create --admin-user NAME --admin-password-file FILE\n"
                       "  vandor --database LOCATION --upgrade\n"
+                      "  vandor --database LOCATION --add-user NAME --password-file FILE --rights PATIENTS,RENDEZV\n"
                       "  vandor --database LOCATION --backup FILE\n"
                       "  vandor --database LOCATION --backup-into FOLDER --keep 14\n"
                       "  vandor --restore FILE --database NEWLOCATION\n"
@@ -171,6 +198,21 @@ int answerAtOnce(const CommandLine& cmd, QTextStream& out, QTextStream& err)
 }
 
 namespace {
+
+// The password a file holds (its first line's text, blanks around it dropped); empty with
+// the reason in why when it cannot be read or holds none.
+QString readPasswordFile(const QString& file, QString& why)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) {
+        why = QStringLiteral("cannot read the password file %1: %2").arg(file, f.errorString());
+        return {};
+    }
+    const QString password = QString::fromUtf8(f.readAll()).trimmed();
+    if (password.isEmpty())
+        why = QStringLiteral("the password file %1 is empty").arg(file);
+    return password;
+}
 
 // What a backup or restore shows on the command line: a progress line when a stage starts
 // and at each tenth of the whole, the engine's own lines only with --verbose, and those
@@ -233,18 +275,27 @@ int runAdminCommand(const CommandLine& cmd, QTextStream& out, QTextStream& err)
     DatabaseSettings settings = DatabaseSettings::load();
     settings.location = cmd.database;
     return runReportingFailures(err, [&]() -> int {
-        if (cmd.create) {
-            QFile f(cmd.adminPasswordFile);
-            if (!f.open(QIODevice::ReadOnly)) {
-                err << "vandor: cannot read the password file " << cmd.adminPasswordFile << ": " << f.errorString() << "\n";
-                return 2;
-            }
-            const QString password = QString::fromUtf8(f.readAll()).trimmed();
+        if (cmd.create || !cmd.addUser.isEmpty()) {
+            QString why;
+            const QString password = readPasswordFile(cmd.create ? cmd.adminPasswordFile : cmd.passwordFile, why);
             if (password.isEmpty()) {
-                err << "vandor: the password file " << cmd.adminPasswordFile << " is empty\n";
+                err << "vandor: " << why << "\n";
                 return 2;
             }
-            createPracticeDatabase(settings, cmd.adminUser.trimmed(), password);
+            if (cmd.create) {
+                createPracticeDatabase(settings, cmd.adminUser.trimmed(), password);
+                return 0;
+            }
+            if (DatabaseSettings::isLocalFile(settings.location) && !QFileInfo::exists(settings.location)) {
+                err << "vandor: the database " << settings.location << " does not exist\n";
+                return 2;
+            }
+            data::Connection db;
+            db.setLocation(settings.location);
+            db.setParam(QStringLiteral("USER NAME"), settings.user);
+            db.setParam(QStringLiteral("PASSWORD"), settings.password);
+            addUser(db, cmd.addUser, password, cmd.rights);
+            out << "vandor: user " << cmd.addUser << " added\n";
             return 0;
         }
         if (!cmd.restoreFile.isEmpty()) {

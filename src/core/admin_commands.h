@@ -2,13 +2,14 @@
 //   --database LOCATION                 use this database for the run
 //   --database LOCATION --create --admin-user NAME --admin-password-file FILE
 //   --database LOCATION --upgrade
+//   --database LOCATION --add-user NAME --password-file FILE --rights PATIENTS,RENDEZV,EDARA
 //   --database LOCATION --backup FILE   a verified backup in the engine's own format, with
 //                                       its manifest beside it
 //   --database LOCATION --backup-into FOLDER [--keep N]   the same, named by the time, keeping
 //                                       the newest N (the nightly backup of a server)
 //   --restore FILE --database NEWLOC [--without-manifest]   restore a backup into a new database
 //   --verbose, --log FILE               the engine's own lines on the output or into a file
-//   --database LOCATION --import FILE [--password-file FILE]
+//   --database LOCATION --import FILE [--user NAME] [--password-file FILE]
 //                                       import a patient list as the import window's Finish
 //                                       does, logged in with the password in the file (or
 //                                       the first line of standard input)
@@ -37,8 +38,11 @@ struct CommandLine {
     QString logFile;
     QString adminUser;
     QString adminPasswordFile;
+    QString addUser;        // --add-user NAME
+    QStringList rights;     // its --rights, upper case
     QString importFile;
-    QString passwordFile;
+    QString user;           // --user: the user --import logs in as
+    QString passwordFile;   // the password of --add-user or of the user of --import
     bool sendReminders = false;
     QString reminderDate;  // YYYY-MM-DD; empty: tomorrow
     bool help = false;
@@ -47,7 +51,8 @@ struct CommandLine {
 
     bool isAdminCommand() const
     {
-        return create || upgrade || !backupFile.isEmpty() || !backupFolder.isEmpty() || !restoreFile.isEmpty();
+        return create || upgrade || !backupFile.isEmpty() || !backupFolder.isEmpty() || !restoreFile.isEmpty()
+            || !addUser.isEmpty();
     }
     // Whatever is to be written and left at once: help, version or an error.
     bool endsAtOnce() const { return help || version || !error.isEmpty(); }
@@ -60,7 +65,7 @@ struct CommandLine {
 // returns the exit code: 0, or 2 for a wrong use.
 int answerAtOnce(const CommandLine& cmd, QTextStream& out, QTextStream& err);
 
-// Runs --create, --upgrade, --backup, --backup-into or --restore; returns the exit code (0
+// Runs --create, --upgrade, --add-user, --backup, --backup-into or --restore; returns the exit code (0
 // only for a backup or restore that was verified) and writes the outcome (one line for a
 // failure) to err, a short progress and the one-line result of a backup or restore to out.
 int runAdminCommand(const CommandLine& cmd, QTextStream& out, QTextStream& err);

@@ -13,20 +13,32 @@ namespace core {
 
 void addFirstUser(data::Connection& db, const QString& userName, const QString& password)
 {
-    if (userName.trimmed().isEmpty())
+    addUser(db, userName, password, {QStringLiteral("PATIENTS"), QStringLiteral("RENDEZV"), QStringLiteral("EDARA")});
+}
+
+void addUser(data::Connection& db, const QString& userName, const QString& password, const QStringList& rights)
+{
+    const QString name = userName.trimmed();
+    if (name.isEmpty())
         throw std::runtime_error("The user name is empty");
+    if (name.size() > 10)
+        throw std::runtime_error(QStringLiteral("The user name %1 is longer than 10 characters").arg(name).toStdString());
     if (password.trimmed().isEmpty())
         throw std::runtime_error("The password is empty");
+    const auto taken = db.execute(QStringLiteral("select count(*) from USERSID where upper(trim(USERNAME)) = upper(?)"), {name});
+    if (taken && taken->at(0).toInt() > 0)
+        throw std::runtime_error(QStringLiteral("A user named %1 exists already").arg(name).toStdString());
     data::Table users(&db, QStringLiteral("USERSID"));
     users.open();
     users.last();
     const int id = users.isEmpty() ? 1 : users.field(QStringLiteral("USERID")).asInteger() + 1;
     users.append();
     users.field(QStringLiteral("USERID")).setInteger(id);
-    users.field(QStringLiteral("USERNAME")).setString(userName.trimmed().left(10));
+    users.field(QStringLiteral("USERNAME")).setString(name);
     users.field(QStringLiteral("PASS")).setString(hashPassword(password.trimmed()));
-    for (const char* right : {"PATIENTS", "EDARA", "RENDEZV"})
-        users.field(QLatin1String(right)).setString(QStringLiteral("True"));
+    for (const char* right : {"PATIENTS", "RENDEZV", "EDARA"})
+        users.field(QLatin1String(right)).setString(rights.contains(QLatin1String(right)) ? QStringLiteral("True")
+                                                                                          : QStringLiteral("False"));
     users.post();
     users.close();
 }

@@ -1,6 +1,8 @@
 // Reading the database settings.
 #include "core/database_settings.h"
 
+#include "data/connection.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -42,6 +44,9 @@ void readInto(DatabaseSettings& s, const QString& file)
     take("password", s.password);
     take("fallback_password", s.fallbackPassword);
     ini.endGroup();
+    ini.beginGroup(QStringLiteral("login"));
+    take("user", s.lastUserName);
+    ini.endGroup();
     ini.beginGroup(QStringLiteral("backup"));
     take("folder", s.backupFolder);
     if (ini.contains(QStringLiteral("keep")))
@@ -55,6 +60,7 @@ DatabaseSettings DatabaseSettings::load()
     DatabaseSettings s;
     for (const QString& file : files())
         readInto(s, file);
+    s.ownFile = stationFile();
     if (s.location.trimmed().isEmpty())
         s.location = defaultLocation();
     return s;
@@ -92,19 +98,24 @@ QString DatabaseSettings::exposedPasswordWarning(bool english) const
                            .arg(passwordFile);
 }
 
+void DatabaseSettings::rememberUserName(const QString& name)
+{
+    if (name == lastUserName)
+        return;
+    lastUserName = name;
+    if (ownFile.isEmpty())
+        return;
+    QDir().mkpath(QFileInfo(ownFile).absolutePath());
+    QSettings ini(ownFile, QSettings::IniFormat);
+    ini.setValue(QStringLiteral("login/user"), name);
+}
+
 QString DatabaseSettings::defaultLocation()
 {
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/vandor");
     return dir + QStringLiteral("/vandor.fdb");
 }
 
-bool DatabaseSettings::isLocalFile(const QString& location)
-{
-    // host:path or host/port:path names a server; a drive letter does not count.
-    const qsizetype colon = location.indexOf(QLatin1Char(':'));
-    if (colon < 0)
-        return true;
-    return colon == 1 && location.at(0).isLetter();
-}
+bool DatabaseSettings::isLocalFile(const QString& location) { return !data::isServerLocation(location); }
 
 }  // namespace core

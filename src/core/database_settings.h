@@ -13,6 +13,10 @@ struct DatabaseSettings {
     QString fallbackPassword;
     // The file the password in effect was read from (empty: none set one).
     QString passwordFile;
+    // [login] user=: the name typed at the last login on this station, offered again.
+    QString lastUserName;
+    // The file the station's own values are written to (empty: none is written).
+    QString ownFile;
     // [backup] folder= and keep=: the backup written when the program closes.
     QString backupFolder;
     int backupKeep = 7;
@@ -31,6 +35,8 @@ struct DatabaseSettings {
     // A warning when the password in effect is read from a file that other users of this
     // machine can read, and the engine asks for it (a server location); empty otherwise.
     QString exposedPasswordWarning(bool english) const;
+    // Keeps the name of the user who logged in, for this station's next login.
+    void rememberUserName(const QString& name);
 };
 
 }  // namespace core

@@ -6,6 +6,7 @@
 #include "core/listed_patients.h"
 #include "core/error_text.h"
 #include "core/password_hash.h"
+#include "core/practice_key.h"
 #include "data/field.h"
 
 #include <QDate>
@@ -213,30 +214,42 @@ void Tmodul::openSharedDatasets()
 
 bool Tmodul::login(const PasswordPrompt& prompt)
 {
-    QString typed;
+    Credentials typed{settings.lastUserName, {}};
     for (;;) {
-        const std::optional<QString> answer = prompt(typed);
+        const std::optional<Credentials> answer = prompt(typed);
         if (!answer)
             return false;
         typed = *answer;
         loginThrottle.waitBeforeAttempt();
-        const QString wanted = typed.trimmed();
-        USERSID->first();
-        while (!USERSID->eof()) {
-            const QString stored = USERSID->field(QStringLiteral("PASS")).asString();
-            const bool match = isPasswordHash(stored) ? verifyPassword(wanted, stored)
-                                                      : (!stored.isEmpty() && stored == wanted);
-            if (match) {
-                session.CurrentUserDoctor = USERSID->field(QStringLiteral("DOCTOR")).asString();
-                session.CurrentUserName = USERSID->field(QStringLiteral("USERNAME")).asString();
-                loginThrottle.succeeded();
-                setAuditUser(*master, session.CurrentUserName);
-                return true;
-            }
-            USERSID->next();
+        if (findUser(typed)) {
+            session.CurrentUserDoctor = USERSID->field(QStringLiteral("DOCTOR")).asString();
+            session.CurrentUserName = USERSID->field(QStringLiteral("USERNAME")).asString();
+            loginThrottle.succeeded();
+            setAuditUser(*master, session.CurrentUserName);
+            settings.rememberUserName(typed.userName.trimmed());
+            practiceKey = readPracticeKey(*master);
+            return true;
         }
         loginThrottle.failed();
     }
+}
+
+// Puts USERSID on the first row whose name (blanks around it and letter case aside) and
+// password are the ones typed.
+bool Tmodul::findUser(const Credentials& typed)
+{
+    const QString name = typed.userName.trimmed();
+    const QString password = typed.password.trimmed();
+    if (name.isEmpty() || password.isEmpty())
+        return false;
+    for (USERSID->first(); !USERSID->eof(); USERSID->next()) {
+        if (USERSID->field(QStringLiteral("USERNAME")).asString().trimmed().compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        const QString stored = USERSID->field(QStringLiteral("PASS")).asString();
+        if (isPasswordHash(stored) ? verifyPassword(password, stored) : stored == password)
+            return true;
+    }
+    return false;
 }
 
 void Tmodul::invalidateStatements()

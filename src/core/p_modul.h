@@ -4,6 +4,7 @@
 #pragma once
 #include "core/database_settings.h"
 #include "core/login_throttle.h"
+#include "core/p_pasdlg.h"
 #include "core/patient_index.h"
 #include "core/session.h"
 #include "data/connection.h"
@@ -31,9 +32,9 @@ private:
     QString m_message;
 };
 
-// Asks for the password; gets the text typed last time, returns nothing when the user
-// closes the dialog without OK.
-using PasswordPrompt = std::function<std::optional<QString>(const QString& previous)>;
+// Asks for the user name and password; gets what was typed last time (at first the name
+// remembered by this station), returns nothing when the user closes the dialog without OK.
+using PasswordPrompt = std::function<std::optional<Credentials>(const Credentials& previous)>;
 
 class Tmodul : public QObject {
     Q_OBJECT
@@ -64,6 +65,7 @@ public:
     DatabaseSettings settings;
     Session session;
     LoginThrottle loginThrottle;  // wrong passwords in a row slow the next attempts
+    QByteArray practiceKey;       // read at login: the stations' messages are signed with it
 
     data::Connection* master;
     data::Query* qpatients;      data::DataSource* dqpatients;
@@ -94,6 +96,7 @@ private:
     void attachHooks();
     void renumberAutono();
     void hashClearPasswords();
+    bool findUser(const Credentials& typed);
     void invalidateStatements();
     struct Reserved { int next = 0, end = 0; };
     QHash<QString, Reserved> m_reserved;

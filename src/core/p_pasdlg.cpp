@@ -1,8 +1,9 @@
-// Tpassdlg: caption, label, masked edit, OK and close.
+// Tpassdlg: caption, user name, masked password, OK and close.
 #include "core/p_pasdlg.h"
 
 #include "core/modal.h"
 
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +17,9 @@ Tpassdlg::Tpassdlg(QWidget* parent) : QDialog(parent)
     setWindowTitle(QString(26, QLatin1Char(' ')) + QStringLiteral("كلمة السر"));
     setLayoutDirection(Qt::RightToLeft);
     setModal(true);
+    UserLabel = new QLabel(QStringLiteral("اسم المستخدم"), this);
+    UserName = new QLineEdit(this);
+    UserName->setObjectName(QStringLiteral("UserName"));
     Label1 = new QLabel(QStringLiteral("كلمة السر"), this);
     Notice = new QLabel(this);
     Notice->setObjectName(QStringLiteral("Notice"));
@@ -33,27 +37,31 @@ Tpassdlg::Tpassdlg(QWidget* parent) : QDialog(parent)
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);  // Escape rejects as well
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Label1);
     layout->addWidget(Notice);
-    layout->addWidget(Password);
+    auto* form = new QFormLayout;
+    form->addRow(UserLabel, UserName);
+    form->addRow(Label1, Password);
+    layout->addLayout(form);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(OKBtn);
     buttons->addWidget(CancelBtn);
     layout->addLayout(buttons);
-    Password->setFocus();
+    UserName->setFocus();
 }
 
-std::optional<QString> askPassword(const QString& previous, const QString& notice)
+std::optional<Credentials> askLogin(const Credentials& previous, const QString& notice)
 {
     Tpassdlg dlg;
     dlg.Notice->setText(notice);
     dlg.Notice->setVisible(!notice.isEmpty());
-    dlg.Password->setText(previous);
-    dlg.Password->selectAll();
-    dlg.Password->setFocus();
+    dlg.UserName->setText(previous.userName);
+    dlg.Password->setText(previous.password);
+    QLineEdit* first = previous.userName.trimmed().isEmpty() ? dlg.UserName : dlg.Password;
+    first->selectAll();
+    first->setFocus();
     if (showModal(dlg) != QDialog::Accepted)
         return std::nullopt;
-    return dlg.Password->text();
+    return Credentials{dlg.UserName->text(), dlg.Password->text()};
 }
 
 }  // namespace core

@@ -8,6 +8,7 @@
 #include "core/password_hash.h"
 #include "core/patient_merge.h"
 #include "core/patient_index.h"
+#include "core/practice_key.h"
 #include "core/schema_create.h"
 
 namespace core {
@@ -84,6 +85,9 @@ void Tmodul::upgradeSchema()
     group({[this] { master->execute(auditKeyDropStatement()); }});
     group({[this] { for (const QString& sql : auditLayoutStatements(*master)) master->execute(sql); }});
     group({[this] { for (const QString& sql : auditTriggerRewrites(*master)) master->execute(sql); }});
+    // The key the stations sign their messages with.
+    group({[this] { for (const QString& sql : practiceKeyStatements()) master->execute(sql); }});
+    group({[this] { ensurePracticeKey(*master); }});
     // Appointment reminders: the attempts, the texts and the patient's language.
     group({[this] { for (const QString& sql : reminderAttemptStatements()) master->execute(sql); }});
     group({[this] { for (const QString& sql : reminderTextStatements()) master->execute(sql); }});

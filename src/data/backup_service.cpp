@@ -2,6 +2,7 @@
 // of the engine that serves the location, start the action, read its output until done.
 #include "data/backup_service.h"
 
+#include "data/connection.h"
 #include "data/fb_engine.h"
 
 #include <QDir>
@@ -47,10 +48,9 @@ struct ServiceTarget {
 
 ServiceTarget targetOf(const QString& location)
 {
-    const qsizetype colon = location.indexOf(QLatin1Char(':'));
-    const bool onServer = colon > 1 || (colon == 1 && !location.at(0).isLetter());
-    if (!onServer)
+    if (!isServerLocation(location))
         return {QByteArrayLiteral("service_mgr"), location.toUtf8()};
+    const qsizetype colon = location.indexOf(QLatin1Char(':'));
     return {location.left(colon).toUtf8() + QByteArrayLiteral(":service_mgr"), location.mid(colon + 1).toUtf8()};
 }
 
@@ -67,12 +67,16 @@ public:
                 spb->insertString(&st, isc_spb_user_name, login.user.toUtf8().constData());
             if (!login.password.isEmpty())
                 spb->insertString(&st, isc_spb_password, login.password.toUtf8().constData());
+            if (isServerLocation(login.location))
+                fb::requireWireCrypt(spb, st, isc_spb_config);
             m_service = prov->attachServiceManager(&st, m_target.manager.constData(), spb->getBufferLength(&st),
                                                    spb->getBuffer(&st));
         } catch (const FbException& e) {
             if (spb)
                 spb->dispose();
             prov->release();
+            if (fb::wireCryptRefused(e))
+                throw DataError(unencryptedServerText(login.location), {}, int(isc_wirecrypt_incompatible));
             throw fb::toDataError(e);
         }
         spb->dispose();

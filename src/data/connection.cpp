@@ -9,6 +9,12 @@ using namespace Firebird;
 
 namespace data {
 
+bool isServerLocation(const QString& location)
+{
+    const qsizetype colon = location.indexOf(QLatin1Char(':'));
+    return colon > 1 || (colon == 1 && !location.at(0).isLetter());
+}
+
 fb::Transaction& ConnectionPrivate::readTx()
 {
     if (!read || !read->get())
@@ -18,9 +24,12 @@ fb::Transaction& ConnectionPrivate::readTx()
 
 namespace {
 
-fb::Owned<IXpbBuilder> buildDpb(fb::Status& st, const QString& user, const QString& password, bool create)
+fb::Owned<IXpbBuilder> buildDpb(fb::Status& st, const QString& location, const QString& user, const QString& password,
+                                bool create)
 {
     fb::Owned<IXpbBuilder> dpb(fb::util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0));
+    if (isServerLocation(location))
+        fb::requireWireCrypt(dpb.get(), st, isc_dpb_config);
     if (!user.isEmpty())
         dpb->insertString(&st, isc_dpb_user_name, user.toUtf8().constData());
     if (!password.isEmpty())
@@ -40,11 +49,13 @@ IAttachment* attachOrCreate(const QString& location, const QString& user, const 
     fb::Status st;
     const fb::Owned<IProvider> prov(fb::master()->getDispatcher());
     try {
-        const fb::Owned<IXpbBuilder> dpb = buildDpb(st, user, password, create);
+        const fb::Owned<IXpbBuilder> dpb = buildDpb(st, location, user, password, create);
         const QByteArray where = location.toUtf8();
         return create ? prov->createDatabase(&st, where.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st))
                       : prov->attachDatabase(&st, where.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
     } catch (const FbException& e) {
+        if (fb::wireCryptRefused(e))
+            throw DataError(unencryptedServerText(location), {}, int(isc_wirecrypt_incompatible));
         const DataError err = fb::toDataError(e);
         if (err.connectionLost())
             throw DataError(connectionLostText(QStringLiteral("%1: %2").arg(location, fb::engineText(e))), {},

@@ -16,6 +16,10 @@ namespace data {
 class Dataset;
 struct ConnectionPrivate;
 
+// Whether a location names a database on a server (host:path or host/port:path; a drive
+// letter does not count). The program attaches to a server only over an encrypted wire.
+bool isServerLocation(const QString& location);
+
 class Connection : public QObject {
     Q_OBJECT
 public:

@@ -56,4 +56,21 @@ QString connectionLostText(const QString& why)
         .arg(why);
 }
 
+QString unencryptedServerText(const QString& location)
+{
+    bool english = false;
+    try {
+        english = englishMessages();
+    } catch (...) {  // the error is being told already
+    }
+    if (english)
+        return QStringLiteral("The database server of %1 does not encrypt its connections, and the program connects "
+                              "to a server only over an encrypted connection. Set WireCrypt = Enabled (or Required) "
+                              "in the server's firebird.conf and restart the server.")
+            .arg(location);
+    return QStringLiteral("خادم قاعدة البيانات %1 لا يشفّر الاتصال، والبرنامج لا يتصل بخادم إلا عبر اتصال مشفّر. "
+                          "اجعل WireCrypt = Enabled (أو Required) في ملف firebird.conf على الخادم ثم أعد تشغيله.")
+        .arg(location);
+}
+
 }  // namespace data

@@ -73,4 +73,7 @@ QString connectionLostText(const QString& why);
 // The text of a commit whose connection died before the engine answered.
 QString inDoubtText(const QString& why);
 
+// The text a server that does not encrypt the connection is refused with, naming it.
+QString unencryptedServerText(const QString& location);
+
 }  // namespace data

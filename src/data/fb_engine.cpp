@@ -227,6 +227,21 @@ DataError toDataError(const FbException& e, const QString& statement)
 
 quint64 connectionLosses() { return g_losses.load(); }
 
+void requireWireCrypt(IXpbBuilder* xpb, Status& st, unsigned char configTag)
+{
+    xpb->insertString(&st, configTag, "WireCrypt = Required");
+}
+
+bool wireCryptRefused(const FbException& e)
+{
+    for (const intptr_t* p = e.getStatus()->getErrors(); p && *p != isc_arg_end;) {
+        if (*p == isc_arg_gds && (p[1] == isc_wirecrypt_incompatible || p[1] == isc_miss_wirecrypt))
+            return true;
+        p += *p == isc_arg_cstring ? 3 : 2;
+    }
+    return false;
+}
+
 bool alive(IAttachment* att)
 {
     Status st;

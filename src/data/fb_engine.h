@@ -79,6 +79,11 @@ bool lostConnection(const Firebird::FbException& e);
 // How many lost connections this process has met so far: a connection that saw the count
 // move checks its attachment before its next action.
 quint64 connectionLosses();
+// Asks the client to attach only over an encrypted wire (tag: isc_dpb_config or
+// isc_spb_config); a server that does not offer encryption then refuses the attachment.
+void requireWireCrypt(Firebird::IXpbBuilder* xpb, Status& st, unsigned char configTag);
+// The attachment failed because the client required an encrypted wire the server lacks.
+bool wireCryptRefused(const Firebird::FbException& e);
 // False when the attachment no longer answers.
 bool alive(Firebird::IAttachment* att);
 

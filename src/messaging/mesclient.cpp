@@ -1,6 +1,8 @@
 // The message client: one asynchronous exchange per message, bounded by a time-out.
 #include "messaging/mesclient.h"
 
+#include "messaging/message_auth.h"
+
 #include <QTcpSocket>
 #include <QTimer>
 #include <memory>
@@ -32,7 +34,7 @@ bool MessageClient::sendText(const QString& text)
         emit exchangeEnded(delivered);
     };
 
-    const QByteArray bytes = frame(m_senderName, text);
+    const QByteArray bytes = m_key.isEmpty() ? frame(m_senderName, text) : signedFrame(m_key, m_senderName, text);
     connect(socket, &QTcpSocket::connected, this, [socket, bytes] { socket->write(bytes); });
     connect(socket, &QTcpSocket::readyRead, this, [socket, received, end] {
         received->append(socket->read(kReplyBytes - received->size()));

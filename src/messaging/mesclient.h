@@ -22,6 +22,8 @@ public:
     void setPort(quint16 port) { m_port = port; }
     quint16 port() const { return m_port; }
     void setTimeout(int ms) { m_timeoutMs = ms; }
+    // The practice key messages are signed with; empty: they go unsigned.
+    void setKey(const QByteArray& key) { m_key = key; }
 
     // Starts the exchange of one message to the host and sender name set now; returns
     // at once. False when there is no host to send to.
@@ -37,6 +39,7 @@ signals:
 private:
     QString m_host;
     QString m_senderName;
+    QByteArray m_key;
     quint16 m_port = kDefaultPort;
     int m_timeoutMs = kTimeoutMs;
     int m_pending = 0;

@@ -38,6 +38,10 @@ void tellNotListening(const StationSettings& settings, const QString& why)
 void startStation(core::Tmodul& m, const StationSettings& settings)
 {
     auto* server = new MessageServer(&m);
+    auto verifier = std::make_unique<MessageVerifier>();
+    verifier->setKeySource([&m] { return m.practiceKey; });
+    verifier->setAcceptUnsigned(settings.acceptUnsigned);
+    server->setVerifier(std::move(verifier));
     QObject::connect(server, &MessageServer::messageReceived, &m,
                      [&m](const QString& sender, const QString& text) { receiveStationMessage(m, sender, text); });
     QObject::connect(server, &MessageServer::connectionEnded, &m, [&m] { reopenPatientList(m); });
@@ -69,6 +73,7 @@ void sendFromStation(const QString& host, const QString& sender, const QString& 
         return;
     client->setHost(to);
     client->setSenderName(sender);
+    client->setKey(core::modul->practiceKey);
     client->sendText(text);
 }
 

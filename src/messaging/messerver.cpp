@@ -4,6 +4,7 @@
 
 #include "messaging/address_check.h"
 
+#include <QDateTime>
 #include <QTcpSocket>
 #include <QTimer>
 #include <memory>
@@ -18,6 +19,7 @@ namespace {
 
 // One connection's exchange: read the frame, write the reply, wait for the peer to close.
 struct Exchange {
+    explicit Exchange(bool signedFrames) : reader(signedFrames) {}
     enum class Step { Reading, Replying, Closing, Done };
     Step step = Step::Reading;
     FrameReader reader;
@@ -59,9 +61,11 @@ void MessageServer::incomingConnection(qintptr descriptor)
     if (m_active >= kMaxConnections)
         pauseAccepting();  // the rest wait in the listen queue
 
-    auto exchange = std::make_shared<Exchange>();
+    auto exchange = std::make_shared<Exchange>(m_verifier != nullptr);
     auto* deadline = new QTimer(socket);
     deadline->setSingleShot(true);
+    auto* grace = new QTimer(socket);  // for the signature field of a message that may have none
+    grace->setSingleShot(true);
 
     // Every way out ends here once: the socket goes, the counts drop, the end is told.
     const auto finish = [this, socket, exchange, peer] {
@@ -79,7 +83,33 @@ void MessageServer::incomingConnection(qintptr descriptor)
         return;
     }
 
-    const auto readSome = [this, socket, exchange, deadline, finish] {
+    // The message is whole: answer it when it may be acted on, else close without a word.
+    const auto complete = [this, socket, exchange, deadline, grace, finish](bool withAuth) {
+        grace->stop();
+        const FrameReader& reader = exchange->reader;
+        if (m_verifier) {
+            const QByteArray auth = reader.authField();
+            const auto verdict = m_verifier->check(reader.senderBytes(), reader.textBytes(), withAuth ? &auth : nullptr,
+                                                   QDateTime::currentMSecsSinceEpoch());
+            if (!MessageVerifier::acted(verdict)) {
+                finish();
+                return;
+            }
+        }
+        exchange->step = Exchange::Step::Replying;
+        deadline->start(m_timeoutMs);
+        socket->write(reply());
+    };
+    // A message that ended with its text: unsigned (refused unless accepted, and counted).
+    const auto endedWithText = [exchange, complete, finish] {
+        if (exchange->step == Exchange::Step::Reading && exchange->reader.waitingAfterText())
+            complete(false);
+        else
+            finish();
+    };
+    connect(grace, &QTimer::timeout, this, endedWithText);
+
+    const auto readSome = [this, socket, exchange, grace, finish, complete] {
         if (exchange->step == Exchange::Step::Closing) {
             socket->readAll();  // anything after the message is discarded
             return;
@@ -94,10 +124,13 @@ void MessageServer::incomingConnection(qintptr descriptor)
             return;
         }
         if (reader.status() == FrameReader::Status::Complete) {
-            exchange->step = Exchange::Step::Replying;
-            deadline->start(m_timeoutMs);
-            socket->write(reply());
+            complete(m_verifier != nullptr);
+            return;
         }
+        // The text is whole and nothing follows yet: an earlier version's station sends no
+        // signature and waits for the reply.
+        if (m_verifier && m_verifier->acceptsUnsigned() && reader.waitingAfterText() && !grace->isActive())
+            grace->start(kUnsignedGraceMs);
     };
     connect(socket, &QTcpSocket::readyRead, this, readSome);
     connect(socket, &QTcpSocket::bytesWritten, this, [this, socket, exchange, deadline] {
@@ -114,7 +147,7 @@ void MessageServer::incomingConnection(qintptr descriptor)
     // A reply that never left in time is not delivered: the sender does not count it.
     connect(socket, &QTcpSocket::disconnected, this, finish);
     connect(socket, &QTcpSocket::errorOccurred, this, finish);
-    connect(deadline, &QTimer::timeout, this, finish);
+    connect(deadline, &QTimer::timeout, this, endedWithText);
 
     // The time-out runs from the moment of acceptance; bytes that came with it are read.
     deadline->start(m_timeoutMs);

@@ -3,14 +3,18 @@
 // they arrive and the reply is written once the message is complete, so a silent or
 // slow peer holds nothing but its own socket and never delays another's message. The
 // sender name and text then reach messageReceived(). Each peer address may hold a
-// bounded number of connections at once; further ones are closed unread.
+// bounded number of connections at once; further ones are closed unread. With a verifier
+// the server reads the signature field after the text as well and answers only messages
+// the verifier accepts; the rest are closed without a reply, counted and told to nobody.
 #pragma once
+#include "messaging/message_auth.h"
 #include "messaging/wire_format.h"
 
 #include <QHash>
 #include <QHostAddress>
 #include <QObject>
 #include <QTcpServer>
+#include <memory>
 
 namespace messaging {
 
@@ -30,6 +34,16 @@ public:
     void setTimeout(int ms) { m_timeoutMs = ms; }
     int timeout() const { return m_timeoutMs; }
 
+    // How long a message without the signature field is waited on for it, when unsigned
+    // messages are accepted (an earlier version's station sends none and waits for the reply).
+    static constexpr int kUnsignedGraceMs = 300;
+
+    // Messages are checked by the verifier from now on (the server owns it).
+    void setVerifier(std::unique_ptr<MessageVerifier> verifier) { m_verifier = std::move(verifier); }
+    MessageVerifier* verifier() const { return m_verifier.get(); }
+    // Messages the verifier refused.
+    int refusedMessages() const { return m_verifier ? m_verifier->refused() : 0; }
+
     // Starts listening; false (and errorString()) when the address or port is taken.
     bool start(const QHostAddress& address, quint16 port);
 
@@ -48,6 +62,7 @@ protected:
 private:
     void ended(const QHostAddress& peer);
 
+    std::unique_ptr<MessageVerifier> m_verifier;
     int m_timeoutMs = kTimeoutMs;
     int m_active = 0;
     QHash<QHostAddress, int> m_perPeer;

@@ -49,6 +49,8 @@ StationSettings StationSettings::loadFrom(const QString& file)
     readPort(ini, "port", s.port);
     s.peerPort = s.port;
     readPort(ini, "peer_port", s.peerPort);
+    const QString unsignedToo = ini.value(QStringLiteral("accept_unsigned")).toString().trimmed().toLower();
+    s.acceptUnsigned = unsignedToo == QLatin1String("true") || unsignedToo == QLatin1String("yes") || unsignedToo == QLatin1String("1");
     return s;
 }
 

@@ -5,21 +5,20 @@
 
 namespace messaging {
 
-namespace {
-
-QByteArray field(const QString& value)
+QByteArray lengthPrefixed(const QByteArray& value)
 {
-    QByteArray bytes = data::win1256::encode(value);
+    QByteArray bytes = value;
     if (bytes.size() > kMaxFieldBytes)
         bytes.truncate(kMaxFieldBytes);  // single-byte code page: no character is split
     return QByteArray::number(bytes.size()).rightJustified(4, '0') + bytes;
 }
 
-}  // namespace
-
 QByteArray reply() { return QByteArray("OK").leftJustified(kReplyBytes, ' '); }
 
-QByteArray frame(const QString& sender, const QString& text) { return field(sender) + field(text); }
+QByteArray frame(const QString& sender, const QString& text)
+{
+    return lengthPrefixed(data::win1256::encode(sender)) + lengthPrefixed(data::win1256::encode(text));
+}
 
 int parseLength(const QByteArray& f)
 {
@@ -39,9 +38,11 @@ qsizetype FrameReader::wanted() const
     switch (m_part) {
     case Part::SenderLength:
     case Part::TextLength:
+    case Part::AuthLength:
         return 4 - m_buffer.size();
     case Part::Sender:
     case Part::Text:
+    case Part::Auth:
         return m_length - m_buffer.size();
     case Part::Done:
         break;
@@ -68,7 +69,8 @@ void FrameReader::advance()
     while (m_status == Status::NeedMore && wanted() == 0) {
         switch (m_part) {
         case Part::SenderLength:
-        case Part::TextLength: {
+        case Part::TextLength:
+        case Part::AuthLength: {
             const int n = parseLength(m_buffer);
             if (n < 0) {
                 m_status = Status::Malformed;
@@ -76,7 +78,7 @@ void FrameReader::advance()
             }
             m_length = n;
             m_buffer.clear();
-            m_part = m_part == Part::SenderLength ? Part::Sender : Part::Text;
+            m_part = m_part == Part::SenderLength ? Part::Sender : m_part == Part::TextLength ? Part::Text : Part::Auth;
             break;
         }
         case Part::Sender:
@@ -85,6 +87,15 @@ void FrameReader::advance()
             break;
         case Part::Text:
             m_text = std::exchange(m_buffer, {});
+            if (m_withAuth) {
+                m_part = Part::AuthLength;
+                break;
+            }
+            m_part = Part::Done;
+            m_status = Status::Complete;
+            break;
+        case Part::Auth:
+            m_auth = std::exchange(m_buffer, {});
             m_part = Part::Done;
             m_status = Status::Complete;
             break;

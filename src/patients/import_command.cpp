@@ -47,13 +47,14 @@ int runImportCommand(const core::CommandLine& cmd, QTextStream& in, QTextStream&
         core::Tmodul modul(settings);
         bool asked = false;
         // One attempt: a wrong password is not asked again.
-        const bool loggedIn = modul.start([&](const QString&) -> std::optional<QString> {
+        const core::Credentials login{cmd.user.isEmpty() ? settings.lastUserName : cmd.user, password};
+        const bool loggedIn = modul.start([&](const core::Credentials&) -> std::optional<core::Credentials> {
             if (std::exchange(asked, true))
                 return std::nullopt;
-            return password;
+            return login;
         });
         if (!loggedIn) {
-            err << "vandor: the password is not that of a user of this practice\n";
+            err << "vandor: the user name and password are not those of a user of this practice\n";
             return 2;
         }
         if (!core::currentUserRights().patients) {

@@ -173,7 +173,7 @@ TEST_F(UsersWindow, TypedPasswordIsStoredAsAHashThatLogsTheNewUserIn)
         EXPECT_EQ(column(7, right), QStringLiteral("True")) << right;
 
     m.reset();
-    auto nurse = testsupport::startModul(path, QStringLiteral("night shift"));
+    auto nurse = testsupport::startModul(path, QStringLiteral("night shift"), QStringLiteral("nurse"));
     EXPECT_EQ(nurse->session.CurrentUserName, QStringLiteral("nurse"));
 }
 

@@ -2,6 +2,7 @@
 #include "build_paths.h"
 #include "core/admin_commands.h"
 #include "core/password_hash.h"
+#include "core/rights.h"
 #include "data/connection.h"
 #include "old_database.h"
 #include "support/test_database.h"
@@ -54,6 +55,37 @@ TEST(AdminCommands, CreateMakesADatabaseWithItsFirstUserAndRefusesAnExistingOne)
     EXPECT_TRUE(again.err.contains(db));
 }
 
+// A user added without a window logs in with the name and password and has exactly the
+// rights given; a name already taken (letter case aside) is refused.
+TEST(AdminCommands, AddUserMakesAUserWhoLogsInWithExactlyTheirRights)
+{
+    const QString db = testsupport::freshPracticeDatabase();
+    struct Case { const char* name; const char* password; const char* rights; core::UserRights expected; };
+    const Case cases[] = {
+        {"desk", "front desk", "RENDEZV", {false, true, false}},
+        {"nurse", "كلمة سر", "patients, Rendezv", {true, true, false}},
+        {"boss2", "b", "EDARA,PATIENTS,RENDEZV", {true, true, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome r = vandor({QStringLiteral("--database"), db, QStringLiteral("--add-user"), QString::fromUtf8(c.name),
+                                  QStringLiteral("--password-file"), passwordFile(QString::fromUtf8(c.password) + QLatin1Char('\n')),
+                                  QStringLiteral("--rights"), QString::fromLatin1(c.rights)});
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        auto m = testsupport::startModul(db, QString::fromUtf8(c.password), QString::fromUtf8(c.name));
+        EXPECT_EQ(m->session.CurrentUserName, QString::fromUtf8(c.name));
+        const core::UserRights got = core::currentUserRights();
+        EXPECT_EQ(got.patients, c.expected.patients);
+        EXPECT_EQ(got.appointments, c.expected.appointments);
+        EXPECT_EQ(got.administration, c.expected.administration);
+    }
+    const Outcome taken = vandor({QStringLiteral("--database"), db, QStringLiteral("--add-user"), QStringLiteral("DESK"),
+                                  QStringLiteral("--password-file"), passwordFile(QStringLiteral("x")),
+                                  QStringLiteral("--rights"), QStringLiteral("EDARA")});
+    EXPECT_EQ(taken.code, 1);
+    EXPECT_TRUE(taken.err.contains(QStringLiteral("exists"))) << taken.err.toStdString();
+}
+
 TEST(AdminCommands, UpgradeBringsAnOlderDatabaseUpToDate)
 {
     const QString db = testsupport::newPath(QStringLiteral("old"));
@@ -88,6 +120,13 @@ TEST(AdminCommands, BadUseSaysWhatIsWrongOnOneLineAndFails)
         {{QStringLiteral("--restore"), QStringLiteral("/no/such/backup.fbk"), QStringLiteral("--database"), missingDb}, "/no/such/backup.fbk", 1},
         {{QStringLiteral("stray")}, "stray"},
         {{QStringLiteral("--database"), existing, QStringLiteral("--admin-user"), QStringLiteral("u")}, "--create"},
+        {{QStringLiteral("--database"), existing, QStringLiteral("--add-user"), QStringLiteral("u"), QStringLiteral("--rights"),
+          QStringLiteral("EDARA")}, "--password-file"},
+        {{QStringLiteral("--database"), existing, QStringLiteral("--add-user"), QStringLiteral("u"), QStringLiteral("--password-file"),
+          QStringLiteral("/tmp/x"), QStringLiteral("--rights"), QStringLiteral("EDARA,ROOT")}, "ROOT"},
+        {{QStringLiteral("--database"), existing, QStringLiteral("--rights"), QStringLiteral("EDARA")}, "--add-user"},
+        {{QStringLiteral("--database"), existing, QStringLiteral("--add-user"), QStringLiteral("u"), QStringLiteral("--password-file"),
+          QStringLiteral("/no/such/file"), QStringLiteral("--rights"), QStringLiteral("EDARA")}, "/no/such/file"},
         {{QStringLiteral("--database"), existing, QStringLiteral("--backup-into"), QStringLiteral("/tmp/b"), QStringLiteral("--keep"), QStringLiteral("0")}, "--keep"},
         {{QStringLiteral("--database"), existing, QStringLiteral("--backup-into"), QStringLiteral("/tmp/b"), QStringLiteral("--keep"), QStringLiteral("x")}, "--keep"},
         {{QStringLiteral("--database"), existing, QStringLiteral("--backup"), QStringLiteral("/tmp/x.fbk"), QStringLiteral("--keep"), QStringLiteral("2")}, "--backup-into"},

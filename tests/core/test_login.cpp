@@ -1,12 +1,14 @@
-// The login: the password alone identifies the user, typed text is trimmed, the first
-// matching row in table order wins, a wrong password brings the dialog back silently,
-// and any close but OK ends the start.
+// The login: a user is known by name and password together, typed text is trimmed, the
+// name's letter case does not count, a wrong name or password brings the dialog back
+// silently with what was typed, the name is remembered by the station, and any close but
+// OK ends the start.
 #include "core/p_modul.h"
 #include "core/p_pasdlg.h"
 #include "core/modal.h"
 #include "core/password_hash.h"
 #include "support/test_database.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,12 +17,16 @@
 
 namespace {
 
+using core::Credentials;
+
+Credentials as(const char* name, const char* password) { return {QString::fromUtf8(name), QString::fromUtf8(password)}; }
+
 struct Answers {
-    QStringList typed;  // answers in order; running out closes the dialog
-    QStringList shown;  // what the dialog held when it came up
+    QList<Credentials> typed;  // answers in order; running out closes the dialog
+    QList<Credentials> shown;  // what the dialog held when it came up
     core::PasswordPrompt prompt()
     {
-        return [this](const QString& previous) -> std::optional<QString> {
+        return [this](const Credentials& previous) -> std::optional<Credentials> {
             shown << previous;
             if (typed.isEmpty())
                 return std::nullopt;
@@ -41,7 +47,8 @@ protected:
         db.execute(QStringLiteral("delete from USERSID"));
         const struct { int id; const char* name; const char* pass; const char* doctor; } users[] = {
             {1, "first", "same", "Dr A"}, {2, "second", "same", "Dr B"}, {3, "third", "own", ""},
-            {4, "fourth", "كلمة سر", ""}, {5, "fifth", "سر٢٠٢٤ab", ""}};
+            {4, "سلمى", "كلمةٌ سرّ é", "Dr C"}, {5, "twin", "one", ""}, {6, "twin", "two", ""},
+            {7, "fourth", "كلمة سر", ""}, {8, "fifth", "سر٢٠٢٤ab", ""}};
         for (const auto& u : users)
             db.execute(QStringLiteral("insert into USERSID (USERID, USERNAME, PASS, DOCTOR) values (?, ?, ?, ?)"),
                        {u.id, QString::fromUtf8(u.name), core::hashPassword(QString::fromUtf8(u.pass)), QString::fromUtf8(u.doctor)});
@@ -50,36 +57,73 @@ protected:
     std::unique_ptr<core::Tmodul> m;
 };
 
-TEST_F(Login, CasesOfTypedPasswords)
+TEST_F(Login, CasesOfTypedNamesAndPasswords)
 {
-    struct Case { QStringList typed; bool loggedIn; const char* user; int prompts; };
+    struct Case { QList<Credentials> typed; bool loggedIn; const char* user; int id; int prompts; };
     const Case cases[] = {
-        {{QStringLiteral("own")}, true, "third", 1},
-        {{QStringLiteral("  own ")}, true, "third", 1},                      // trimmed
-        {{QStringLiteral("same")}, true, "first", 1},                        // first in table order
-        {{QStringLiteral("OWN"), QStringLiteral("own")}, true, "third", 2},  // case counts; wrong comes back
-        {{QStringLiteral("nope")}, false, "", 2},                            // then closed
-        {{QString::fromUtf8("كلمة سر")}, true, "fourth", 1},                 // Arabic letters: two bytes each
-        {{QString::fromUtf8(" سر٢٠٢٤ab ")}, true, "fifth", 1},               // Arabic-Indic digits and Latin
-        {{QString::fromUtf8("كلمة"), QString::fromUtf8("سر")}, false, "", 3},  // a part is not the password
-        {{}, false, "", 1},
+        {{as("third", "own")}, true, "third", 3, 1},
+        {{as(" Third ", "  own ")}, true, "third", 3, 1},                       // trimmed, name in any case
+        {{as("second", "same")}, true, "second", 2, 1},                        // same password, the named user
+        {{as("first", "same")}, true, "first", 1, 1},
+        {{as("third", "same"), as("third", "own")}, true, "third", 3, 2},      // another user's password
+        {{as("third", "OWN"), as("third", "own")}, true, "third", 3, 2},       // the password's case counts
+        {{as("", "own"), as("third", "own")}, true, "third", 3, 2},            // no name: no password is enough
+        {{as("سلمى", "كلمةٌ سرّ é")}, true, "سلمى", 4, 1},                      // beyond ASCII
+        {{as("سلمى", "كلمة سر é")}, false, "", 0, 2},
+        {{as("twin", "two")}, true, "twin", 6, 1},                             // one name twice: the password tells
+        {{as("nobody", "own")}, false, "", 0, 2},                               // then closed
+        {{}, false, "", 0, 1},
+        {{as("fourth", "كلمة سر")}, true, "fourth", 7, 1},                   // Arabic letters: two bytes each
+        {{as("fifth", " سر٢٠٢٤ab ")}, true, "fifth", 8, 1},                  // Arabic-Indic digits and Latin
+        {{as("fourth", "كلمة"), as("fourth", "سر")}, false, "", 0, 3},      // a part is not the password
     };
     for (const Case& c : cases) {
         m->session = {};
         Answers a{c.typed, {}};
-        EXPECT_EQ(m->login(a.prompt()), c.loggedIn) << c.typed.join(QLatin1Char('|')).toStdString();
-        EXPECT_EQ(m->session.CurrentUserName, QString::fromUtf8(c.user));
-        EXPECT_EQ(a.shown.size(), c.prompts);
+        const std::string label = c.typed.isEmpty() ? std::string() : (c.typed.first().userName + QLatin1Char('|') + c.typed.first().password).toStdString();
+        EXPECT_EQ(m->login(a.prompt()), c.loggedIn) << label;
+        EXPECT_EQ(m->session.CurrentUserName, QString::fromUtf8(c.user)) << label;
+        if (c.loggedIn)
+            EXPECT_EQ(m->USERSID->field(QStringLiteral("USERID")).asInteger(), c.id) << label;
+        EXPECT_EQ(a.shown.size(), c.prompts) << label;
     }
 }
 
 TEST_F(Login, LoggedInUserIsWhereTheLoginCursorStands)
 {
-    Answers a{{QStringLiteral("x"), QStringLiteral("same")}, {}};
+    Answers a{{as("first", "x"), as("first", "same")}, {}};
     ASSERT_TRUE(m->login(a.prompt()));
-    EXPECT_EQ(a.shown, (QStringList{QString(), QStringLiteral("x")}));  // the text stays in the dialog
+    EXPECT_EQ(a.shown, (QList<Credentials>{{}, as("first", "x")}));  // what was typed stays in the dialog
     EXPECT_EQ(m->session.CurrentUserDoctor, QStringLiteral("Dr A"));
     EXPECT_EQ(m->USERSID->field(QStringLiteral("USERID")).asInteger(), 1);
+}
+
+TEST_F(Login, TheStationRemembersTheNameOfItsLastLogin)
+{
+    const QString file = testsupport::newPath(QStringLiteral("station")) + QStringLiteral(".conf");
+    m->settings.ownFile = file;
+    Answers a{{as(" second ", "wrong"), as("second", "same")}, {}};
+    ASSERT_TRUE(m->login(a.prompt()));
+    ASSERT_TRUE(QFile::exists(file));
+    qputenv("VANDOR_CONFIG", file.toLocal8Bit());
+    const core::DatabaseSettings next = core::DatabaseSettings::load();
+    qunsetenv("VANDOR_CONFIG");
+    EXPECT_EQ(next.lastUserName, QStringLiteral("second"));
+
+    // The next start offers it, with an empty password; a wrong attempt changes nothing.
+    core::Tmodul again(testsupport::settingsFor(m->settings.location));
+    again.settings.lastUserName = next.lastUserName;
+    again.settings.ownFile = file;
+    again.connectDatabase();
+    again.openOptions();
+    again.openSharedDatasets();
+    Answers b{{as("سلمى", "nope")}, {}};
+    EXPECT_FALSE(again.login(b.prompt()));
+    ASSERT_FALSE(b.shown.isEmpty());
+    EXPECT_EQ(b.shown.first(), as("second", ""));
+    qputenv("VANDOR_CONFIG", file.toLocal8Bit());
+    EXPECT_EQ(core::DatabaseSettings::load().lastUserName, QStringLiteral("second"));
+    qunsetenv("VANDOR_CONFIG");
 }
 
 TEST_F(Login, EmptyUserTableAcceptsNoPassword)
@@ -87,7 +131,7 @@ TEST_F(Login, EmptyUserTableAcceptsNoPassword)
     m->USERSID->close();
     m->master->execute(QStringLiteral("delete from USERSID"));
     m->USERSID->open();
-    Answers a{{QStringLiteral(""), QStringLiteral("same"), QStringLiteral("own")}, {}};
+    Answers a{{as("", ""), as("first", "same"), as("third", "own")}, {}};
     EXPECT_FALSE(m->login(a.prompt()));
     EXPECT_EQ(a.shown.size(), 4);
 }
@@ -97,23 +141,31 @@ TEST(PasswordDialog, CaptionsKeysAndMaskedEdit)
     core::Tpassdlg dlg;
     EXPECT_EQ(dlg.windowTitle(), QString(26, QLatin1Char(' ')) + QStringLiteral("كلمة السر"));
     EXPECT_EQ(dlg.Label1->text(), QStringLiteral("كلمة السر"));
+    EXPECT_EQ(dlg.UserLabel->text(), QStringLiteral("اسم المستخدم"));
+    EXPECT_EQ(dlg.UserName->echoMode(), QLineEdit::Normal);
     EXPECT_EQ(dlg.Password->echoMode(), QLineEdit::Password);
     EXPECT_TRUE(dlg.OKBtn->isDefault());
     EXPECT_EQ(dlg.OKBtn->text(), QStringLiteral("موافق"));
     EXPECT_EQ(dlg.CancelBtn->text(), QStringLiteral("إغــــلاق"));
 
-    core::setModalRunner([](QDialog& d) {
+    // With a name already there the password takes the focus; without one the name does.
+    QStringList focused;
+    core::setModalRunner([&focused](QDialog& d) {
         auto& p = static_cast<core::Tpassdlg&>(d);
+        focused << p.focusWidget()->objectName();
+        p.UserName->setText(p.UserName->text() + QStringLiteral("?"));
         p.Password->setText(p.Password->text() + QStringLiteral("!"));
         p.OKBtn->click();
         return d.result();
     });
-    EXPECT_EQ(core::askPassword(QStringLiteral("abc")), std::optional<QString>(QStringLiteral("abc!")));
+    EXPECT_EQ(core::askLogin(as("sam", "abc")), std::optional<Credentials>(as("sam?", "abc!")));
+    EXPECT_EQ(core::askLogin(as(" ", "")), std::optional<Credentials>(as(" ?", "!")));
+    EXPECT_EQ(focused, (QStringList{QStringLiteral("Password"), QStringLiteral("UserName")}));
     core::setModalRunner([](QDialog& d) {
         static_cast<core::Tpassdlg&>(d).CancelBtn->click();
         return d.result();
     });
-    EXPECT_EQ(core::askPassword(QString()), std::nullopt);
+    EXPECT_EQ(core::askLogin({}), std::nullopt);
     core::setModalRunner({});
 }
 
@@ -124,11 +176,11 @@ TEST_F(Login, WrongPasswordsInARowDelayTheNextAttempts)
     std::vector<int> waited;
     m->loginThrottle.setWait([&](std::chrono::seconds s) { waited.push_back(int(s.count())); });
     QStringList notices;
-    QStringList typed(8, QStringLiteral("wrong"));
-    typed << QStringLiteral("own");
-    const core::PasswordPrompt prompt = [&](const QString&) -> std::optional<QString> {
+    QList<Credentials> typed(8, as("third", "wrong"));
+    typed << as("third", "own");
+    const core::PasswordPrompt prompt = [&](const Credentials&) -> std::optional<Credentials> {
         notices << m->loginThrottle.notice();
-        return typed.isEmpty() ? std::nullopt : std::optional<QString>(typed.takeFirst());
+        return typed.isEmpty() ? std::nullopt : std::optional<Credentials>(typed.takeFirst());
     };
     ASSERT_TRUE(m->login(prompt));
     EXPECT_EQ(m->session.CurrentUserName, QStringLiteral("third"));
@@ -140,7 +192,7 @@ TEST_F(Login, WrongPasswordsInARowDelayTheNextAttempts)
 
     // After the right one the count starts again: two wrong ones cost nothing.
     waited.clear();
-    typed = {QStringLiteral("wrong"), QStringLiteral("wrong"), QStringLiteral("same")};
+    typed = {as("first", "wrong"), as("first", "wrong"), as("first", "same")};
     ASSERT_TRUE(m->login(prompt));
     EXPECT_TRUE(waited.empty());
 
@@ -151,12 +203,12 @@ TEST_F(Login, WrongPasswordsInARowDelayTheNextAttempts)
         EXPECT_EQ(p.Notice->text(), QStringLiteral("wait"));
         return int(QDialog::Rejected);
     });
-    core::askPassword(QString(), QStringLiteral("wait"));
+    core::askLogin({}, QStringLiteral("wait"));
     core::setModalRunner([](QDialog& d) {
         EXPECT_TRUE(static_cast<core::Tpassdlg&>(d).Notice->isHidden());
         return int(QDialog::Rejected);
     });
-    core::askPassword(QString());
+    core::askLogin({});
     core::setModalRunner({});
 }
 

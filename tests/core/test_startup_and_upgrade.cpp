@@ -85,7 +85,7 @@ TEST(Startup, UpgradeNumbersListedPatientsByNameOnceAndASecondStartChangesNothin
 {
     const QString path = testsupport::newPath(QStringLiteral("old"));
     oldschema::create(path, {}, somePatients(), {{QStringLiteral("reception"), QStringLiteral("pw1")}});
-    testsupport::startModul(path, QStringLiteral("pw1")).reset();
+    testsupport::startModul(path, QStringLiteral("pw1"), QStringLiteral("reception")).reset();
 
     auto db = open(path);
     // By full name: "Amal  Nasr" < "Zaid K Haddad" < the Arabic name; PID 0 stays unnumbered.
@@ -99,7 +99,7 @@ TEST(Startup, UpgradeNumbersListedPatientsByNameOnceAndASecondStartChangesNothin
     db->close();
 
     const QString before = snapshot(path);
-    testsupport::startModul(path, QStringLiteral("pw1")).reset();
+    testsupport::startModul(path, QStringLiteral("pw1"), QStringLiteral("reception")).reset();
     EXPECT_EQ(snapshot(path), before);
 }
 
@@ -107,7 +107,7 @@ TEST(Startup, WithoutFileNoTheRenumberingFailsButTheSameStartAddsFileNumbersAndT
 {
     const QString path = testsupport::newPath(QStringLiteral("older"));
     oldschema::create(path, {.withFileNo = false}, somePatients(), {{QStringLiteral("reception"), QStringLiteral("pw1")}});
-    auto m = testsupport::startModul(path, QStringLiteral("pw1"));
+    auto m = testsupport::startModul(path, QStringLiteral("pw1"), QStringLiteral("reception"));
 
     auto db = open(path);
     EXPECT_EQ(scalar(*db, QStringLiteral("select count(*) from PATIENTS where autono is not null")).toInt(), 0);
@@ -128,7 +128,7 @@ TEST(Startup, DuplicateFileNumbersLeaveTheIndexOutAndTheProgramStillStarts)
     QList<Patient> twins{{QStringLiteral("A"), QString(), QStringLiteral("One"), 1, QStringLiteral("X")},
                          {QStringLiteral("B"), QString(), QStringLiteral("Two"), 2, QStringLiteral("X")}};
     oldschema::create(path, {}, twins, {{QStringLiteral("u"), QStringLiteral("pw")}});
-    EXPECT_NO_THROW(testsupport::startModul(path, QStringLiteral("pw")).reset());
+    EXPECT_NO_THROW(testsupport::startModul(path, QStringLiteral("pw"), QStringLiteral("u")).reset());
     auto db = open(path);
     EXPECT_EQ(scalar(*db, QStringLiteral("select count(*) from rdb$indices where rdb$index_name = 'PATIENTSINDEX2'")).toInt(), 0);
 }
@@ -138,13 +138,13 @@ TEST(Startup, UpgradeReplacesClearPasswordsByHashesAndTheUsersStillLogIn)
     const QString path = testsupport::newPath(QStringLiteral("pw"));
     oldschema::create(path, {}, {}, {{QStringLiteral("first"), QStringLiteral("abc")},
                                      {QStringLiteral("padded"), QStringLiteral(" xyz ")}});
-    auto m = testsupport::startModul(path, QStringLiteral("abc"));
+    auto m = testsupport::startModul(path, QStringLiteral("abc"), QStringLiteral("first"));
     EXPECT_EQ(m->session.CurrentUserName, QStringLiteral("first"));
     auto db = open(path);
     EXPECT_EQ(scalar(*db, QStringLiteral("select count(*) from USERSID where PASS starting with '$argon2id$'")).toInt(), 2);
     EXPECT_EQ(scalar(*db, QStringLiteral("select count(*) from USERSID where PASS in ('abc', ' xyz ')")).toInt(), 0);
     // A password stored with surrounding blanks can never be matched: typed text is trimmed.
-    EXPECT_THROW(testsupport::startModul(path, QStringLiteral(" xyz ")), std::runtime_error);
+    EXPECT_THROW(testsupport::startModul(path, QStringLiteral(" xyz "), QStringLiteral("padded")), std::runtime_error);
 }
 
 TEST(Startup, RowWithPidZeroIsNeverListed)
@@ -162,7 +162,7 @@ TEST(Startup, AnUnreachableDatabaseStopsTheStartWithItsLocation)
 {
     core::Tmodul m(testsupport::settingsFor(testsupport::newPath(QStringLiteral("nowhere"))));
     try {
-        m.start([](const QString&) { return std::optional<QString>(QStringLiteral("x")); });
+        m.start(testsupport::onceWith(QStringLiteral("x"), QStringLiteral("x")));
         FAIL() << "started";
     } catch (const core::StartupError& e) {
         EXPECT_TRUE(e.message().contains(m.settings.location)) << e.message().toStdString();

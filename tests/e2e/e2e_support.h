@@ -77,6 +77,11 @@ public:
             m_port = port ? port : freePort(QHostAddress::LocalHost);
             m_process.setProgram(QStringLiteral(VANDOR_SOURCE_DIR "/tests/e2e/firebird_server.sh"));
             m_process.setArguments({dir, QString::number(m_port), sysdbaPassword});
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.remove(QStringLiteral("WIRECRYPT"));
+            if (!m_wireCrypt.isEmpty())
+                env.insert(QStringLiteral("WIRECRYPT"), m_wireCrypt);
+            m_process.setProcessEnvironment(env);
             m_process.setProcessChannelMode(QProcess::MergedChannels);
             startOwned(m_process);
             if (!m_process.waitForStarted(30000))
@@ -104,6 +109,8 @@ public:
     }
 
     void stop() { endProcess(m_process); }
+    // The server's WireCrypt setting from the next start on (empty: the engine's default).
+    void setWireCrypt(const QString& level) { m_wireCrypt = level; }
     // Ends the server at once, as a crash or a power cut would.
     void crash()
     {
@@ -118,6 +125,7 @@ public:
 private:
     QProcess m_process;
     quint16 m_port = 0;
+    QString m_wireCrypt;
 };
 
 // A station process: commands go to its standard input, its events are collected from

@@ -5,6 +5,8 @@
 # alone. The server runs in the foreground as this script's process, so whoever started
 # the script owns the server and ends it.
 #   firebird_server.sh DIR PORT PASSWORD
+# WIRECRYPT=Disabled|Enabled|Required in the environment sets the server's wire
+# encryption (Firebird's own default when unset).
 # Needs firebird3.0-server (the server) and firebird3.0-utils (isql-fb); scripts/setup.sh
 # installs both.
 set -euo pipefail
@@ -24,6 +26,8 @@ fail() {
 
 [[ $port =~ ^[0-9]+$ ]] && [ "$port" -gt 0 ] && [ "$port" -lt 65536 ] || fail "not a port: $port"
 [[ $password =~ ^[A-Za-z0-9_]+$ ]] || fail "the password may hold letters, digits and _ only"
+wirecrypt=${WIRECRYPT:-}
+[[ -z $wirecrypt || $wirecrypt =~ ^(Disabled|Enabled|Required)$ ]] || fail "WIRECRYPT is Disabled, Enabled or Required"
 
 server=/usr/sbin/firebird
 [ -x "$server" ] || fail "$server is missing: the package firebird3.0-server is not installed (scripts/setup.sh installs it)"
@@ -64,6 +68,7 @@ ServerMode = Super
 AuthServer = Srp
 UserManager = Srp
 EOF
+[ -z "$wirecrypt" ] || echo "WireCrypt = $wirecrypt" >> "$dir/firebird.conf"
 
 # Every Firebird program started from here (isql-fb below, then the server) reads this
 # folder's configuration and keeps its locks here.

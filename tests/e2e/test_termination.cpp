@@ -31,7 +31,7 @@ TEST(Termination, SigtermAndSigintEndAStationInOrder)
         SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
         const QString database = testsupport::freshPracticeDatabase();
         e2e::StationProcess station(QStringLiteral("reception"));
-        ASSERT_TRUE(station.start(QStringLiteral(VANDOR_E2E_STATION), {QStringLiteral("reception"), testsupport::kAdminPassword},
+        ASSERT_TRUE(station.start(QStringLiteral(VANDOR_E2E_STATION), {QStringLiteral("reception"), QStringLiteral("admin"), testsupport::kAdminPassword},
                                   stationConfig(database)));
         ASSERT_TRUE(station.next(QStringLiteral("ready"), 120000)) << station.report();
         station.send({{QStringLiteral("do"), QStringLiteral("type")}, {QStringLiteral("name"), QStringLiteral("Unsaved")}});

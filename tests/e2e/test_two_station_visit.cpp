@@ -119,11 +119,11 @@ TEST_F(TwoStations, TypicalVisitFromBookingToTheFeeAtTheReception)
     // The doctor's station first: its browser must be listening when the patient arrives.
     e2e::StationProcess doctorStation(QStringLiteral("doctor's station"));
     e2e::StationProcess reception(QStringLiteral("reception"));
-    ASSERT_TRUE(doctorStation.start(QStringLiteral(VANDOR_E2E_STATION), {QStringLiteral("doctor"), testsupport::kAdminPassword},
+    ASSERT_TRUE(doctorStation.start(QStringLiteral(VANDOR_E2E_STATION), {QStringLiteral("doctor"), QStringLiteral("admin"), testsupport::kAdminPassword},
                                     stationConfig(QStringLiteral("doctor"), kDoctorStation, messagePort)));
     const auto doctorReady = doctorStation.next(QStringLiteral("ready"), kStepCapMs);
     ASSERT_TRUE(doctorReady) << doctorStation.report();
-    ASSERT_TRUE(reception.start(QStringLiteral(VANDOR_E2E_STATION), {QStringLiteral("reception"), testsupport::kAdminPassword},
+    ASSERT_TRUE(reception.start(QStringLiteral(VANDOR_E2E_STATION), {QStringLiteral("reception"), QStringLiteral("admin"), testsupport::kAdminPassword},
                                 stationConfig(QStringLiteral("reception"), kReception, messagePort)));
     const auto receptionReady = reception.next(QStringLiteral("ready"), kStepCapMs);
     ASSERT_TRUE(receptionReady) << reception.report();

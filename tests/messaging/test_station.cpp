@@ -8,6 +8,7 @@
 #include "core/window_registry.h"
 #include "data/field.h"
 #include "messaging/mesclient.h"
+#include "messaging/message_auth.h"
 #include "messaging/messerver.h"
 #include "messaging/p_mess.h"
 #include "messaging/station.h"
@@ -87,6 +88,50 @@ TEST_F(Station, ListensFromTheDataModuleOnAndReceivesThroughTheCoresSeam)
     EXPECT_EQ(m->session.IncomingMessageText, fee);
 }
 
+// Only a message signed with the practice's key, sent once, is acted on; a forged, an
+// unsigned and a replayed one get no reply, raise no flag and are counted.
+TEST_F(Station, ActsOnlyOnSignedMessagesAndCountsTheRefusedOnes)
+{
+    ASSERT_EQ(m->practiceKey.size(), 32);
+    server->setTimeout(300);
+    const QString handOver = QString::number(pid);
+    const QByteArray genuine = messaging::signedFrame(m->practiceKey, QStringLiteral("Computer"), handOver);
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        bool acted;
+    };
+    const Case cases[] = {
+        {"signed", genuine, true},
+        {"replayed", genuine, false},
+        {"forged with another key", messaging::signedFrame(QByteArray(32, 'k'), QStringLiteral("Computer"), handOver), false},
+        {"unsigned", messaging::frame(QStringLiteral("Computer"), handOver), false},
+        {"signed text, another text sent",
+         messaging::frame(QStringLiteral("Computer"), QStringLiteral("1"))
+             + genuine.mid(messaging::frame(QStringLiteral("Computer"), handOver).size()),
+         false},
+    };
+    int refused = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m->session.IncomingPatientFlag = false;
+        msgtest::RawPeer peer;
+        ASSERT_TRUE(peer.connectTo(port));
+        peer.send(c.bytes);
+        const QByteArray answer = peer.untilClosed();
+        if (c.acted) {
+            EXPECT_EQ(answer, messaging::reply());
+        } else {
+            EXPECT_TRUE(answer.isEmpty());
+            ++refused;
+        }
+        ASSERT_TRUE(waitUntil([&] { return !server->activeConnections(); }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(m->session.IncomingPatientFlag, c.acted);
+        EXPECT_EQ(server->refusedMessages(), refused);
+    }
+}
+
 TEST_F(Station, NaNamesNoStationAndTheServerStillListens)
 {
     for (const QString& host : {QStringLiteral("NA"), QStringLiteral(" NA "), QString()}) {
@@ -109,6 +154,35 @@ TEST_F(Station, TheHousekeepingOpensTheClosedPatientListAfterASend)
     ASSERT_TRUE(client->sendText(QStringLiteral("10")));
     ASSERT_TRUE(waitUntil([&] { return client->pendingExchanges() == 0; }));
     EXPECT_TRUE(m->qpatients->isActive());
+}
+
+// With the setting for the days of mixed versions, a station of an earlier version
+// (no signature) is heard; a wrong signature is still refused.
+TEST(StationSigning, UnsignedMessagesAreActedOnOnlyWhenTheSettingSaysSo)
+{
+    for (const bool accept : {false, true}) {
+        SCOPED_TRACE(accept);
+        const quint16 port = freePort();
+        qputenv("VANDOR_CONFIG", writeConfig("[messaging]\nlisten_address=127.0.0.1\nport=" + QByteArray::number(port)
+                                             + "\naccept_unsigned=" + (accept ? "true" : "false") + "\n")
+                                     .toLocal8Bit());
+        messaging::registerWindows();
+        auto m = testsupport::startModul(testsupport::freshPracticeDatabase());
+        auto* server = messaging::stationServer(*m);
+        server->setTimeout(300);
+        for (const QByteArray& bytes : {messaging::frame(QStringLiteral("Fee"), QStringLiteral("30")),
+                                        messaging::signedFrame(QByteArray(32, 'k'), QStringLiteral("Fee"), QStringLiteral("40"))}) {
+            msgtest::RawPeer peer;
+            ASSERT_TRUE(peer.connectTo(port));
+            peer.send(bytes);
+            peer.untilClosed();
+        }
+        ASSERT_TRUE(waitUntil([&] { return !server->activeConnections(); }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(m->session.IncomingMessageFlag, accept);
+        EXPECT_EQ(m->session.IncomingMessageText, accept ? QStringLiteral("30") : QString());
+        EXPECT_EQ(server->refusedMessages(), accept ? 1 : 2);
+    }
 }
 
 TEST_F(Station, TheServerEndsWithTheDataModule)

@@ -21,7 +21,9 @@ struct CommandRun {
 CommandRun vandor(const QStringList& args, const QByteArray& input = {})
 {
     QProcess p;
-    p.start(QStringLiteral(VANDOR_BINARY), args);
+    // The import logs in as the practice's first user.
+    p.start(QStringLiteral(VANDOR_BINARY),
+            args.contains(QStringLiteral("--import")) ? QStringList{QStringLiteral("--user"), QStringLiteral("admin")} + args : args);
     p.write(input);
     p.closeWriteChannel();
     if (!p.waitForFinished(120000))

@@ -72,18 +72,23 @@ QString freshPracticeDatabase()
     return copyOf(tmpl);
 }
 
-std::unique_ptr<core::Tmodul> startModul(const QString& location, const QString& password)
+std::unique_ptr<core::Tmodul> startModul(const QString& location, const QString& password, const QString& user)
 {
     auto m = std::make_unique<core::Tmodul>(settingsFor(location));
-    const bool in = m->start([password, asked = false](const QString&) mutable -> std::optional<QString> {
-        if (asked)
-            return std::nullopt;
-        asked = true;
-        return password;
-    });
+    const bool in = m->start(onceWith(user, password));
     if (!in)
         throw std::runtime_error("login failed");
     return m;
+}
+
+core::PasswordPrompt onceWith(const QString& user, const QString& password)
+{
+    return [user, password, asked = false](const core::Credentials&) mutable -> std::optional<core::Credentials> {
+        if (asked)
+            return std::nullopt;
+        asked = true;
+        return core::Credentials{user, password};
+    };
 }
 
 }  // namespace testsupport

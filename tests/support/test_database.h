@@ -24,7 +24,10 @@ QString freshPracticeDatabase();
 core::DatabaseSettings settingsFor(const QString& location);
 
 // A data module on the database, started as the program starts it, logged in with
-// the given password (the admin's by default).
-std::unique_ptr<core::Tmodul> startModul(const QString& location, const QString& password = kAdminPassword);
+// the given name and password (the admin's by default).
+std::unique_ptr<core::Tmodul> startModul(const QString& location, const QString& password = kAdminPassword,
+                                         const QString& user = QStringLiteral("admin"));
+// A login prompt that answers once with these and then closes the dialog.
+core::PasswordPrompt onceWith(const QString& user, const QString& password);
 
 }  // namespace testsupport

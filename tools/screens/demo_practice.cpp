@@ -42,7 +42,7 @@ QDateTime clock(const QTime& t) { return QDateTime(QDate(1899, 12, 30), t, Qt::U
 
 void createDemoPractice(const QString& path)
 {
-    core::createPracticeDatabase(settingsFor(path), QStringLiteral("admin"), kDemoPassword);
+    core::createPracticeDatabase(settingsFor(path), kDemoUser, kDemoPassword);
     Connected c(path);
     data::Connection& db = c.db;
     db.execute(QStringLiteral("update MYOPTIONS set DOCTORNAME = ?, DOCTORTEL = ?, DOCTORSPES = ?, ADOCNAME = ?, "

@@ -5,7 +5,8 @@
 
 namespace screens {
 
-// The password of the demo's administrator.
+// The name and password of the demo's administrator.
+inline const QString kDemoUser = QStringLiteral("admin");
 inline const QString kDemoPassword = QStringLiteral("demo");
 
 // Creates the demo database at path (which must not exist).

@@ -131,11 +131,11 @@ void picture(const QString& path, const QString& folder, const QString& language
     settings.password = QStringLiteral("masterkey");
     settings.fallbackPassword = settings.password;
     core::Tmodul modul(settings);
-    if (!modul.start([asked = false](const QString&) mutable -> std::optional<QString> {
+    if (!modul.start([asked = false](const core::Credentials&) mutable -> std::optional<core::Credentials> {
             if (asked)
                 return std::nullopt;
             asked = true;
-            return screens::kDemoPassword;
+            return core::Credentials{screens::kDemoUser, screens::kDemoPassword};
         }))
         throw std::runtime_error("the demo administrator cannot log in");
 

@@ -5,7 +5,7 @@
 // on standard output the same way. Modal windows are answered by the script below
 // through the modal seam; the windows themselves, the database and the network are real.
 //
-//   e2e_station reception|doctor LOGIN_PASSWORD
+//   e2e_station reception|doctor USER PASSWORD
 //
 // Commands  {"do":"book","name":..,"pid":..,"doctor":..,"day":"SAT".."FRI"}   reception
 //           {"do":"handover","rid":..,"date":"yyyy-MM-dd"}                      reception
@@ -365,12 +365,12 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     core::installTerminationHandlers();
     const QStringList args = QCoreApplication::arguments();
-    if (args.size() != 3 || (args[1] != QLatin1String("reception") && args[1] != QLatin1String("doctor"))) {
-        std::fprintf(stderr, "usage: e2e_station reception|doctor LOGIN_PASSWORD\n");
+    if (args.size() != 4 || (args[1] != QLatin1String("reception") && args[1] != QLatin1String("doctor"))) {
+        std::fprintf(stderr, "usage: e2e_station reception|doctor USER PASSWORD\n");
         return 2;
     }
     const bool reception = args[1] == QLatin1String("reception");
-    const QString password = args[2];
+    const core::Credentials login{args[2], args[3]};
 
     app::registerWindows();
 
@@ -378,11 +378,11 @@ int main(int argc, char** argv)
     Station station(modul, reception);
     core::setModalRunner([&station](QDialog& d) { return station.answer(d); });
     try {
-        const bool in = modul.start([&password, asked = false](const QString&) mutable -> std::optional<QString> {
+        const bool in = modul.start([&login, asked = false](const core::Credentials&) mutable -> std::optional<core::Credentials> {
             if (asked)
                 return std::nullopt;
             asked = true;
-            return password;
+            return login;
         });
         if (!in) {
             fail(QStringLiteral("start"), QStringLiteral("the login was refused"));
