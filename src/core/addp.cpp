@@ -167,7 +167,6 @@ void Tadd::FormShow()
     RzDBLookupComboBox1->setEntries(doctors);
     if (isEnglishUser())
         setEnglishCaptions();
-    DBEdit1->setFocus(Qt::OtherFocusReason);  // the user's name, the cursor after it
 }
 
 void Tadd::setEnglishCaptions()

@@ -14,6 +14,7 @@ QStringList unreadableSettingsFiles()
     for (const QString& file : DatabaseSettings::files()) {
         QFile probe(file);
         const QSettings ini(file, QSettings::IniFormat);
+        ini.allKeys();  // the file is parsed, and its status known, on the first read
         if (!probe.open(QIODevice::ReadOnly) || ini.status() != QSettings::NoError)
             out << file;
     }

@@ -114,15 +114,15 @@ void limitLength(QObject* control, const FieldDef* def)
         target->setProperty("maxLength", def->size);
 }
 
-// A value the program shows (not one being typed) reads from its start when the box is
-// narrower than the text: a long diagnosis shows "Hypert…", never "…pertension".
+// A value shown in a read-only box narrower than the text reads from its start: a long
+// diagnosis shows "Hypertension, esse", never "…pertension". An editable box keeps the
+// cursor after the text, where typing continues.
 void showFromTheStart(QObject* control)
 {
     QObject* line = lineOf(control);
-    if (line && !line->property("focus").toBool())
+    if (line && line->property("readOnly").toBool() && !line->property("focus").toBool())
         line->setProperty("cursorPosition", 0);
 }
-
 }  // namespace
 
 FieldBinding::FieldBinding(QObject* control, Dataset* dataset, const QString& column, const QByteArray& property,

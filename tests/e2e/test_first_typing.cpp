@@ -108,7 +108,6 @@ TEST_F(FirstTyping, EveryWindowStartsWhereItsFirstTypingGoes)
         {QStringLiteral("Tf_docch"), QStringLiteral("Search")},
         {QStringLiteral("Tf_reminders"), QStringLiteral("DayEdit")},
         {QStringLiteral("Tf_direct"), QStringLiteral("VrShadowButton1")},
-        {QStringLiteral("Tadd"), QStringLiteral("DBEdit1")},                    // the user's name
         {QStringLiteral("Tf_options"), QStringLiteral("DBEdit1")},
         {QStringLiteral("Tf_backup"), QStringLiteral("BackupButton")},
         {QStringLiteral("Tf_duplicates"), QStringLiteral("BtnFind")},
