@@ -9,6 +9,7 @@
 #include "core/database_settings.h"
 #include "core/modal.h"
 #include "core/p_modul.h"
+#include "core/patient_index.h"
 #include "data/query.h"
 #include "patients/p_brow.h"
 
@@ -53,6 +54,7 @@ int main(int argc, char** argv)
         m.connectDatabase();
         m.openOptions();
         m.openSharedDatasets();
+        m.patientIndex->waitUntilBuilt();  // the list's index is built at start, not while timing
         patients::Tf_brow browser;
         const auto* view = browser.findChild<QTableView*>();
         if (!view) {
@@ -71,7 +73,7 @@ int main(int argc, char** argv)
         const QString statement = m.qpatients->sqlText();
         bench::BareCursor bare(database);
 
-        double program = 1e300, engine = 1e300;
+        double program = 1e300, engine = 1e300, fetch = 1e300;
         int listed = 0, read = 0;
         for (int i = 0; i < repeat; ++i) {
             // The list as the browser opens it: the first screen fetched, the rest not.
@@ -90,6 +92,13 @@ int main(int argc, char** argv)
             t.restart();
             read = bare.readEveryColumn(statement);
             engine = qMin(engine, t.nsecsElapsed() / 1e6);
+            // The share of the export that is the list's own reading: every row fetched.
+            m.qpatients->close();
+            m.qpatients->open();
+            t.restart();
+            while (view->model()->canFetchMore({}))
+                view->model()->fetchMore({});
+            fetch = qMin(fetch, t.nsecsElapsed() / 1e6);
         }
         if (listed != read) {
             err << tool << ": the list shows " << listed << " rows, the engine read " << read << "\n";
@@ -99,6 +108,10 @@ int main(int argc, char** argv)
                               "the list's statement, every column; workbook %5 MB; best of %6)")
                    .arg(listed).arg(program, 0, 'f', 1).arg(engine, 0, 'f', 1).arg(program / engine, 0, 'f', 2)
                    .arg(QFileInfo(workbook).size() / 1048576.0, 0, 'f', 1).arg(repeat)
+            << Qt::endl;
+        out << QStringLiteral("list_fetch_%1_rows: program %2 ms, engine %3 ms, ratio %4  (the list's rows fetched through "
+                              "the access layer, the export's first part; the rest is writing the workbook)")
+                   .arg(listed).arg(fetch, 0, 'f', 1).arg(engine, 0, 'f', 1).arg(fetch / engine, 0, 'f', 2)
             << Qt::endl;
     } catch (const data::DataError& e) {
         err << tool << ": " << e.message() << "\n";

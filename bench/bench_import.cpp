@@ -11,6 +11,7 @@
 #include "tool_options.h"
 #include "core/database_settings.h"
 #include "core/p_modul.h"
+#include "core/patient_index.h"
 #include "data/win1256.h"
 #include "patients/import_grid.h"
 #include "patients/import_patients.h"
@@ -204,6 +205,7 @@ int main(int argc, char** argv)
         m.connectDatabase();
         m.openOptions();
         m.openSharedDatasets();
+        m.patientIndex->waitUntilBuilt();  // the list's index is built at start, not while timing
         // Every path writes the audit rows of what it inserts: the trigger must be on.
         const auto auditRows = [&m] {
             return m.master->execute(QStringLiteral("SELECT COUNT(*) FROM AUDIT_LOG WHERE TABLE_NAME = 'PATIENTS'"), {})

@@ -13,6 +13,7 @@
 #include <QSet>
 #include <algorithm>
 #include <climits>
+#include <optional>
 
 namespace data {
 
@@ -140,6 +141,7 @@ Dataset::~Dataset()
 void Dataset::connectionGone()
 {
     m_rows.clear();
+    forgetKeyIndex();
     m_deleted.clear();
     m_engine->cursorOpen = false;
     m_engine->stmt.release();  // its attachment is gone; nothing left to free
@@ -306,6 +308,7 @@ void Dataset::close()
     }
     m_engine->cursorOpen = false;
     m_rows.clear();
+    forgetKeyIndex();
     m_deleted.clear();
     m_editBuffer.clear();
     m_cur = -1;
@@ -353,6 +356,7 @@ void Dataset::ensureFresh()
         }
     }
     m_rows.clear();
+    forgetKeyIndex();
     m_deleted.clear();
     openCursor();
     fetchRows(1);
@@ -979,6 +983,7 @@ void Dataset::beginInsert(int position)
     r.status = Inserted;
     r.cur.resize(fieldCount());
     m_rows.insert(m_rows.begin() + position, std::move(r));
+    forgetKeyIndex();
     m_insertedAt = position;
     m_editBuffer = QVector<QVariant>(fieldCount());
     m_editDirty = QBitArray(fieldCount());
@@ -1023,6 +1028,7 @@ void Dataset::cancel()
     if (m_state == State::Insert) {
         const int at = m_insertedAt;
         m_rows.erase(m_rows.begin() + at);
+        forgetKeyIndex();
         m_state = State::Browse;
         m_editBuffer.clear();
         if (notifying())
@@ -1138,6 +1144,7 @@ void Dataset::remove()
         removedKeys << storedKey(row);
     }
     m_rows.erase(m_rows.begin() + at);
+    forgetKeyIndex();
     if (notifying())
         emit rowRemoved(at);
     if (at >= int(m_rows.size()))
@@ -1155,6 +1162,11 @@ void Dataset::remove()
 // table's primary key, or by every original plain value when the table has none.
 void Dataset::writeRow(void* txp, Row& row, bool deleting)
 {
+    // A key changed here: the index holds the old one. (A new row is indexed afresh: its
+    // insert started the index over, and no other save looks here while it is edited.)
+    const int indexed = m_keyIndex.column;
+    if (indexed >= 0 && indexed < row.dirty.size() && row.dirty.testBit(indexed))
+        forgetKeyIndex();
     auto* tx = static_cast<fb::Transaction*>(txp);
     const QString table = updateTable();
     ConnectionPrivate* e = m_connection->engine();
@@ -1270,6 +1282,31 @@ QVector<QVariant> Dataset::storedKey(const Row& row) const
     return out;
 }
 
+int Dataset::rowOfStoredKey(int column, qint64 key)
+{
+    KeyIndex& x = m_keyIndex;
+    if (x.column != column) {
+        forgetKeyIndex();
+        x.column = column;
+    }
+    const auto keyOf = [&](int r) {
+        const QVariant v = originalValue(m_rows[size_t(r)], column);
+        return v.isNull() ? std::optional<qint64>() : std::optional<qint64>(v.toLongLong());
+    };
+    // Rows fetched since the last question join the index.
+    for (; x.indexed < int(m_rows.size()); ++x.indexed)
+        if (const std::optional<qint64> k = keyOf(x.indexed))
+            x.rowOf.insert(*k, x.indexed);
+    const auto it = x.rowOf.constFind(key);
+    if (it == x.rowOf.constEnd())
+        return -1;
+    if (keyOf(*it) == key)
+        return *it;
+    // Rows moved in a way the index was not told of: it is built again, once.
+    forgetKeyIndex();
+    return rowOfStoredKey(column, key);
+}
+
 void Dataset::shareStoredRows(const QList<QVector<QVariant>>& keys)
 {
     const QString table = updateTable();
@@ -1334,12 +1371,9 @@ void Dataset::shareStoredRows(const QList<QVector<QVariant>>& keys)
                 (other->m_defs[i].type == FieldType::Integer || other->m_defs[i].type == FieldType::BigInt))
                 keyAt = i;
         if (keyAt >= 0) {
-            QSet<qint64> numbers;
-            for (const QVector<QVariant>& k : keys)
-                numbers.insert(k.value(0).toLongLong());
-            for (int r = 0; r < int(other->m_rows.size()); ++r) {
-                const QVariant v = other->originalValue(other->m_rows[size_t(r)], keyAt);
-                if (!v.isNull() && numbers.contains(v.toLongLong()))
+            for (const QVector<QVariant>& k : keys) {
+                const int r = k.value(0).isNull() ? -1 : other->rowOfStoredKey(keyAt, k.value(0).toLongLong());
+                if (r >= 0 && !holding.contains(r))
                     holding << r;
             }
         } else {

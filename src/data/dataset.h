@@ -232,6 +232,9 @@ private:
     // Other datasets of this station over the same table re-read when they hold one of
     // these rows, so that their next edit starts from what this one stored.
     void shareStoredRows(const QList<QVector<QVariant>>& keys);
+    // The row of this list holding the stored key in that column (a whole number), or -1.
+    int rowOfStoredKey(int column, qint64 key);
+    void forgetKeyIndex() { m_keyIndex = KeyIndex(); }
     bool passesFilter(const QByteArray& raw) const;
     QVariant coerce(int column, const QVariant& v) const;
     bool notifying() const { return m_disabled == 0; }
@@ -243,6 +246,16 @@ private:
     State m_state = State::Inactive;
     QVector<FieldDef> m_defs;
     std::vector<Row> m_rows;
+    // The row holding each stored key of one whole-number column, over the rows fetched so
+    // far: a save elsewhere finds its row without a pass over the list. Rows fetched later
+    // join it when it is next asked; inserting or removing a row, reading the rows again
+    // or writing a new row or a changed key starts it afresh at the next question.
+    struct KeyIndex {
+        int column = -1;
+        int indexed = 0;
+        QHash<qint64, int> rowOf;
+    };
+    KeyIndex m_keyIndex;
     std::vector<Row> m_deleted;
     QVector<QVariant> m_editBuffer;
     QBitArray m_editDirty;

@@ -8,6 +8,7 @@
 #include "support/test_database.h"
 
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 
 using namespace data;
@@ -199,6 +200,96 @@ TEST_F(ConcurrentEdits, OtherListsReadOnlyTheStoredRowAgain)
     set(*plain, "LASTN", "Again");
     plain->post();
     EXPECT_EQ(stored(QStringLiteral("select FIRSTN || '|' || LASTN from P where ID = 30")), QStringLiteral("Thirty|Again"));
+}
+
+// The other list finds the stored row by its key through an index it keeps as its rows
+// change: rows it fetched after the index was made, a row inserted among them, a key
+// changed there, rows read again under another statement and a row removed before it.
+TEST_F(ConcurrentEdits, OtherListsFindTheStoredRowByItsKeyWhateverTheyDidMeanwhile)
+{
+    struct Case {
+        const char* what;
+        std::function<void(Query&)> change;
+        int saved;  // the key the editor then saves
+    };
+    a->execute(QStringLiteral("create generator G_P"));
+    a->execute(QStringLiteral("set generator G_P to 499"));
+    a->execute(QStringLiteral("create trigger P_KEY for P before insert as begin "
+                              "if (new.ID is null) then new.ID = gen_id(G_P, 1); end"));
+    const Case cases[] = {
+        {"rows fetched later", [](Query& q) { q.fetchAll(); }, 50},
+        {"a row inserted among them, its key given by the database",
+         [](Query& q) {
+             ASSERT_TRUE(q.locate(QStringLiteral("ID"), 11));
+             q.fieldDef(QStringLiteral("ID"))->required = false;
+             q.insert();
+             set(q, "FIRSTN", "Inserted");
+             q.post();
+             ASSERT_EQ(q.value(10, q.fieldIndex(QStringLiteral("ID"))).toInt(), 500);
+         },
+         500},
+        {"a key changed",
+         [](Query& q) {
+             ASSERT_TRUE(q.locate(QStringLiteral("ID"), 15));
+             q.field(QStringLiteral("ID")).setInteger(600);
+             q.post();
+         },
+         600},
+        {"read again under another statement",
+         [](Query& q) {
+             q.close();
+             q.setSql({QStringLiteral("select * from P where ID > 30 order by ID")});
+             q.open();
+             q.fetchAll();
+         },
+         45},
+        {"a row removed before it",
+         [](Query& q) {
+             ASSERT_TRUE(q.locate(QStringLiteral("ID"), 5));
+             q.remove();
+         },
+         12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        a->execute(QStringLiteral("delete from P"));
+        for (int id = 1; id <= 60; ++id)
+            a->execute(QStringLiteral("insert into P (ID, FIRSTN) values (?, ?)"), {id, QStringLiteral("n%1").arg(id)});
+        auto other = list(a.get());
+        other->fetchMore(20);
+        ASSERT_LT(other->fetchedRowCount(), 60);
+        // A first save elsewhere: the other list makes its index over the rows it holds.
+        {
+            auto editor = list(a.get());
+            ASSERT_TRUE(editor->locate(QStringLiteral("ID"), 3));
+            set(*editor, "FIRSTN", "First");
+            editor->post();
+        }
+        ASSERT_EQ(other->value(2, other->fieldIndex(QStringLiteral("FIRSTN"))).toString(), QStringLiteral("First"));
+
+        c.change(*other);
+        if (HasFatalFailure())
+            return;
+        int resets = 0;
+        QObject::connect(other.get(), &Dataset::reset, [&resets] { ++resets; });
+        auto editor = list(a.get());
+        ASSERT_TRUE(editor->locate(QStringLiteral("ID"), c.saved));
+        set(*editor, "FIRSTN", "Saved");
+        editor->post();
+
+        const int id = other->fieldIndex(QStringLiteral("ID")), first = other->fieldIndex(QStringLiteral("FIRSTN"));
+        int holding = -1;
+        for (int r = 0; r < other->fetchedRowCount(); ++r)
+            if (other->value(r, id).toInt() == c.saved)
+                holding = r;
+        ASSERT_GE(holding, 0);
+        EXPECT_EQ(other->value(holding, first).toString(), QStringLiteral("Saved"));
+        EXPECT_EQ(resets, 0);  // read again in place, not the whole list
+        // Its neighbours are as they were.
+        for (const int r : {holding - 1, holding + 1})
+            if (r >= 0 && r < other->fetchedRowCount())
+                EXPECT_NE(other->value(r, first).toString(), QStringLiteral("Saved")) << r;
+    }
 }
 
 // A text blob and a floating-point column take part in the check like any other: the

@@ -276,6 +276,10 @@ TEST_F(IndexedSearchTest, MergedAndNoPatientRowsAreLeftOutAsByTheStatement)
     addPatient(221, QStringLiteral("Y1"), QStringLiteral("Yusuf Kept"));
     addPatient(222, QStringLiteral("Y2"), QStringLiteral("Yusuf Gone"));
     core::mergePatients(*modul().master, 221, 222);
+    // Saves enough since that the build's read alone answers for those rows (the index
+    // reads again only the last stamps given before it).
+    modul().master->execute(QStringLiteral("execute block as declare i int = 0; begin while (i < 250) do begin "
+                                           "update PATIENTS set TEL = TEL where PID = 201; i = i + 1; end end"));
     modul().patientIndex->build(*modul().master);
     addPatient(223, QStringLiteral("Y3"), QStringLiteral("Yusuf Later"));
     addPatient(224, QStringLiteral("Y4"), QStringLiteral("Yusuf Twin"));
