@@ -7,6 +7,7 @@
 #include "consultations/p_digitizer.h"
 #include "consultations/p_medical.h"
 #include "consultations/p_operad.h"
+#include "core/background_read.h"
 #include "core/discard_question.h"
 #include "core/field_focus.h"
 #include "core/ignored_failure.h"
@@ -127,6 +128,9 @@ Tf_ndetpati::Tf_ndetpati(QWidget* parent, Mode mode) : QDialog(parent), m_mode(m
     qmarad->setObjectName(QStringLiteral("qmarad"));
     qmarad->setSql({QStringLiteral("select marad,count(*) from PATIENTSD"), QStringLiteral("group by marad"),
                     QStringLiteral("order by marad")});
+    m_diagnosisRead = &core::BackgroundRead::of(*core::modul, qmarad->sql().join(QLatin1Char('\n')));
+    connect(m_diagnosisRead, &core::BackgroundRead::read, this,
+            [this] { showDiagnoses(m_diagnosisRead->values().value_or(QStringList())); });
 
     buildLayout();
     bindFields();
@@ -498,25 +502,36 @@ void Tf_ndetpati::FormShow()
 
 void Tf_ndetpati::fillDiagnoses()
 {
-    // Filling the list must not write into the consultation's diagnosis.
-    const QSignalBlocker blocker(cbmarad);
-    cbmarad->clear();
-    try {
-        qmarad->open();
-        qmarad->first();
-        while (!qmarad->eof()) {
-            cbmarad->addItem(qmarad->field(0).asString());
-            qmarad->next();
-        }
-    } catch (const data::DataError&) {
-        core::logIgnoredFailure("the diagnosis list is a help: it stays as far as it was filled");
-    }
-    core::ignoreFailure("the diagnosis list is read again at the next opening", [this] { qmarad->close(); });
+    // qmarad groups every consultation, which takes seconds on a large practice: it runs
+    // in the background at each opening, the list showing the station's last answer at
+    // once and the fresh one when it comes. A read that fails leaves the list as it was.
+    showDiagnoses(m_diagnosisRead->values().value_or(QStringList()));
+    m_diagnosisRead->refresh(*core::modul->master);
     if (data::FieldBinding* b = m_bindings->bindingOf(cbmarad)) {
+        const QSignalBlocker blocker(cbmarad);
         cbmarad->setCurrentIndex(-1);
         cbmarad->setEditText(QString());
         b->refresh();
     }
+}
+
+void Tf_ndetpati::showDiagnoses(const QStringList& list)
+{
+    if (diagnoses() == list)
+        return;
+    // Filling the list must not write into the consultation's diagnosis, nor change what
+    // its box shows (the user may be typing in it when the list arrives).
+    QLineEdit* line = cbmarad->lineEdit();
+    const QString shown = cbmarad->currentText();
+    const int cursor = line ? line->cursorPosition() : 0;
+    const QSignalBlocker blocker(cbmarad);
+    const QSignalBlocker lineBlocker(line);
+    cbmarad->clear();
+    cbmarad->addItems(list);
+    cbmarad->setCurrentIndex(-1);
+    cbmarad->setEditText(shown);
+    if (line)
+        line->setCursorPosition(cursor);
 }
 
 void Tf_ndetpati::applyEnglishCaptions()

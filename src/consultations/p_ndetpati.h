@@ -16,7 +16,7 @@ class QGroupBox;
 class QLineEdit;
 class QPushButton;
 
-namespace core { class DiscardQuestion; }
+namespace core { class BackgroundRead; class DiscardQuestion; }
 namespace data {
 class Bindings;
 class Dataset;
@@ -155,8 +155,9 @@ public:
     QPushButton* HistPrior;
     QPushButton* HistNext;
 
-    // The diagnosis list query.
+    // The diagnosis list query, run in the background; m_diagnosisRead keeps its answer.
     data::Query* qmarad;
+    core::BackgroundRead* m_diagnosisRead;
 
 public slots:
     void FormShow();
@@ -197,6 +198,7 @@ private:
     void showFocusPicture(QWidget* focused);
     void bindFields();
     void fillDiagnoses();
+    void showDiagnoses(const QStringList& list);
     void applyEnglishCaptions();
     void catalogue(data::Dataset* table, const QString& column);
     void printDocument(const QString& plain, const QString& insured, bool failureStops);

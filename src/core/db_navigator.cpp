@@ -141,6 +141,8 @@ bool DbNavigator::run(Button b)
 {
     if (!m_ds)
         return false;
+    if (m_hold && m_hold(b))
+        return true;
     try {
         switch (b) {
         case Button::First: m_ds->first(); break;

@@ -11,6 +11,7 @@
 #include <QVariant>
 #include <QWidget>
 #include <array>
+#include <functional>
 
 class QToolButton;
 
@@ -41,6 +42,10 @@ public:
     // without one it remembers the row's position.
     void setBookmarkColumn(const QString& column) { m_bookmarkColumn = column; }
 
+    // A window whose list cannot make a move at once (while it is being prepared) takes
+    // the move over: hold returns true when it did, and the window makes it later.
+    void setMoveHold(std::function<bool(Button)> hold) { m_hold = std::move(hold); }
+
     // The question asked before deleting; the window sets it in its language.
     void setDeleteQuestion(const QString& text) { m_deleteQuestion = text; }
 
@@ -56,6 +61,7 @@ private:
     QString m_bookmarkColumn;
     QVariant m_bookmark;
     QString m_deleteQuestion;
+    std::function<bool(Button)> m_hold;
 };
 
 }  // namespace core

@@ -59,8 +59,11 @@ using fb::ColType;
 
 struct Dataset::KeyRows {
     QString column;
+    KeySource source;
+    bool listing = false;          // this open lists by key
+    bool atOnce = false;           // every key a row from the open on, in step with m_rows
     std::vector<qint64> keys;
-    size_t next = 0;               // first key not read yet
+    size_t next = 0;               // first key not read yet (in key order, with a filter)
     std::deque<QByteArray> ready;  // rows read, in key order, not yet listed
     int keyIndex = -1;
 };
@@ -182,11 +185,22 @@ void Dataset::closeForChange()
 
 void Dataset::setKeyRows(const QString& keyColumn, std::vector<qint64> keys)
 {
+    setKeyRows(keyColumn, KeySource([keys = std::move(keys)] { return keys; }));
+}
+
+void Dataset::setKeyRows(const QString& keyColumn, KeySource source)
+{
     closeForChange();
     m_keyRows = std::make_unique<KeyRows>();
     m_keyRows->column = keyColumn.toUpper();
-    m_keyRows->keys = std::move(keys);
+    m_keyRows->source = std::move(source);
 }
+
+bool Dataset::hasKeyRows() const { return m_keyRows && m_keyRows->listing; }
+
+bool Dataset::listsKeysAtOnce() const { return hasKeyRows() && m_keyRows->atOnce; }
+
+bool Dataset::isRowRead(int row) const { return row >= 0 && row < int(m_rows.size()) && m_rows[size_t(row)]; }
 
 void Dataset::clearKeyRows()
 {
@@ -196,7 +210,7 @@ void Dataset::clearKeyRows()
     m_keyRows.reset();
 }
 
-int Dataset::keyRowCount() const { return m_keyRows ? int(m_keyRows->keys.size()) : 0; }
+int Dataset::keyRowCount() const { return hasKeyRows() ? int(m_keyRows->keys.size()) : 0; }
 
 QString Dataset::keyRowsSelect(const QString& keyColumn, int count) const
 {
@@ -213,7 +227,13 @@ void Dataset::openCursor()
 {
     QString sql;
     QVector<QVariant> params;
-    if (m_keyRows)
+    if (m_keyRows) {
+        std::optional<std::vector<qint64>> keys = m_keyRows->source ? m_keyRows->source() : std::nullopt;
+        m_keyRows->listing = keys.has_value();
+        m_keyRows->keys = keys ? std::move(*keys) : std::vector<qint64>();
+    }
+    const bool byKey = hasKeyRows();
+    if (byKey)
         sql = keyRowsSelect(m_keyRows->column, kKeyBatch);
     else
         buildSelect(sql, params);
@@ -256,14 +276,22 @@ void Dataset::openCursor()
         }
         m_defs = defs;
     }
-    if (m_keyRows) {
-        m_keyRows->keyIndex = fieldIndex(m_keyRows->column);
-        if (m_keyRows->keyIndex < 0)
-            throw DataError(QStringLiteral("%1: Field '%2' not found").arg(objectName(), m_keyRows->column));
-        m_keyRows->next = 0;
-        m_keyRows->ready.clear();
+    if (byKey) {
+        KeyRows& k = *m_keyRows;
+        k.keyIndex = fieldIndex(k.column);
+        if (k.keyIndex < 0)
+            throw DataError(QStringLiteral("%1: Field '%2' not found").arg(objectName(), k.column));
+        k.next = 0;
+        k.ready.clear();
         m_engine->cursorOpen = false;
-        m_allFetched = m_keyRows->keys.empty();
+        // A filter needs each row read before it is listed; otherwise the list is whole at once.
+        k.atOnce = !(m_filtered && m_filterExpr);
+        if (k.atOnce) {
+            m_rows.clear();
+            m_rows.resize(k.keys.size());
+            k.next = k.keys.size();
+        }
+        m_allFetched = k.next >= k.keys.size();
         return;
     }
     m_engine->stmt->openCursor(e->readTx().get(), params);
@@ -378,22 +406,16 @@ bool Dataset::passesFilter(const QByteArray& raw) const
     });
 }
 
-void Dataset::readKeyBatch()
+QHash<qint64, QByteArray> Dataset::rowsOfKeys(QVector<QVariant> keys)
 {
-    KeyRows& k = *m_keyRows;
-    const size_t end = std::min(k.next + size_t(kKeyBatch), k.keys.size());
-    QVector<QVariant> params;
-    params.reserve(kKeyBatch);
-    for (size_t i = k.next; i < end; ++i)
-        params << QVariant(k.keys[i]);
-    while (params.size() < kKeyBatch)
-        params << params.constLast();
+    while (keys.size() < kKeyBatch)
+        keys << keys.constLast();
     fb::Statement& s = *m_engine->stmt;
-    s.openCursor(m_connection->engine()->readTx().get(), params);
+    s.openCursor(m_connection->engine()->readTx().get(), keys);
     QHash<qint64, QByteArray> found;
     try {
         while (s.fetch())
-            found.insert(s.integer(k.keyIndex), s.packRow());
+            found.insert(s.integer(m_keyRows->keyIndex), s.packRow());
     } catch (...) {
         try {
             s.closeCursor();
@@ -402,6 +424,18 @@ void Dataset::readKeyBatch()
         throw;
     }
     s.closeCursor();
+    return found;
+}
+
+void Dataset::readKeyBatch()
+{
+    KeyRows& k = *m_keyRows;
+    const size_t end = std::min(k.next + size_t(kKeyBatch), k.keys.size());
+    QVector<QVariant> params;
+    params.reserve(kKeyBatch);
+    for (size_t i = k.next; i < end; ++i)
+        params << QVariant(k.keys[i]);
+    const QHash<qint64, QByteArray> found = rowsOfKeys(params);
     for (size_t i = k.next; i < end; ++i) {
         const auto it = found.constFind(k.keys[i]);
         if (it != found.constEnd())
@@ -410,20 +444,71 @@ void Dataset::readKeyBatch()
     k.next = end;
 }
 
+void Dataset::readKeyBatchAround(int row)
+{
+    // The batch the row belongs to, so that the rows of a screen come in a few reads.
+    KeyRows& k = *m_keyRows;
+    const int start = row - row % kKeyBatch;
+    const int end = std::min(start + kKeyBatch, int(m_rows.size()));
+    QVector<QVariant> params;
+    QVector<int> unread;
+    for (int i = start; i < end; ++i) {
+        if (!m_rows[size_t(i)]) {
+            unread << i;
+            params << QVariant(k.keys[size_t(i)]);
+        }
+    }
+    if (unread.isEmpty())
+        return;
+    const QHash<qint64, QByteArray> found = rowsOfKeys(params);
+    for (const int i : std::as_const(unread)) {
+        auto r = std::make_unique<Row>();
+        const auto it = found.constFind(k.keys[size_t(i)]);
+        if (it != found.constEnd()) {
+            r->raw = *it;
+        } else {
+            r->cur.resize(fieldCount());
+            r->cur[k.keyIndex] = coerce(k.keyIndex, QVariant(k.keys[size_t(i)]));
+        }
+        m_rows[size_t(i)] = std::move(r);
+    }
+    forgetKeyIndex();  // rows it passed over unread are read now
+}
+
+Dataset::Row& Dataset::rowAt(int row)
+{
+    std::unique_ptr<Row>& slot = m_rows[size_t(row)];
+    if (!slot)
+        readKeyBatchAround(row);
+    return *slot;
+}
+
+void Dataset::keySlotInserted(int row)
+{
+    if (listsKeysAtOnce())
+        m_keyRows->keys.insert(m_keyRows->keys.begin() + row, 0);
+}
+
+void Dataset::keySlotRemoved(int row)
+{
+    if (listsKeysAtOnce())
+        m_keyRows->keys.erase(m_keyRows->keys.begin() + row);
+}
+
 bool Dataset::fetchOne()
 {
     // A fetched row is kept when it passes the filter, from the key batches or the cursor.
     const auto keep = [this](QByteArray raw) {
         if (!passesFilter(raw))
             return false;
-        Row r;
-        r.raw = std::move(raw);
+        auto r = std::make_unique<Row>();
+        r->raw = std::move(raw);
         m_rows.push_back(std::move(r));
         return true;
     };
     if (m_allFetched)
         return false;
-    if (m_keyRows) {
+    if (hasKeyRows()) {
         for (;;) {
             while (!m_keyRows->ready.empty()) {
                 QByteArray raw = std::move(m_keyRows->ready.front());
@@ -627,7 +712,7 @@ QVariant Dataset::value(int row, int column)
             v = loadBlob(v);
         return v;
     }
-    return rowValue(m_rows[size_t(row)], column);
+    return rowValue(rowAt(row), column);
 }
 
 QVariant Dataset::currentValue(int column)
@@ -777,6 +862,8 @@ void Dataset::setState(State s)
 void Dataset::setCurrent(int row, bool notifyMove)
 {
     const bool moved = row != m_cur;
+    if (row >= 0 && row < int(m_rows.size()))
+        rowAt(row);  // the current row is read: its fields and its details are looked at next
     m_cur = row;
     if (moved && notifyMove) {
         if (notifying())
@@ -885,10 +972,31 @@ bool Dataset::locate(const QString& column, const QVariant& value)
     if (col < 0)
         throw DataError(QStringLiteral("Field '%1' not found").arg(column));
     const QVariant wanted = coerce(col, value);
+    if (listsKeysAtOnce() && col == m_keyRows->keyIndex) {
+        // By key: the position the key holds, else a row added since the open.
+        const std::vector<qint64>& keys = m_keyRows->keys;
+        bool whole = false;
+        const qint64 key = wanted.toLongLong(&whole);
+        int at = -1;
+        for (auto it = keys.begin(); whole && at < 0 && (it = std::find(it, keys.end(), key)) != keys.end(); ++it) {
+            const size_t i = size_t(it - keys.begin());
+            if (!m_rows[i] || sameValue(rowValue(*m_rows[i], col), wanted))
+                at = int(i);
+        }
+        for (int r = 0; at < 0 && r < int(m_rows.size()); ++r)
+            if (m_rows[size_t(r)] && sameValue(rowValue(*m_rows[size_t(r)], col), wanted))
+                at = r;
+        if (at < 0)
+            return false;
+        m_bof = at == 0;
+        m_eof = false;
+        setCurrent(at);
+        return true;
+    }
     for (int r = 0;; ++r) {
         if (r >= int(m_rows.size()) && !fetchOneNotified())
             return false;
-        if (sameValue(rowValue(m_rows[size_t(r)], col), wanted)) {
+        if (sameValue(rowValue(rowAt(r), col), wanted)) {
             m_bof = r == 0;
             m_eof = false;
             setCurrent(r);
@@ -899,6 +1007,8 @@ bool Dataset::locate(const QString& column, const QVariant& value)
 
 bool Dataset::locate(const QStringList& columns, const QVector<QVariant>& values)
 {
+    if (columns.size() == 1)  // one column: a list by key finds it without reading its rows
+        return locate(columns.first(), values.value(0));
     checkActive();
     ensureFresh();
     checkBrowseMode();
@@ -916,7 +1026,7 @@ bool Dataset::locate(const QStringList& columns, const QVector<QVariant>& values
             return false;
         bool same = true;
         for (int k = 0; k < cols.size() && same; ++k)
-            same = sameValue(rowValue(m_rows[size_t(r)], cols[k]), wanted[k]);
+            same = sameValue(rowValue(rowAt(r), cols[k]), wanted[k]);
         if (same) {
             m_bof = r == 0;
             m_eof = false;
@@ -943,7 +1053,7 @@ QVector<QVariant> Dataset::storedValues(const QStringList& columns)
         const int col = fieldIndex(column);
         if (col < 0)
             throw DataError(QStringLiteral("Field '%1' not found").arg(column));
-        out << originalValue(m_rows[size_t(m_cur)], col);
+        out << originalValue(rowAt(m_cur), col);
     }
     return out;
 }
@@ -962,7 +1072,7 @@ void Dataset::edit()
     }
     if (m_readOnly || updateTable().isEmpty())
         throw DataError(QStringLiteral("Cannot modify a read-only dataset"));
-    Row& row = m_rows[size_t(m_cur)];
+    Row& row = rowAt(m_cur);
     m_editBuffer.resize(fieldCount());
     for (int i = 0; i < fieldCount(); ++i)
         m_editBuffer[i] = row.cur.isEmpty() ? fb::unpack(row.raw, m_engine->columns[size_t(i)], i) : row.cur[i];
@@ -982,7 +1092,8 @@ void Dataset::beginInsert(int position)
     Row r;
     r.status = Inserted;
     r.cur.resize(fieldCount());
-    m_rows.insert(m_rows.begin() + position, std::move(r));
+    m_rows.insert(m_rows.begin() + position, std::make_unique<Row>(std::move(r)));
+    keySlotInserted(position);
     forgetKeyIndex();
     m_insertedAt = position;
     m_editBuffer = QVector<QVariant>(fieldCount());
@@ -1028,6 +1139,7 @@ void Dataset::cancel()
     if (m_state == State::Insert) {
         const int at = m_insertedAt;
         m_rows.erase(m_rows.begin() + at);
+        keySlotRemoved(at);
         forgetKeyIndex();
         m_state = State::Browse;
         m_editBuffer.clear();
@@ -1062,7 +1174,7 @@ void Dataset::post()
     const bool inserting = m_state == State::Insert;
     checkEditedText(m_defs, m_editBuffer, m_editDirty, inserting);
     QList<QVector<QVariant>> sharedKeys;
-    Row& row = m_rows[size_t(m_cur)];
+    Row& row = rowAt(m_cur);
     if (m_cached) {
         if (!inserting && row.raw.isEmpty() && row.orig.isEmpty())
             row.orig = row.cur;  // what the database holds, for locating the row on apply
@@ -1127,7 +1239,7 @@ void Dataset::remove()
     if (beforeDelete)
         beforeDelete(*this);
     const int at = m_cur;
-    Row& row = m_rows[size_t(at)];
+    Row& row = rowAt(at);
     QList<QVector<QVariant>> removedKeys;
     if (m_cached) {
         if (row.status != Inserted)
@@ -1144,6 +1256,7 @@ void Dataset::remove()
         removedKeys << storedKey(row);
     }
     m_rows.erase(m_rows.begin() + at);
+    keySlotRemoved(at);
     forgetKeyIndex();
     if (notifying())
         emit rowRemoved(at);
@@ -1290,7 +1403,8 @@ int Dataset::rowOfStoredKey(int column, qint64 key)
         x.column = column;
     }
     const auto keyOf = [&](int r) {
-        const QVariant v = originalValue(m_rows[size_t(r)], column);
+        const Row* row = m_rows[size_t(r)].get();  // a row not read yet is read afresh anyway
+        const QVariant v = row ? originalValue(*row, column) : QVariant();
         return v.isNull() ? std::optional<qint64>() : std::optional<qint64>(v.toLongLong());
     };
     // Rows fetched since the last question join the index.
@@ -1324,7 +1438,7 @@ void Dataset::shareStoredRows(const QList<QVector<QVariant>>& keys)
         ConnectionPrivate* e = m_connection->engine();
         fb::Statement* stmt = nullptr;
         int marks = 1;
-        if (other.m_keyRows) {
+        if (other.hasKeyRows()) {
             stmt = en.stmt.get();  // the read by key the rows came from
             marks = kKeyBatch;
         } else {
@@ -1346,7 +1460,7 @@ void Dataset::shareStoredRows(const QList<QVector<QVariant>>& keys)
         if (!stmt)
             return false;
         for (const int r : rows) {
-            Row& row = other.m_rows[size_t(r)];
+            Row& row = *other.m_rows[size_t(r)];
             const QVector<QVariant> k = other.storedKey(row);
             stmt->openCursor(e->readTx().get(), QVector<QVariant>(marks, k.value(0)));
             const bool found = stmt->fetch();
@@ -1378,7 +1492,10 @@ void Dataset::shareStoredRows(const QList<QVector<QVariant>>& keys)
             }
         } else {
             for (int r = 0; r < int(other->m_rows.size()); ++r) {
-                const QVector<QVariant> k = other->storedKey(other->m_rows[size_t(r)]);
+                const Row* row = other->m_rows[size_t(r)].get();
+                if (!row)
+                    continue;
+                const QVector<QVariant> k = other->storedKey(*row);
                 if (!k.isEmpty() && keys.contains(k))
                     holding << r;
             }
@@ -1416,8 +1533,8 @@ bool Dataset::updatesPending() const
 {
     if (!m_deleted.empty())
         return true;
-    for (const Row& r : m_rows)
-        if (r.status != Unchanged)
+    for (const auto& r : m_rows)
+        if (r && r->status != Unchanged)
             return true;
     return false;
 }
@@ -1433,9 +1550,9 @@ void Dataset::applyUpdates()
     fb::Transaction tx(e->att, fb::TxKind::Write);
     for (Row& r : m_deleted)
         writeRow(&tx, r, true);
-    for (Row& r : m_rows)
-        if (r.status != Unchanged)
-            writeRow(&tx, r, false);
+    for (const auto& r : m_rows)
+        if (r && r->status != Unchanged)
+            writeRow(&tx, *r, false);
     try {
         tx.commit();
     } catch (const Firebird::FbException& ex) {
@@ -1444,16 +1561,16 @@ void Dataset::applyUpdates()
     QList<QVector<QVariant>> keys;
     for (const Row& r : m_deleted)
         keys << storedKey(r);
-    for (const Row& r : m_rows)
-        if (r.status == Modified)
-            keys << storedKey(r);
+    for (const auto& r : m_rows)
+        if (r && r->status == Modified)
+            keys << storedKey(*r);
     m_deleted.clear();
-    for (Row& r : m_rows) {
-        if (r.status != Unchanged) {
-            r.status = Unchanged;
-            r.raw.clear();
-            r.orig.clear();
-            r.dirty = QBitArray();
+    for (const auto& r : m_rows) {
+        if (r && r->status != Unchanged) {
+            r->status = Unchanged;
+            r->raw.clear();
+            r->orig.clear();
+            r->dirty = QBitArray();
         }
     }
     shareStoredRows(keys);
@@ -1466,8 +1583,9 @@ void Dataset::cancelUpdates()
     if (isEditing())
         cancel();
     m_deleted.clear();
-    for (Row& r : m_rows)
-        r.status = Unchanged;
+    for (const auto& r : m_rows)
+        if (r)
+            r->status = Unchanged;
     refresh();
 }
 

@@ -10,6 +10,7 @@
 #include <QBitArray>
 #include <QByteArray>
 #include <QDate>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QVariant>
@@ -17,6 +18,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace data {
@@ -126,13 +128,23 @@ public:
     void invalidateStatement();
 
     // Rows by key: from the next open until cleared, the dataset lists just the rows whose
-    // key column holds these values, in this order, reading them by key a batch at a time
-    // as they are needed. Keys without a row are skipped.
+    // key column holds these values, in this order. Without a filter every key is a row
+    // at once (the list's length is known) and each row is read by key, with the others
+    // of its batch, when it is first looked at: the end of a long list is reached without
+    // reading what lies before it. A key whose row is gone lists an empty row holding
+    // just the key. With a filter the rows are read in key order and the filter skips.
     void setKeyRows(const QString& keyColumn, std::vector<qint64> keys);
+    // The keys asked of source at each open, so that a re-open lists what the source
+    // holds then; an open it answers with nothing lists the statement's rows.
+    using KeySource = std::function<std::optional<std::vector<qint64>>()>;
+    void setKeyRows(const QString& keyColumn, KeySource source);
     void clearKeyRows();
-    bool hasKeyRows() const { return m_keyRows != nullptr; }
-    // The number of keys given (rows gone since are counted too); 0 without keys.
+    // True when the open list is listed by key.
+    bool hasKeyRows() const;
+    // The number of keys listed (rows gone since are counted too); 0 without keys.
     int keyRowCount() const;
+    // Whether a row has been read (rows by key are read when first looked at).
+    bool isRowRead(int row) const;
     // Keys read per statement in rows-by-key mode.
     static constexpr int kKeyBatch = 32;
 
@@ -210,6 +222,12 @@ private:
     enum RowStatus : quint8 { Unchanged = 0, Modified = 1, Inserted = 2 };
 
     friend class RowView;
+    // The row at a position, read first when it is listed by key and not read yet.
+    Row& rowAt(int row);
+    void readKeyBatchAround(int row);
+    void keySlotInserted(int row);
+    void keySlotRemoved(int row);
+    bool listsKeysAtOnce() const;
     QVariant rowValue(Row& row, int column);
     QVariant originalValue(const Row& row, int column) const;
     QVariant loadBlob(const QVariant& ref);
@@ -217,6 +235,8 @@ private:
     bool fetchOneNotified();
     void fetchRows(int n);
     void readKeyBatch();
+    // The rows of up to kKeyBatch keys, by key.
+    QHash<qint64, QByteArray> rowsOfKeys(QVector<QVariant> keys);
     void openCursor();
     void ensureFresh();
     void checkBrowseMode();
@@ -245,7 +265,7 @@ private:
     std::unique_ptr<KeyRows> m_keyRows;
     State m_state = State::Inactive;
     QVector<FieldDef> m_defs;
-    std::vector<Row> m_rows;
+    std::vector<std::unique_ptr<Row>> m_rows;  // a null: listed by key, not read yet
     // The row holding each stored key of one whole-number column, over the rows fetched so
     // far: a save elsewhere finds its row without a pass over the list. Rows fetched later
     // join it when it is next asked; inserting or removing a row, reading the rows again

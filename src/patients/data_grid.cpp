@@ -27,6 +27,8 @@ namespace patients {
 namespace {
 // Rows up to which the columns follow the content as rows come in.
 constexpr int kSizedRows = 200;
+// Room left and right of the footer's text within its column.
+constexpr int kFooterMargins = 6;
 }  // namespace
 
 // The summary line under one column.
@@ -50,7 +52,7 @@ protected:
         // The footer and the view are siblings: measure both against the screen.
         const int x = m_view->viewport()->mapToGlobal(QPoint(0, 0)).x() - mapToGlobal(QPoint(0, 0)).x() +
                       h->sectionViewportPosition(col);
-        p.drawText(QRect(x + 3, 0, h->sectionSize(col) - 6, height()), Qt::AlignVCenter | Qt::AlignLeading,
+        p.drawText(QRect(x + kFooterMargins / 2, 0, h->sectionSize(col) - kFooterMargins, height()), Qt::AlignVCenter | Qt::AlignLeading,
                    m_grid->footerText());
     }
 
@@ -157,6 +159,7 @@ void DataGrid::sizeColumns()
         if (m_model->columnOf(m_mainColumn) != c)
             widest = qMax(widest, w);
     }
+    fitFooter();
     const int main = m_model->columnOf(m_mainColumn);
     if (main >= 0 && h->sectionSize(main) <= widest)
         h->resizeSection(main, qMin(widest + 24, kWidest + 80));
@@ -234,7 +237,20 @@ bool DataGrid::isColumnShown(const QString& column) const
 void DataGrid::setFooterText(const QString& text)
 {
     m_footerText = text;
+    fitFooter();
     m_footer->update();
+}
+
+void DataGrid::fitFooter()
+{
+    // The summary is never cut: its column widens to hold it.
+    const int col = m_model->columnOf(m_footerColumn);
+    if (col < 0 || m_footerText.isEmpty())
+        return;
+    QHeaderView* h = m_view->horizontalHeader();
+    const int needed = m_footer->fontMetrics().horizontalAdvance(m_footerText) + kFooterMargins;
+    if (h->sectionSize(col) < needed)
+        h->resizeSection(col, needed);
 }
 
 void DataGrid::headerMenu(const QPoint& pos)

@@ -69,6 +69,7 @@ private:
     friend class GridFooter;
     void sizeColumns();
     void sizeColumnsSoon();
+    void fitFooter();
     void applyBar();
     void syncFromDataset(int row);
     void syncToDataset();

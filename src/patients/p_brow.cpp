@@ -19,6 +19,7 @@
 #include "core/dataset_search.h"
 #include "core/grid_export.h"
 #include "patients/import_grid.h"
+#include "patients/index_wait.h"
 #include "patients/import_patients.h"
 #include "patients/p_allsik.h"
 #include "patients/p_extdat2.h"
@@ -199,6 +200,24 @@ Tf_brow::Tf_brow(QWidget* parent) : QDialog(parent)
     m_footerTimer->setSingleShot(true);
     m_footerTimer->setInterval(400);
     connect(m_footerTimer, &QTimer::timeout, this, &Tf_brow::updateFooter);
+
+    // While the name index is being built a search, and a move to the end of the whole
+    // list, wait for it with a note; the list is read by number once it is ready.
+    m_indexWait = new IndexWait(this, [this](const QString& note) {
+        if (note.isEmpty())
+            RzStatusBar1->clearMessage();
+        else
+            RzStatusBar1->showMessage(note);
+    });
+    connect(m_indexWait, &IndexWait::indexReady, this, &Tf_brow::listByIndex);
+    cxGrid1DBTableView1->navigator()->setMoveHold([this](core::DbNavigator::Button b) {
+        if (b != core::DbNavigator::Button::Last || !listsEveryPatient(*core::modul->qpatients))
+            return false;
+        return m_indexWait->hold(IndexWait::Kind::ListEnd, [this] {
+            listByIndex();
+            cxGrid1DBTableView1->navigator()->run(core::DbNavigator::Button::Last);
+        });
+    });
     connect(qp, &data::Dataset::reset, this, &Tf_brow::scheduleFooter);
     connect(qp, &data::Dataset::reset, this, &Tf_brow::showLink);
     connect(qp, &data::Dataset::reset, this, &Tf_brow::showListedSearch);
@@ -218,6 +237,7 @@ Tf_brow::Tf_brow(QWidget* parent) : QDialog(parent)
     Timer1->start();
 
     showLink();
+    listByIndex();
     showListedSearch();
     updateFooter();
     // The first typing goes to the search.
@@ -260,7 +280,33 @@ Tf_brow::~Tf_brow() = default;
 
 void Tf_brow::scheduleSearch() { m_searchTimer->start(); }
 
-void Tf_brow::scheduleFooter() { m_footerTimer->start(); }
+void Tf_brow::scheduleFooter()
+{
+    // A list read by number knows its count; a statement's count waits for typing to pause.
+    const data::Query* qp = core::modul->qpatients;
+    if (qp->hasKeyRows() && !(qp->filtered() && !qp->filter().trimmed().isEmpty()))
+        updateFooter();
+    else
+        m_footerTimer->start();
+}
+
+QString Tf_brow::note() const { return RzStatusBar1->currentMessage(); }
+
+void Tf_brow::listByIndex()
+{
+    data::Query* qp = core::modul->qpatients;
+    core::PatientIndex* index = core::modul->patientIndex.get();
+    if (!index || !index->isReady() || !qp->isActive() || qp->hasKeyRows() || editing() || !listsEveryPatient(*qp))
+        return;
+    try {
+        const QVariant pid = qp->field(QStringLiteral("PID")).value();
+        searchPatients(*qp, QString());
+        if (!pid.isNull())
+            qp->locate(QStringLiteral("PID"), pid);
+    } catch (const data::DataError& e) {
+        showError(this, e.message());
+    }
+}
 
 int Tf_brow::listedCount()
 {
@@ -269,9 +315,12 @@ int Tf_brow::listedCount()
         return 0;
     if (qp->filtered() && !qp->filter().trimmed().isEmpty())
         return qp->recordCount();
-    // A search the index answered lists the patients it found.
+    // A list read by number: the patients it lists.
     if (qp->hasKeyRows())
         return qp->keyRowCount();
+    // The whole list: the index counts it once it is built.
+    if (listsEveryPatient(*qp) && indexBuilding())
+        return -1;
     // The rows the condition line lists, counted by the server instead of read one by one.
     const QString sql = QStringLiteral("select count(pid) from patients ") + qp->sql().value(kConditionLine);
     try {
@@ -285,7 +334,8 @@ int Tf_brow::listedCount()
 void Tf_brow::updateFooter()
 {
     m_footerTimer->stop();
-    cxGrid1DBTableView1->setFooterText(QString::number(listedCount()));
+    const int count = listedCount();
+    cxGrid1DBTableView1->setFooterText(count < 0 ? QStringLiteral("...") : QString::number(count));
 }
 
 void Tf_brow::showLink()
@@ -335,6 +385,8 @@ void Tf_brow::RzBitBtn3Click()
 void Tf_brow::URLsChange()
 {
     m_searchTimer->stop();
+    if (!URLs->text().trimmed().isEmpty() && m_indexWait->hold(IndexWait::Kind::Search, [this] { URLsChange(); }))
+        return;
     try {
         searchPatients(*core::modul->qpatients, URLs->text());
     } catch (const data::DataError& e) {

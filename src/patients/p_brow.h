@@ -21,6 +21,7 @@ namespace core { class DatasetSearch; }
 namespace patients {
 
 class DataGrid;
+class IndexWait;
 class ListState;
 
 class Tf_brow : public QDialog {
@@ -37,8 +38,11 @@ public:
     QPushButton* pregnancyButton() const { return SpeedButton5; }
     FilterCriteria& filterCriteria() { return m_sss; }
     ListState* listState() const { return m_listState; }
-    // The count of listed patients shown in the footer (read again when asked).
+    // The count of listed patients shown in the footer (read again when asked); -1 while
+    // the whole list's count waits for the name index, whose count it then is.
     int listedCount();
+    // The note the window shows while its list waits for the name index (empty: none).
+    QString note() const;
     // A hand-over accepted while a patient or consultation is being edited, not yet shown.
     QString pendingHandOver() const { return m_pendingHandOver; }
     // Opens a stored link; replaceable so that tests see what would be opened.
@@ -79,6 +83,9 @@ protected:
 
 private:
     void scheduleSearch();
+    // The whole list, once the name index can list it: read by number, so that its end
+    // and its count come at once.
+    void listByIndex();
     void scheduleFooter();
     void showLink();
     bool editing() const;
@@ -107,6 +114,7 @@ private:
     QTimer* m_searchTimer;
     QTimer* m_footerTimer;
     core::DatasetSearch* fff;
+    IndexWait* m_indexWait;
     FilterCriteria m_sss;
     QString m_pendingHandOver;
     ListState* m_listState;

@@ -29,6 +29,12 @@ QString nameOnlyCondition(const QString& typed)
     return allPatientsCondition() + QStringLiteral(" and ((alln like '%") + data::literalText(t) + QStringLiteral("%'))");
 }
 
+bool listsEveryPatient(const data::Query& qpatients)
+{
+    const QString line = qpatients.sql().value(kConditionLine).trimmed();
+    return line == allPatientsCondition().trimmed() || line == QLatin1String("where (pid<>0) and (merged_into is null)");
+}
+
 QString handOverCondition(const QString& patientNumber)
 {
     bool ok = false;
@@ -46,29 +52,37 @@ constexpr const char* kSearchedFor = "searchedFor";
 void reopenWithCondition(data::Query& qpatients, const QString& typed)
 {
     const QString t = typed.trimmed();
-    if (t.isEmpty()) {
+    // The shared list: the patients the index lists or finds, read by number, in list
+    // order, asked again at each open so that a re-open shows what was saved since. The
+    // condition line still says what they stand for; an open the index cannot answer
+    // (not built yet) runs it.
+    core::PatientIndex* index = core::modul && &qpatients == core::modul->qpatients ? core::modul->patientIndex.get() : nullptr;
+    if (index) {
+        qpatients.close();
+        qpatients.setSqlLine(kConditionLine, searchCondition(t));
+        data::Connection* connection = qpatients.connection();
+        qpatients.setKeyRows(QStringLiteral("PID"), [index, connection, t]() -> std::optional<std::vector<qint64>> {
+            try {
+                return t.isEmpty() ? index->listed(*connection) : index->find(t, *connection);
+            } catch (const data::DataError&) {
+                return std::nullopt;  // a database without change stamps: the statement answers
+            }
+        });
+        if (t.isEmpty()) {
+            qpatients.open();
+            return;
+        }
+        try {
+            qpatients.open();
+            return;
+        } catch (const data::DataError&) {
+            // The statement failed: the name-only statement follows without a word.
+        }
+    } else if (t.isEmpty()) {
         qpatients.close();
         qpatients.setSqlLine(kConditionLine, allPatientsCondition());
         qpatients.open();
         return;
-    }
-    // The shared list: the patients the index finds, read by number, in list order. The
-    // condition line still says what they stand for.
-    core::PatientIndex* index = core::modul && &qpatients == core::modul->qpatients ? core::modul->patientIndex.get() : nullptr;
-    if (index) {
-        qpatients.close();
-        std::optional<std::vector<qint64>> found;
-        try {
-            found = index->find(t, *qpatients.connection());
-        } catch (const data::DataError&) {
-            // A database without change stamps: the statement answers.
-        }
-        if (found) {
-            qpatients.setSqlLine(kConditionLine, searchCondition(t));
-            qpatients.setKeyRows(QStringLiteral("PID"), std::move(*found));
-            qpatients.open();
-            return;
-        }
     }
     try {
         qpatients.close();

@@ -19,6 +19,9 @@ QString allPatientsCondition();
 QString searchCondition(const QString& typed);
 // The name-only line of the fallback: " where (Pid<>-1)  and ((alln like '%T%'))".
 QString nameOnlyCondition(const QString& typed);
+// True when the list's condition line lists every patient: the declared one, or the one a
+// search for nothing writes.
+bool listsEveryPatient(const data::Query& qpatients);
 // " where (Pid=N) " for the number of a patient handed over by the reception; empty when
 // the text is not a whole number.
 QString handOverCondition(const QString& patientNumber);

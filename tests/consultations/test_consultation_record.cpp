@@ -6,6 +6,7 @@
 #include "core/discard_question.h"
 #include "support/button_hints.h"
 #include "support/typing.h"
+#include "support/wait_for.h"
 
 #include "consultations/p_medical.h"
 #include "consultations/p_ndetpati.h"
@@ -581,6 +582,8 @@ TEST_F(RecordTest, DiagnosisListIsSortedDistinctWithAnEmptyEntry)
     reopenPatients();
     ASSERT_TRUE(modul->PATIENTSD->locate(QStringLiteral("DID"), 503));
     expect<Tf_ndetpati>([](Tf_ndetpati& w) {
+        // The list is read in the background and arrives in the open window.
+        EXPECT_TRUE(testsupport::waitFor([&w] { return !w.diagnoses().isEmpty(); }, 10));
         const QStringList list = w.diagnoses();
         EXPECT_EQ(list, (QStringList{QString(), QStringLiteral("Asthma"), QStringLiteral("Flu")}));
         // Filling the list left the consultation's own diagnosis alone.
@@ -590,6 +593,38 @@ TEST_F(RecordTest, DiagnosisListIsSortedDistinctWithAnEmptyEntry)
         return -1;
     });
     consultations::viewConsultation(nullptr);
+}
+
+// The diagnosis list is read again at each opening without holding the window: what the
+// user types before it arrives stays, and a diagnosis stored since the last opening shows.
+TEST_F(RecordTest, DiagnosisListArrivesWithoutDisturbingTheTypingAndIsReadAgainAtEachOpening)
+{
+    storeConsultation(701, QStringLiteral("Flu"));
+    reopenPatients();
+    expect<Tf_ndetpati>([](Tf_ndetpati& w) {
+        w.cbmarad->setFocus();
+        w.cbmarad->setEditText(QStringLiteral("Fe"));
+        w.cbmarad->lineEdit()->setCursorPosition(1);
+        EXPECT_TRUE(testsupport::waitFor([&w] { return !w.diagnoses().isEmpty(); }, 10));
+        EXPECT_EQ(w.diagnoses(), QStringList{QStringLiteral("Flu")});
+        EXPECT_EQ(w.cbmarad->currentText(), QStringLiteral("Fe"));
+        EXPECT_EQ(w.cbmarad->lineEdit()->cursorPosition(), 1);
+        w.CloseClick();
+        return -1;
+    });
+    EXPECT_EQ(consultations::newConsultation(nullptr), QDialog::Rejected);
+
+    storeConsultation(702, QStringLiteral("Asthma"));
+    reopenPatients();
+    expect<Tf_ndetpati>([](Tf_ndetpati& w) {
+        // The last answer at once, the fresh one when it comes.
+        EXPECT_EQ(w.diagnoses(), QStringList{QStringLiteral("Flu")});
+        EXPECT_TRUE(testsupport::waitFor([&w] { return w.diagnoses().size() == 2; }, 10));
+        EXPECT_EQ(w.diagnoses(), (QStringList{QStringLiteral("Asthma"), QStringLiteral("Flu")}));
+        w.CloseClick();
+        return -1;
+    });
+    EXPECT_EQ(consultations::newConsultation(nullptr), QDialog::Rejected);
 }
 
 TEST_F(RecordTest, HistoryPanelShowsStoredConsultationsOnlyWithEnglishCaptions)

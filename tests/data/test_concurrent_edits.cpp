@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <functional>
+#include <numeric>
 #include <memory>
 
 using namespace data;
@@ -241,6 +242,22 @@ TEST_F(ConcurrentEdits, OtherListsFindTheStoredRowByItsKeyWhateverTheyDidMeanwhi
              q.setSql({QStringLiteral("select * from P where ID > 30 order by ID")});
              q.open();
              q.fetchAll();
+         },
+         45},
+        {"a list read by number, the row read after the list made its index",
+         [this](Query& q) {
+             std::vector<qint64> keys(60);
+             std::iota(keys.begin(), keys.end(), 1);
+             q.close();
+             q.setSql({QStringLiteral("select * from P"), QStringLiteral("order by ID")});
+             q.setKeyRows(QStringLiteral("ID"), keys);
+             q.open();
+             auto editor = list(a.get());
+             ASSERT_TRUE(editor->locate(QStringLiteral("ID"), 4));
+             set(*editor, "FIRSTN", "Before");
+             editor->post();
+             ASSERT_FALSE(q.isRowRead(44));
+             q.value(44, q.fieldIndex(QStringLiteral("FIRSTN")));
          },
          45},
         {"a row removed before it",

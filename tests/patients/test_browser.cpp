@@ -12,6 +12,7 @@
 #include "patients/patient_flows.h"
 #include "patients/search.h"
 #include "patients_fixture.h"
+#include "support/wait_for.h"
 
 #include <QAbstractItemDelegate>
 #include <QCheckBox>
@@ -23,6 +24,11 @@
 #include <QTimer>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QThread>
+#include <future>
 
 namespace patients {
 namespace {
@@ -513,6 +519,117 @@ TEST_F(BrowserTest, LinkOpensTheStoredTextAsIs)
     browser.cxDBHyperLinkEdit1Click();
     Tf_brow::urlOpener = saved;
     EXPECT_EQ(opened.toLocalFile(), QStringLiteral("/srv/files/amal"));
+}
+
+
+using testsupport::waitFor;
+
+TEST_F(BrowserTest, TheEndOfTheWholeListShowsWithoutReadingItsMiddle)
+{
+    const int added = 5 * data::Dataset::kKeyBatch + 7;
+    for (int i = 0; i < added; ++i)
+        addPatient(1000 + i, QStringLiteral("L%1").arg(i), QStringLiteral("Layla %1").arg(i, 3, 10, QLatin1Char('0')));
+    ASSERT_TRUE(modul().patientIndex->waitUntilBuilt());
+    const int total = added + 3;
+    const int middle = total / 2;
+    const QString lastName = QStringLiteral("Layla %1").arg(added - 1, 3, 10, QLatin1Char('0'));
+    Tf_brow browser;
+    browser.resize(900, 500);
+    browser.show();
+    QCoreApplication::processEvents();
+    QTableView* view = browser.grid()->view();
+    // Each way to the end, on the list as the browser opens it.
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"Last", [&] { browser.grid()->navigator()->click(core::DbNavigator::Button::Last); }},
+        {"Ctrl+End", [&] {
+             QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+             QCoreApplication::sendEvent(view, &end);
+         }},
+        {"scroll bar", [&] { view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum()); }},
+    };
+    for (const auto& [way, go] : ways) {
+        searchPatients(qp(), QString());
+        QCoreApplication::processEvents();
+        // The whole list's length is known at once, and so is its count.
+        ASSERT_EQ(qp().fetchedRowCount(), total) << way;
+        EXPECT_EQ(browser.grid()->footerText(), QString::number(total)) << way;
+        go();
+        QCoreApplication::processEvents();
+        const int bottom = view->rowAt(view->viewport()->height() - 2);
+        const int shownLast = bottom < 0 ? browser.grid()->model()->rowCount() - 1 : bottom;
+        EXPECT_EQ(shownLast, total - 1) << way;
+        EXPECT_EQ(browser.grid()->model()->index(total - 1, 2).data().toString(), lastName) << way;
+        EXPECT_FALSE(qp().isRowRead(middle)) << way;
+        if (std::string(way) != "scroll bar") {
+            EXPECT_EQ(qp().recNo(), total - 1) << way;
+            EXPECT_EQ(qp().field(QStringLiteral("ALLN")).asString(), lastName) << way;
+        }
+    }
+    // Rows between are read as they come into view.
+    view->scrollTo(browser.grid()->model()->index(middle, 2));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(qp().isRowRead(middle));
+}
+
+TEST_F(BrowserTest, ASearchAndLastDuringTheIndexBuildGetTheIndexsAnswer)
+{
+    addPatient(204, QStringLiteral("F4"), QStringLiteral("AMAL KHOURY"));
+    addPatient(205, QStringLiteral("F5"), QStringLiteral("Zaina Salem"));
+    // A build under way: started, its read held until the test lets it go.
+    std::promise<void> release;
+    struct Release {
+        std::promise<void>& p;
+        bool done = false;
+        void now() { if (!done) p.set_value(); done = true; }
+        ~Release() { now(); }
+    } guard{release};
+    std::shared_future<void> gate = release.get_future().share();
+    modul().patientIndex = std::make_unique<core::PatientIndex>();
+    modul().patientIndex->buildInBackground(modul().master->location(), modul().master->param(QStringLiteral("USER NAME")),
+                                            modul().master->param(QStringLiteral("PASSWORD")), [gate] { gate.wait(); });
+    searchPatients(qp(), QString());
+    Tf_brow browser;
+    browser.show();
+    const QList<int> before = listed();
+    ASSERT_EQ(before.size(), 5);
+    qp().first();
+
+    // Last and a search wait for the index with a note; the list stays as it was.
+    browser.grid()->navigator()->click(core::DbNavigator::Button::Last);
+    EXPECT_EQ(qp().recNo(), 0);
+    browser.searchBox()->setText(QStringLiteral("amal"));
+    browser.URLsChange();
+    EXPECT_FALSE(browser.note().isEmpty());
+    EXPECT_EQ(listed(), before);
+    EXPECT_EQ(browser.grid()->footerText(), QStringLiteral("..."));
+
+    guard.now();
+    ASSERT_TRUE(waitFor([&] { return browser.note().isEmpty(); }));
+    // The index's answer: letter case folded, in name order, as every later search gives it.
+    const QList<int> during = listed();
+    EXPECT_EQ(during, (QList<int>{204, 201}));
+    EXPECT_EQ(qp().field(QStringLiteral("PID")).asInteger(), 201);  // Last, on the list searched
+    EXPECT_EQ(browser.grid()->footerText(), QStringLiteral("2"));
+    searchPatients(qp(), QString());
+    searchPatients(qp(), QStringLiteral("amal"));
+    EXPECT_EQ(listed(), during);
+}
+
+TEST_F(BrowserTest, TheCountIsNeverCutUnderItsColumn)
+{
+    Tf_brow browser;
+    browser.show();
+    QCoreApplication::processEvents();
+    DataGrid* grid = browser.grid();
+    const int col = grid->model()->columnOf(grid->footerColumn());
+    ASSERT_GE(col, 0);
+    const QWidget* footer = grid->findChild<QWidget*>(QStringLiteral("footer"));
+    ASSERT_NE(footer, nullptr);
+    for (const QString& count : {QStringLiteral("3"), QStringLiteral("1000000"), QStringLiteral("123456789")}) {
+        grid->setFooterText(count);
+        EXPECT_GE(grid->view()->horizontalHeader()->sectionSize(col), footer->fontMetrics().horizontalAdvance(count) + 6)
+            << count.toStdString();
+    }
 }
 
 }  // namespace
