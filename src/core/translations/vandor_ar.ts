@@ -644,5 +644,9 @@ Save keeps them, Discard closes without them, Cancel goes back to the window.</s
         <source>statistics</source>
         <translation>احصاء</translation>
     </message>
+    <message>
+        <source>Preparing the patient list: searches and the end of the list follow in a moment...</source>
+        <translation>جاري تحضير لائحة المرضى: البحث ونهاية اللائحة بعد لحظات...</translation>
+    </message>
 </context>
 </TS>
