@@ -9,6 +9,7 @@
 #include "core/ignored_failure.h"
 #include "core/language.h"
 #include "core/modal.h"
+#include "messaging/receiving.h"
 #include "core/p_modul.h"
 #include "core/save_failure.h"
 #include "core/services.h"
@@ -399,16 +400,29 @@ void TF_RENDEZV::handOverOnThisStation()
 void TF_RENDEZV::Timer1Timer()
 {
     core::Session& s = core::modul->session;
-    if (m_showingMessage || !s.IncomingMessageFlag)
+    if (m_showingMessage || (!s.IncomingMessageFlag && messaging::pendingReceipts(*core::modul).isEmpty()))
         return;
-    s.IncomingMessageFlag = false;
     m_showingMessage = true;
-    const QString text = s.IncomingMessageText;
+    if (s.IncomingMessageFlag) {
+        s.IncomingMessageFlag = false;
+        showMessage(s.IncomingMessageText);
+    }
+    // The doctor's station has each handed-over patient on its waiting list.
+    if (const QStringList names = messaging::takeReceipts(*core::modul); !names.isEmpty()) {
+        QStringList lines;
+        for (const QString& name : names)
+            lines << core::Tr::tr("On the doctor's waiting list: %1").arg(name);
+        showMessage(lines.join(QLatin1Char('\n')));
+    }
+    m_showingMessage = false;
+}
+
+void TF_RENDEZV::showMessage(const QString& text)
+{
     if (core::hasWindow(QStringLiteral("Tf_mess")))
         core::openWindow(QStringLiteral("Tf_mess"), this, {{QStringLiteral("text"), text}});
     else
         core::message(this, QMessageBox::Information, QStringLiteral("Message"), text);
-    m_showingMessage = false;
 }
 
 }  // namespace appointments

@@ -67,6 +67,8 @@ private:
     void showAppointment(const QDate& day, const QVariant& rid);
     bool makePatientCurrent(int pid);
     void handOverOnThisStation();
+    // A station message in the message window, above every other window.
+    void showMessage(const QString& text);
 
     QCalendarWidget* MYDATE;
     QTableView* m_grid;

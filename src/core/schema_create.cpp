@@ -439,6 +439,21 @@ QStringList reminderTextStatements()
     };
 }
 
+QStringList handOverQueueStatements()
+{
+    return {
+        createTable("HANDOVERS", {
+            col("ID", kIntRequired),
+            text("STATION", 120, true),
+            col("PID", kIntRequired),
+            col("SENT", kDate),
+        }),
+        QStringLiteral("ALTER TABLE HANDOVERS ADD CONSTRAINT PK_HANDOVERS PRIMARY KEY (ID)"),
+        QStringLiteral("CREATE INDEX IX_HANDOVERS_STATION ON HANDOVERS (STATION)"),
+        QStringLiteral("CREATE GENERATOR GEN_HANDOVERS"),
+    };
+}
+
 QString patientReminderLanguageStatement() { return QStringLiteral("ALTER TABLE PATIENTS ADD RLANG VARCHAR(7)"); }
 
 } // namespace core

@@ -35,6 +35,9 @@ QStringList initialRowStatements();
 QStringList reminderAttemptStatements();
 // The reminder texts, one row per language, and the language used when the patient has none.
 QStringList reminderTextStatements();
+// The patients handed over to a doctor's station and not yet taken there, in the order
+// they came (ID from GEN_HANDOVERS), each under the station that received it.
+QStringList handOverQueueStatements();
 // The language a patient's reminders are written in (empty: the practice's).
 QString patientReminderLanguageStatement();
 

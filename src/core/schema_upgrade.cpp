@@ -92,6 +92,8 @@ void Tmodul::upgradeSchema()
     group({[this] { for (const QString& sql : reminderAttemptStatements()) master->execute(sql); }});
     group({[this] { for (const QString& sql : reminderTextStatements()) master->execute(sql); }});
     group({[this] { master->execute(patientReminderLanguageStatement()); }});
+    // Hand-overs waiting on the doctor's station.
+    group({[this] { for (const QString& sql : handOverQueueStatements()) master->execute(sql); }});
 }
 
 // Numbers the listed patients 1 to n in the list's order (by name). Runs once, in the

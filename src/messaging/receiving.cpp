@@ -1,8 +1,12 @@
 // The receiving steps of a station message.
 #include "messaging/receiving.h"
 
+#include "core/ignored_failure.h"
 #include "core/p_modul.h"
-#include "data/data_error.h"
+#include "core/services.h"
+#include "data/field.h"
+#include "data/table.h"
+#include "messaging/handover_queue.h"
 
 #include <QRegularExpression>
 
@@ -10,48 +14,25 @@ namespace messaging {
 
 namespace {
 
-// The shared patient list or a dataset that follows its current row is being edited or
-// holds changes not yet written: moving the list's row now would post or lose them.
-bool patientListBusy(core::Tmodul& m)
-{
-    for (data::Dataset* ds : {static_cast<data::Dataset*>(m.qpatients), static_cast<data::Dataset*>(m.PATIENTSD),
-                              static_cast<data::Dataset*>(m.HAMAL)})
-        if (ds->isEditing() || ds->updatesPending())
-            return true;
-    return m.qpatients->cachedUpdates() || m.PATIENTSD->cachedUpdates();
-}
+const char* const kReceiptsProperty = "stationReceipts";
 
-// Whether the list as narrowed now shows the patient, without moving its current row.
-bool listShows(data::Dataset& list, int pid)
+// Queues the patient on this station and tells the reception, as the fee is told. A
+// number no patient has is dropped without a word, as before.
+void queueHandOver(core::Tmodul& m, const QString& text)
 {
-    const int column = list.fieldIndex(QStringLiteral("PID"));
-    if (column < 0)
-        return false;
-    for (int row = 0;; ++row) {
-        while (row >= list.fetchedRowCount() && list.canFetchMore())
-            list.fetchMore(256);
-        if (row >= list.fetchedRowCount())
-            return false;
-        if (list.value(row, column).toInt() == pid)
-            return true;
-    }
-}
-
-// One look-up by the key: a number no patient has never walks the list.
-bool patientExists(core::Tmodul& m, int pid)
-{
-    const auto row = m.master->execute(QStringLiteral("select 1 from PATIENTS where PID = ?"), {pid});
-    return row && !row->isEmpty() && !row->at(0).isNull();
-}
-
-bool findPatient(core::Tmodul& m, int pid)
-{
-    data::Query& list = *m.qpatients;
-    if (!list.isActive() || !patientExists(m, pid))
-        return false;
-    if (patientListBusy(m))
-        return listShows(list, pid);
-    return list.locate(QStringLiteral("PID"), pid);
+    int pid = 0;
+    if (!parsePatientNumber(text, pid))
+        return;
+    std::optional<WaitingHandOver> queued;
+    core::ignoreFailure("a hand-over the database cannot keep is lost as to a station that is down, unacknowledged",
+                        [&] { queued = HandOverQueue(*m.master, thisStation()).add(pid); });
+    if (!queued)
+        return;
+    core::ignoreFailure("the acknowledgement is a courtesy: the patient waits on the list all the same", [&] {
+        const QString client = m.myoptions->field(QStringLiteral("CLIENTIP")).asString().trimmed();
+        if (client != QStringLiteral("NA"))
+            core::sendStationMessage(client, kReceiptSender, queued->name);
+    });
 }
 
 }  // namespace
@@ -69,24 +50,23 @@ bool parsePatientNumber(const QString& text, int& pid)
 void receiveStationMessage(core::Tmodul& m, const QString& sender, const QString& text)
 {
     if (sender == kHandOverSender) {
-        int pid = 0;
-        if (!parsePatientNumber(text, pid))
-            return;
-        bool found = false;
-        try {
-            found = findPatient(m, pid);
-        } catch (const data::DataError&) {
-            return;
-        }
-        if (!found)
-            return;
-        m.session.IncomingPatientText = text;
-        m.session.IncomingPatientFlag = true;
+        queueHandOver(m, text);
+    } else if (sender == kReceiptSender) {
+        m.setProperty(kReceiptsProperty, pendingReceipts(m) << text);
     } else {
         m.session.IncomingMessageText = text;
         m.session.IncomingMessageFlag = true;
     }
     reopenPatientList(m);
+}
+
+QStringList pendingReceipts(const core::Tmodul& m) { return m.property(kReceiptsProperty).toStringList(); }
+
+QStringList takeReceipts(core::Tmodul& m)
+{
+    const QStringList names = pendingReceipts(m);
+    m.setProperty(kReceiptsProperty, QVariant());
+    return names;
 }
 
 void reopenPatientList(core::Tmodul& m)

@@ -26,6 +26,7 @@
 #include "patients/patient_flows.h"
 #include "patients/list_state.h"
 #include "patients/search.h"
+#include "patients/waiting_list.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -96,6 +97,7 @@ Tf_brow::Tf_brow(QWidget* parent) : QDialog(parent)
     RzBitBtn4 = button(QStringLiteral("RzBitBtn4"), QStringLiteral("New Consultation"), this);
     RzBitBtn5 = button(QStringLiteral("RzBitBtn5"), QStringLiteral("Find"), this);
     RzBitBtn6 = button(QStringLiteral("RzBitBtn6"), QStringLiteral("Filter"), this);
+    BtnWaiting = button(QStringLiteral("BtnWaiting"), QString(), this);
     abcMouseLabel4 = button(QStringLiteral("abcMouseLabel4"), QStringLiteral("Appointments"), this);
     abcMouseLabel4->setFlat(true);
     abcMouseLabel4->setCursor(Qt::PointingHandCursor);
@@ -138,7 +140,7 @@ Tf_brow::Tf_brow(QWidget* parent) : QDialog(parent)
     for (QWidget* w : {static_cast<QWidget*>(RzBitBtn3), static_cast<QWidget*>(RzBitBtn1),
                        static_cast<QWidget*>(RzBitBtn2), static_cast<QWidget*>(RzBitBtn4),
                        static_cast<QWidget*>(RzBitBtn5), static_cast<QWidget*>(RzBitBtn6),
-                       static_cast<QWidget*>(abcMouseLabel4)})
+                       static_cast<QWidget*>(BtnWaiting), static_cast<QWidget*>(abcMouseLabel4)})
         top->addWidget(w);
     top->addWidget(URLs, 1);
     top->addWidget(SpeedButton5);
@@ -180,6 +182,7 @@ Tf_brow::Tf_brow(QWidget* parent) : QDialog(parent)
     connect(RzBitBtn6, &QPushButton::clicked, this, &Tf_brow::RzBitBtn6Click);
     connect(RzBitBtn7, &QPushButton::clicked, this, &Tf_brow::RzBitBtn7Click);
     connect(BtnExport, &QPushButton::clicked, this, &Tf_brow::BtnExportClick);
+    connect(BtnWaiting, &QPushButton::clicked, this, &Tf_brow::BtnWaitingClick);
     connect(abcMouseLabel4, &QPushButton::clicked, this, &Tf_brow::abcMouseLabel4Click);
     connect(SpeedButton5, &QPushButton::clicked, this, &Tf_brow::SpeedButton5Click);
     connect(cxDBHyperLinkEdit1, &QPushButton::clicked, this, &Tf_brow::cxDBHyperLinkEdit1Click);
@@ -240,6 +243,7 @@ Tf_brow::Tf_brow(QWidget* parent) : QDialog(parent)
     listByIndex();
     showListedSearch();
     updateFooter();
+    showWaitingCount();
     // The first typing goes to the search.
     URLs->setFocus(Qt::OtherFocusReason);
     URLs->selectAll();
@@ -398,7 +402,12 @@ void Tf_brow::RzBitBtn1Click() { runPatientEdit(this, PatientEdit::NewGivingBack
 
 void Tf_brow::RzBitBtn2Click() { runPatientEdit(this, PatientEdit::Edit); }
 
-void Tf_brow::RzBitBtn4Click() { runNewConsultation(this); }
+void Tf_brow::RzBitBtn4Click()
+{
+    runNewConsultation(this);
+    // The consultation is over: the next patient waiting is asked about now.
+    QTimer::singleShot(0, this, &Tf_brow::Timer1Timer);
+}
 
 void Tf_brow::RzBitBtn5Click() { fff->execute(this); }
 
@@ -549,20 +558,44 @@ void Tf_brow::pollOnce()
 
 void Tf_brow::Timer1Timer()
 {
-    core::Session& s = core::modul->session;
-    if (!s.IncomingPatientFlag)
+    showWaitingCount();
+    if (m_asking || editing() || anotherWindowOnTop())
         return;
-    s.IncomingPatientFlag = false;
-    const auto answer = core::message(this, QMessageBox::Warning, QStringLiteral("Karvel"),
-                                      core::Tr::tr("Take the patient the reception sent?"),
-                                      QMessageBox::Ok | QMessageBox::Cancel);
-    if (answer != QMessageBox::Ok)
-        return;
-    // The number comes over the network: only a whole number goes into the statement.
-    const QString condition = handOverCondition(s.IncomingPatientText);
-    if (condition.isEmpty())
-        return;
-    m_pendingHandOver = condition;
+    m_asking = true;
+    const std::optional<int> taken = m_handOvers.askNext(this);
+    m_asking = false;
+    if (taken)
+        narrowTo(*taken);
+    showWaitingCount();
+}
+
+void Tf_brow::BtnWaitingClick()
+{
+    Tf_waiting waiting(m_handOvers.queue(), this);
+    core::showModal(waiting);
+    if (const std::optional<int> taken = waiting.taken()) {
+        m_handOvers.hold();
+        narrowTo(*taken);
+    }
+    showWaitingCount();
+}
+
+void Tf_brow::showWaitingCount()
+{
+    const int n = m_handOvers.waitingCount();
+    BtnWaiting->setText(core::Tr::tr("Waiting") +
+                        (n >= 0 ? QStringLiteral(" (%1)").arg(n) : QString()));
+}
+
+bool Tf_brow::anotherWindowOnTop() const
+{
+    const QWidget* top = QApplication::activeModalWidget();
+    return top && top != window();
+}
+
+void Tf_brow::narrowTo(int pid)
+{
+    m_pendingHandOver = handOverCondition(QString::number(pid));
     applyHandOver();
 }
 

@@ -3,6 +3,7 @@
 // hand-over poll, renumbering, and the windows opened for the current patient.
 #pragma once
 #include "patients/filter_dialog.h"
+#include "patients/handover_asker.h"
 
 #include <QDialog>
 #include <QUrl>
@@ -45,6 +46,8 @@ public:
     QString note() const;
     // A hand-over accepted while a patient or consultation is being edited, not yet shown.
     QString pendingHandOver() const { return m_pendingHandOver; }
+    HandOverAsker& handOvers() { return m_handOvers; }
+    QPushButton* waitingButton() const { return BtnWaiting; }
     // Opens a stored link; replaceable so that tests see what would be opened.
     static std::function<bool(const QUrl&)> urlOpener;
     static QUrl linkUrl(const QString& stored);
@@ -67,7 +70,10 @@ public slots:
     void N4Click();              // weight/height changes
     void N3Click();              // general listing
     void Rorder1Click();         // renumber
+    // Asks about the next patient handed over, when the doctor is free.
     void Timer1Timer();
+    // The patients waiting: take one into the list, or remove one.
+    void BtnWaitingClick();
     // One run of the poll: a narrowing that waited for an editing window, then the check.
     void pollOnce();
     void cxGrid1DBTableView1DblClick();
@@ -90,6 +96,11 @@ private:
     void showLink();
     bool editing() const;
     void applyHandOver();
+    // Lists the patient alone once no editing window holds the list.
+    void narrowTo(int pid);
+    // The doctor works in another window over this one.
+    bool anotherWindowOnTop() const;
+    void showWaitingCount();
     // The search box shows the search the shared list stands for (another window may
     // have searched it meanwhile).
     void showListedSearch();
@@ -102,6 +113,7 @@ private:
     QPushButton* RzBitBtn6;
     QPushButton* RzBitBtn7;
     QPushButton* BtnExport;
+    QPushButton* BtnWaiting;
     QPushButton* abcMouseLabel4;
     QLineEdit* URLs;
     QPushButton* SpeedButton5;
@@ -117,8 +129,10 @@ private:
     IndexWait* m_indexWait;
     FilterCriteria m_sss;
     QString m_pendingHandOver;
+    HandOverAsker m_handOvers;
     ListState* m_listState;
     bool m_closed = false;
+    bool m_asking = false;
 };
 
 }  // namespace patients

@@ -176,10 +176,18 @@ int runPatientEdit(QWidget* parent, PatientEdit kind)
     return pid;
 }
 
+namespace {
+int s_consultationsEnded = 0;
+}  // namespace
+
 void runNewConsultation(QWidget* parent)
 {
-    core::modul->session.IncomingPatientFlag = false;
+    struct Ended {
+        ~Ended() { ++s_consultationsEnded; }
+    } ended;
     core::openWindow(QStringLiteral("Tf_ndetpati"), parent, {{QStringLiteral("mode"), QStringLiteral("new")}});
 }
+
+int consultationsEnded() { return s_consultationsEnded; }
 
 }  // namespace patients

@@ -28,9 +28,11 @@ int openRegisteredPatient(QWidget* parent, int pid);
 // The message that says, in the user's language, why a patient could not be saved.
 QString saveFailureText(const data::DataError& error);
 
-// New consultation for the current patient: drops a waiting hand-over and opens the
-// consultation record's "new" entry, which stores the consultation or says why not.
+// New consultation for the current patient: opens the consultation record's "new" entry,
+// which stores the consultation or says why not.
 void runNewConsultation(QWidget* parent);
+// How many such consultations have ended (saved or not) in this run.
+int consultationsEnded();
 
 // What the program's general handler does with an error no step catches.
 void showError(QWidget* parent, const QString& message);

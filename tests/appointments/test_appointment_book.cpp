@@ -4,7 +4,9 @@
 #include "appointments/p_rendezv.h"
 #include "appointments_fixture.h"
 #include "core/date_time_fields.h"
+#include "core/language.h"
 #include "core/services.h"
+#include "messaging/receiving.h"
 #include "data/dataset_model.h"
 #include "support/typing.h"
 
@@ -423,6 +425,35 @@ TEST_F(Book, MessagePollShowsAPendingMessageOnce)
     book.Timer1Timer();
     book.Timer1Timer();  // nothing pending any more
     EXPECT_EQ(shown, QStringList{QStringLiteral("Fee 40")});
+}
+
+// The doctor's station acknowledges each hand-over: the book shows the names together,
+// after a fee that came with them, each pending message once, in the user's language.
+TEST_F(Book, MessagePollShowsTheDoctorsAcknowledgementsAfterTheFee)
+{
+    TF_RENDEZV book;
+    QStringList shown;
+    fakeWindow(QStringLiteral("Tf_mess"), [&](QWidget*, const QVariantMap& args) {
+        shown << args.value(QStringLiteral("text")).toString();
+        return int(QDialog::Accepted);
+    });
+    messaging::receiveStationMessage(*m, QStringLiteral("Received"), QStringLiteral("Amal  Nasr"));
+    messaging::receiveStationMessage(*m, QStringLiteral("Fee"), QStringLiteral("25"));
+    messaging::receiveStationMessage(*m, QStringLiteral("Received"), QString::fromUtf8("سلمى  حداد"));
+    book.Timer1Timer();
+    book.Timer1Timer();  // nothing pending any more
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("25"),
+                                  QString::fromUtf8("وصل الى قائمة انتظار الطبيب: Amal  Nasr\n"
+                                                    "وصل الى قائمة انتظار الطبيب: سلمى  حداد")}));
+    EXPECT_TRUE(messaging::pendingReceipts(*m).isEmpty());
+
+    m->master->execute(QStringLiteral("UPDATE USERSID SET ENG = 'English'"));
+    m->USERSID->close();
+    m->USERSID->open();
+    ASSERT_TRUE(core::isEnglishUser());
+    messaging::receiveStationMessage(*m, QStringLiteral("Received"), QStringLiteral("Karim  Aziz"));
+    book.Timer1Timer();
+    EXPECT_EQ(shown.value(2), QStringLiteral("On the doctor's waiting list: Karim  Aziz"));
 }
 
 TEST_F(Book, GridShowsTheDaysColumnsAndSwitchesToEnglish)

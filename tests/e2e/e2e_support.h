@@ -212,6 +212,16 @@ public:
         return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
     }
 
+    // Every event of that name so far, taken or not.
+    QList<QJsonObject> seen(const QString& event) const
+    {
+        QList<QJsonObject> out;
+        for (const QJsonObject& e : m_events)
+            if (e.value(QStringLiteral("event")).toString() == event)
+                out << e;
+        return out;
+    }
+
     // Events the script did not expect or could not do.
     QStringList problems() const
     {

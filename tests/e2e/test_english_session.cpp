@@ -104,7 +104,8 @@ TEST_F(EnglishSession, EveryWindowReadsInEnglishLeftToRight)
     const QMap<QString, QStringList> opens = {
         {QStringLiteral("Tf_brow"),
          {QStringLiteral("RzBitBtn6Click"), QStringLiteral("RzBitBtn5Click"), QStringLiteral("RzBitBtn1Click"),
-          QStringLiteral("SpeedButton5Click"), QStringLiteral("N4Click"), QStringLiteral("abcMouseLabel8Click")}},
+          QStringLiteral("SpeedButton5Click"), QStringLiteral("N4Click"), QStringLiteral("abcMouseLabel8Click"),
+          QStringLiteral("BtnWaitingClick")}},
         {QStringLiteral("TF_RENDEZV"), {QStringLiteral("NewClick")}},
         {QStringLiteral("Tf_accounts"), {QStringLiteral("NewAccountClick"), QStringLiteral("DebitClick")}},
         {QStringLiteral("Tf_ndetpati"),

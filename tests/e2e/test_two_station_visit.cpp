@@ -10,6 +10,7 @@
 #include "core/counters.h"
 #include "data/connection.h"
 #include "data/field.h"
+#include "data/query.h"
 #include "e2e_support.h"
 #include "support/test_database.h"
 
@@ -17,8 +18,10 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QSet>
 #include <QTime>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -77,6 +80,9 @@ protected:
     QString databaseFile;
     data::Connection db;
 };
+
+// How the reception's book words the doctor's station's acknowledgement (an Arabic user).
+QString receivedText(const QString& name) { return QStringLiteral("وصل الى قائمة انتظار الطبيب: ") + name; }
 
 // A message port free on both stations' addresses.
 quint16 sharedMessagePort()
@@ -178,6 +184,7 @@ TEST_F(TwoStations, TypicalVisitFromBookingToTheFeeAtTheReception)
     ASSERT_TRUE(asked) << doctorStation.report();
     EXPECT_TRUE(asked->value(QStringLiteral("warning")).toBool());
     EXPECT_TRUE(asked->value(QStringLiteral("okCancel")).toBool());
+    EXPECT_TRUE(asked->value(QStringLiteral("text")).toString().contains(QStringLiteral("سلمى  حداد")));
     const auto narrowed = doctorStation.next(QStringLiteral("narrowed"), kStepCapMs);
     ASSERT_TRUE(narrowed) << doctorStation.report();
     EXPECT_EQ(narrowed->value(QStringLiteral("pids")).toArray(), QJsonArray({patient}));
@@ -202,12 +209,21 @@ TEST_F(TwoStations, TypicalVisitFromBookingToTheFeeAtTheReception)
     ASSERT_TRUE(feeSent->value(QStringLiteral("started")).toBool()) << "no fee was sent to the reception";
     ASSERT_TRUE(feeSent->value(QStringLiteral("delivered")).toBool()) << reception.report();
 
-    // ... and the reception's appointment book shows it in the message window.
-    const auto shown = reception.next(QStringLiteral("message-shown"), kStepCapMs);
-    ASSERT_TRUE(shown) << reception.report();
-    EXPECT_EQ(shown->value(QStringLiteral("text")).toString(), feeText);
-    EXPECT_EQ(shown->value(QStringLiteral("caption")).toString(), QStringLiteral("Message"));
-    EXPECT_TRUE(shown->value(QStringLiteral("onTop")).toBool());
+    // ... and the reception's appointment book shows it in the message window, as it
+    // showed the doctor's station's acknowledgement of the hand-over (within one poll
+    // they may come in either order).
+    QStringList shownTexts;
+    for (int i = 0; i < 2; ++i) {
+        const auto shown = reception.next(QStringLiteral("message-shown"), kStepCapMs);
+        ASSERT_TRUE(shown) << reception.report();
+        shownTexts << shown->value(QStringLiteral("text")).toString();
+        EXPECT_EQ(shown->value(QStringLiteral("caption")).toString(), QStringLiteral("Message"));
+        EXPECT_TRUE(shown->value(QStringLiteral("onTop")).toBool());
+    }
+    shownTexts.sort();
+    QStringList expectedTexts{feeText, receivedText(QStringLiteral("سلمى  حداد"))};
+    expectedTexts.sort();
+    EXPECT_EQ(shownTexts, expectedTexts);
 
     // The database holds the consultation under its number from NEXTDET.
     const auto consultation = db.execute(
@@ -229,6 +245,134 @@ TEST_F(TwoStations, TypicalVisitFromBookingToTheFeeAtTheReception)
     EXPECT_EQ(doctorStation.quit(kStepCapMs), 0) << doctorStation.report();
     EXPECT_EQ(reception.quit(kStepCapMs), 0) << reception.report();
     EXPECT_TRUE(doctorStation.problems().isEmpty()) << doctorStation.problems().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(reception.problems().isEmpty()) << reception.problems().join(QLatin1Char('\n')).toStdString();
+}
+
+// The doctor is in a consultation while the reception hands three more patients over: none
+// is dropped. Each is acknowledged to the reception at once, waits in the database, and
+// is asked about after the consultation, first come first; the doctor's station restarts
+// after the first of them and asks about the other two all the same.
+TEST_F(TwoStations, HandOversDuringAConsultationAreAllAskedInOrderAcrossARestart)
+{
+    const QStringList names{QStringLiteral("سلمى  حداد"), QStringLiteral("Karim  Aziz"), QStringLiteral("ليلى  سعيد"),
+                            QStringLiteral("Omar  Nasr")};
+    const QDate today = QDate::currentDate();
+    QList<int> pids, rids;
+    for (int i = 0; i < names.size(); ++i) {
+        const int pid = core::drawNumber(db, QStringLiteral("NEXTP"));
+        const QStringList parts = names[i].split(QStringLiteral("  "));
+        db.execute(QStringLiteral("insert into PATIENTS (PID, FILENO, FIRSTN, LASTN, ALLN) values (?, ?, ?, ?, ?)"),
+                   {pid, QString::number(pid), parts[0], parts[1], names[i]});
+        const int rid = core::drawNumber(db, QStringLiteral("NEXTREND"));
+        db.execute(QStringLiteral("insert into RENDEZV (RID, PID, ALLN, RDATE, RTIME, RPLAN, DOCTOR) values (?, ?, ?, ?, ?, 15, ?)"),
+                   {rid, pid, names[i], data::wallClock(today), data::timeOfDay(QTime(9, 0).addSecs(900 * i)),
+                    QStringLiteral("د. نادر")});
+        pids << pid;
+        rids << rid;
+    }
+    db.execute(QStringLiteral("update MYOPTIONS set SERVERIP = ?, CLIENTIP = ?"),
+               {QStringLiteral("127.0.0.2"), QStringLiteral("127.0.0.3")});
+    const quint16 messagePort = sharedMessagePort();
+    ASSERT_NE(messagePort, 0) << "no message port free on 127.0.0.2 and 127.0.0.3";
+    const QString doctorConfig = stationConfig(QStringLiteral("doctor"), kDoctorStation, messagePort);
+    const QStringList doctorArgs{QStringLiteral("doctor"), QStringLiteral("admin"), testsupport::kAdminPassword};
+
+    auto doctorStation = std::make_unique<e2e::StationProcess>(QStringLiteral("doctor's station"));
+    e2e::StationProcess reception(QStringLiteral("reception"));
+    ASSERT_TRUE(doctorStation->start(QStringLiteral(VANDOR_E2E_STATION), doctorArgs, doctorConfig));
+    ASSERT_TRUE(doctorStation->next(QStringLiteral("ready"), kStepCapMs)) << doctorStation->report();
+    ASSERT_TRUE(reception.start(QStringLiteral(VANDOR_E2E_STATION), {QStringLiteral("reception"), QStringLiteral("admin"), testsupport::kAdminPassword},
+                                stationConfig(QStringLiteral("reception"), kReception, messagePort)));
+    ASSERT_TRUE(reception.next(QStringLiteral("ready"), kStepCapMs)) << reception.report();
+
+    const auto handOver = [&](int i) {
+        reception.send({{QStringLiteral("do"), QStringLiteral("handover")}, {QStringLiteral("rid"), rids[i]},
+                        {QStringLiteral("date"), today.toString(Qt::ISODate)}});
+        const auto sent = reception.next(QStringLiteral("handover-sent"), kStepCapMs);
+        ASSERT_TRUE(sent) << reception.report();
+        ASSERT_TRUE(sent->value(QStringLiteral("delivered")).toBool()) << doctorStation->report();
+    };
+    // The doctor's station asks about patient i; OK lists that patient alone.
+    const auto takes = [&](e2e::StationProcess& station, int i) {
+        const auto asked = station.next(QStringLiteral("handover-asked"), kStepCapMs);
+        ASSERT_TRUE(asked) << station.report();
+        EXPECT_TRUE(asked->value(QStringLiteral("text")).toString().contains(names[i]))
+            << "asked about " << asked->value(QStringLiteral("text")).toString().toStdString() << ", not " << i;
+        const auto narrowed = station.next(QStringLiteral("narrowed"), kStepCapMs);
+        ASSERT_TRUE(narrowed) << station.report();
+        EXPECT_EQ(narrowed->value(QStringLiteral("pids")).toArray(), QJsonArray({pids[i]}));
+    };
+    const auto waitingInDatabase = [&] {
+        QList<int> out;
+        data::Query q(&db);
+        q.setSql({QStringLiteral("select PID from HANDOVERS order by ID")});
+        q.open();
+        for (q.first(); !q.eof(); q.next())
+            out << q.field(0).asInteger();
+        return out;
+    };
+
+    // The first patient is taken and the doctor stays in his consultation.
+    handOver(0);
+    takes(*doctorStation, 0);
+    if (HasFatalFailure())
+        return;
+    doctorStation->send({{QStringLiteral("do"), QStringLiteral("consult")}, {QStringLiteral("hold"), true},
+                         {QStringLiteral("diagnosis"), QStringLiteral("زكام")}, {QStringLiteral("fee"), QStringLiteral("10000")}});
+    const auto consulting = doctorStation->next(QStringLiteral("consulting"), kStepCapMs);
+    ASSERT_TRUE(consulting) << doctorStation->report();
+    EXPECT_EQ(consulting->value(QStringLiteral("pid")).toInt(), pids[0]);
+
+    // Three more arrive meanwhile; the reception learns of each.
+    for (int i = 1; i < 4; ++i) {
+        handOver(i);
+        if (HasFatalFailure())
+            return;
+    }
+    const auto acknowledged = [&] {
+        QSet<QString> out;
+        for (const QJsonObject& shown : reception.seen(QStringLiteral("message-shown")))
+            for (const QString& line : shown.value(QStringLiteral("text")).toString().split(QLatin1Char('\n')))
+                for (const QString& name : names)
+                    if (line == receivedText(name))
+                        out << name;
+        return out;
+    };
+    EXPECT_TRUE(e2e::waitUntil([&] { return acknowledged().size() == names.size(); }, kStepCapMs))
+        << reception.report() << "\nacknowledged: " << acknowledged().size();
+    // Nobody was asked about or taken during the consultation.
+    EXPECT_EQ(waitingInDatabase(), pids.mid(1));
+
+    doctorStation->send({{QStringLiteral("do"), QStringLiteral("finish")}});
+    const auto consulted = doctorStation->next(QStringLiteral("consulted"), kStepCapMs);
+    ASSERT_TRUE(consulted) << doctorStation->report();
+    EXPECT_EQ(consulted->value(QStringLiteral("result")).toString(), QStringLiteral("saved"));
+    EXPECT_EQ(consulted->value(QStringLiteral("pid")).toInt(), pids[0]);
+
+    // Free again, the doctor is asked about the next one.
+    takes(*doctorStation, 1);
+    if (HasFatalFailure())
+        return;
+
+    // The doctor's station ends and starts again: the two still waiting are asked about.
+    EXPECT_EQ(doctorStation->quit(kStepCapMs), 0) << doctorStation->report();
+    EXPECT_TRUE(doctorStation->problems().isEmpty()) << doctorStation->problems().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(waitingInDatabase(), pids.mid(2));
+    doctorStation = std::make_unique<e2e::StationProcess>(QStringLiteral("doctor's station, started again"));
+    ASSERT_TRUE(doctorStation->start(QStringLiteral(VANDOR_E2E_STATION), doctorArgs, doctorConfig));
+    ASSERT_TRUE(doctorStation->next(QStringLiteral("ready"), kStepCapMs)) << doctorStation->report();
+    takes(*doctorStation, 2);
+    if (HasFatalFailure())
+        return;
+    doctorStation->send({{QStringLiteral("do"), QStringLiteral("consult")},
+                         {QStringLiteral("diagnosis"), QStringLiteral("صداع")}, {QStringLiteral("fee"), QStringLiteral("10000")}});
+    ASSERT_TRUE(doctorStation->next(QStringLiteral("consulted"), kStepCapMs)) << doctorStation->report();
+    takes(*doctorStation, 3);
+    EXPECT_TRUE(waitingInDatabase().isEmpty());
+
+    EXPECT_EQ(doctorStation->quit(kStepCapMs), 0) << doctorStation->report();
+    EXPECT_EQ(reception.quit(kStepCapMs), 0) << reception.report();
+    EXPECT_TRUE(doctorStation->problems().isEmpty()) << doctorStation->problems().join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(reception.problems().isEmpty()) << reception.problems().join(QLatin1Char('\n')).toStdString();
 }
 

@@ -7,10 +7,12 @@
 #include "core/services.h"
 #include "core/window_registry.h"
 #include "data/field.h"
+#include "messaging/handover_queue.h"
 #include "messaging/mesclient.h"
 #include "messaging/message_auth.h"
 #include "messaging/messerver.h"
 #include "messaging/p_mess.h"
+#include "messaging/receiving.h"
 #include "messaging/station.h"
 #include "messaging_support.h"
 #include "support/test_database.h"
@@ -78,9 +80,20 @@ TEST_F(Station, ListensFromTheDataModuleOnAndReceivesThroughTheCoresSeam)
     EXPECT_EQ(server->serverPort(), port);
     EXPECT_EQ(server->parent(), m.get());
 
+    // The station is its own reception here: the hand-over waits on its list and the
+    // acknowledgement comes back to it over the wire.
+    m->master->execute(QStringLiteral("update MYOPTIONS set CLIENTIP = '127.0.0.1'"));
+    m->myoptions->close();
+    m->myoptions->open();
     core::sendStationMessage(QStringLiteral(" 127.0.0.1 "), QStringLiteral("Computer"), QString::number(pid));
-    ASSERT_TRUE(waitUntil([&] { return m->session.IncomingPatientFlag; }));
-    EXPECT_EQ(m->session.IncomingPatientText, QString::number(pid));
+    ASSERT_TRUE(waitUntil([&] { return !messaging::pendingReceipts(*m).isEmpty(); }));
+    const QList<messaging::WaitingHandOver> waiting =
+        messaging::HandOverQueue(*m->master, messaging::thisStation()).waiting();
+    ASSERT_EQ(waiting.size(), 1);
+    EXPECT_EQ(waiting[0].pid, pid);
+    EXPECT_EQ(messaging::pendingReceipts(*m), QStringList{waiting[0].name});
+    EXPECT_EQ(waiting[0].name, m->qpatients->field(QStringLiteral("ALLN")).asString());
+    EXPECT_FALSE(m->session.IncomingMessageFlag);
 
     const QString fee = QString::fromUtf8("المبلغ 25 دينار");
     core::sendStationMessage(QStringLiteral("127.0.0.1"), QStringLiteral("Fee"), fee);
@@ -89,7 +102,7 @@ TEST_F(Station, ListensFromTheDataModuleOnAndReceivesThroughTheCoresSeam)
 }
 
 // Only a message signed with the practice's key, sent once, is acted on; a forged, an
-// unsigned and a replayed one get no reply, raise no flag and are counted.
+// unsigned and a replayed one get no reply, queue no hand-over and are counted.
 TEST_F(Station, ActsOnlyOnSignedMessagesAndCountsTheRefusedOnes)
 {
     ASSERT_EQ(m->practiceKey.size(), 32);
@@ -114,7 +127,7 @@ TEST_F(Station, ActsOnlyOnSignedMessagesAndCountsTheRefusedOnes)
     int refused = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        m->session.IncomingPatientFlag = false;
+        m->master->execute(QStringLiteral("delete from HANDOVERS"));
         msgtest::RawPeer peer;
         ASSERT_TRUE(peer.connectTo(port));
         peer.send(c.bytes);
@@ -127,7 +140,7 @@ TEST_F(Station, ActsOnlyOnSignedMessagesAndCountsTheRefusedOnes)
         }
         ASSERT_TRUE(waitUntil([&] { return !server->activeConnections(); }));
         QCoreApplication::processEvents();
-        EXPECT_EQ(m->session.IncomingPatientFlag, c.acted);
+        EXPECT_EQ(messaging::HandOverQueue(*m->master, messaging::thisStation()).waiting().size(), c.acted ? 1 : 0);
         EXPECT_EQ(server->refusedMessages(), refused);
     }
 }

@@ -11,6 +11,9 @@
 #include "patients/p_patlist.h"
 #include "patients/patient_flows.h"
 #include "patients/search.h"
+#include "patients/waiting_list.h"
+#include "messaging/handover_queue.h"
+#include "messaging/receiving.h"
 #include "patients_fixture.h"
 #include "support/wait_for.h"
 
@@ -24,6 +27,8 @@
 #include <QTimer>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTableWidget>
+#include <QTime>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -246,61 +251,150 @@ TEST_F(BrowserTest, NewConsultationOpensTheRecordsEntryForTheCurrentPatient)
     EXPECT_EQ(openedFor, QList<int>{201});
 }
 
-TEST_F(BrowserTest, HandOverPromptsAndNarrowsTheList)
+// The reception hands patients over as its station does: through the receiving step.
+void handOver(core::Tmodul& m, int pid) { messaging::receiveStationMessage(m, QStringLiteral("Computer"), QString::number(pid)); }
+
+QList<int> waitingPids(core::Tmodul& m)
+{
+    QList<int> pids;
+    for (const messaging::WaitingHandOver& w : messaging::HandOverQueue(*m.master, messaging::thisStation()).waiting())
+        pids << w.pid;
+    return pids;
+}
+
+TEST_F(BrowserTest, HandOversAreAskedOneAtATimeBetweenConsultations)
 {
     Tf_brow browser;
     EXPECT_EQ(browser.incomingTimer()->interval(), 10000);
     browser.Timer1Timer();  // nothing waiting: no prompt
     EXPECT_TRUE(shown.isEmpty());
+    registerFake(QStringLiteral("Tf_ndetpati"), [](QWidget*, const QVariantMap&) { return int(QDialog::Rejected); });
 
-    modul().session.IncomingPatientFlag = true;
-    modul().session.IncomingPatientText = QStringLiteral("202");
+    handOver(modul(), 202);
+    handOver(modul(), 203);
     answers.push_back(button(QMessageBox::Ok));
     browser.Timer1Timer();
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_EQ(messages[0], QStringLiteral("هل تريد استقبال الامر من السكرتيريا"));
-    EXPECT_FALSE(modul().session.IncomingPatientFlag);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("هل تريد استقبال الامر من السكرتيريا"))) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("Basel Khoury"))) << messages[0].toStdString();
     EXPECT_EQ(listed(), QList<int>{202});
     EXPECT_EQ(qp().sql().value(1), QStringLiteral(" where (Pid=202) "));
+    EXPECT_EQ(waitingPids(modul()), QList<int>{203});
+    EXPECT_EQ(browser.waitingButton()->text(), QStringLiteral("المنتظرون (1)"));
 
-    // Cancel drops the order; a text that is not a number never reaches the statement.
-    modul().session.IncomingPatientFlag = true;
-    modul().session.IncomingPatientText = QStringLiteral("201");
+    // While the doctor sees the patient taken, the next one waits unasked ...
+    browser.Timer1Timer();
+    EXPECT_EQ(messages.size(), 1);
+    // ... and is asked once that consultation has ended. "Cancel" keeps him waiting.
+    browser.RzBitBtn4Click();
     answers.push_back(button(QMessageBox::Cancel));
-    browser.Timer1Timer();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_TRUE(messages[1].contains(QStringLiteral("Carla Nasr")));
     EXPECT_EQ(listed(), QList<int>{202});
-    modul().session.IncomingPatientFlag = true;
-    modul().session.IncomingPatientText = QStringLiteral("0) or (1=1");
+    EXPECT_EQ(waitingPids(modul()), QList<int>{203});
+    browser.Timer1Timer();
+    EXPECT_EQ(messages.size(), 2);
+
+    browser.RzBitBtn4Click();
     answers.push_back(button(QMessageBox::Ok));
-    browser.Timer1Timer();
-    EXPECT_EQ(listed(), QList<int>{202});
+    QCoreApplication::processEvents();
+    ASSERT_EQ(messages.size(), 3);
+    EXPECT_EQ(listed(), QList<int>{203});
+    EXPECT_TRUE(waitingPids(modul()).isEmpty());
+    EXPECT_EQ(browser.waitingButton()->text(), QStringLiteral("المنتظرون (0)"));
 }
 
-TEST_F(BrowserTest, WaitingOrderIsDroppedByNewConsultationAndLaterOnePromptsDuringIt)
+TEST_F(BrowserTest, HandOversDuringAConsultationAreAskedAfterItInOrder)
 {
     Tf_brow browser;
     ASSERT_TRUE(qp().locate(QStringLiteral("PID"), 201));
-    modul().session.IncomingPatientFlag = true;
-    modul().session.IncomingPatientText = QStringLiteral("202");
     registerFake(QStringLiteral("Tf_ndetpati"), [&](QWidget*, const QVariantMap&) {
         // The record's entry keeps its new row under cached updates while it is open.
         modul().PATIENTSD->setCachedUpdates(true);
-        // While the consultation is open: no prompt for the dropped order ...
+        handOver(modul(), 203);
+        handOver(modul(), 202);
+        // No question while the consultation is open.
         browser.Timer1Timer();
         EXPECT_TRUE(messages.isEmpty());
-        // ... but one for an order that arrives now; the list waits for the record to close.
-        modul().session.IncomingPatientFlag = true;
-        modul().session.IncomingPatientText = QStringLiteral("203");
-        answers.push_back(button(QMessageBox::Ok));
-        browser.Timer1Timer();
-        EXPECT_EQ(messages.size(), 1);
-        EXPECT_EQ(browser.pendingHandOver(), QStringLiteral(" where (Pid=203) "));
+        EXPECT_EQ(browser.waitingButton()->text(), QStringLiteral("المنتظرون (2)"));
         modul().PATIENTSD->setCachedUpdates(false);
         return int(QDialog::Accepted);
     });
+    answers.push_back(button(QMessageBox::Ok));
     browser.RzBitBtn4Click();
-    browser.pollOnce();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("Carla Nasr")));
     EXPECT_EQ(listed(), QList<int>{203});
+
+    // A browser opened again (as after a restart) asks about the one still waiting.
+    Tf_brow again;
+    answers.push_back(button(QMessageBox::Ok));
+    again.Timer1Timer();
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_TRUE(messages[1].contains(QStringLiteral("Basel Khoury")));
+    EXPECT_EQ(listed(), QList<int>{202});
+    EXPECT_TRUE(waitingPids(modul()).isEmpty());
+}
+
+// The waiting list: names and times in the order they came, "Remove" and "Take", in the
+// user's language and direction.
+TEST_F(BrowserTest, TheWaitingListShowsTakesAndRemoves)
+{
+    handOver(modul(), 203);
+    handOver(modul(), 201);
+    handOver(modul(), 202);
+    const QString now = QTime::currentTime().toString(QStringLiteral("HH:mm"));
+    const QString aMinuteAgo = QTime::currentTime().addSecs(-60).toString(QStringLiteral("HH:mm"));
+    Tf_brow browser;
+    EXPECT_EQ(browser.waitingButton()->text(), QStringLiteral("المنتظرون (3)"));
+    answers.push_back([&](QDialog& d) {
+        auto& w = dynamic_cast<Tf_waiting&>(d);
+        EXPECT_EQ(w.windowTitle(), QStringLiteral("المرضى المنتظرون"));
+        EXPECT_EQ(w.layoutDirection(), Qt::RightToLeft);
+        QTableWidget* t = w.table();
+        EXPECT_EQ(t->rowCount(), 3);
+        QStringList names;
+        for (int r = 0; r < t->rowCount(); ++r) {
+            names << t->item(r, 1)->text();
+            const QString sent = t->item(r, 2)->text();
+            EXPECT_TRUE(sent == now || sent == aMinuteAgo) << sent.toStdString();
+        }
+        EXPECT_EQ(names, (QStringList{QStringLiteral("Carla Nasr"), QStringLiteral("Amal Haddad"), QStringLiteral("Basel Khoury")}));
+        t->setCurrentCell(1, 1);
+        w.RemoveClick();  // Amal left
+        EXPECT_EQ(t->rowCount(), 2);
+        t->setCurrentCell(1, 1);
+        w.TakeClick();
+        return w.result();
+    });
+    browser.BtnWaitingClick();
+    EXPECT_EQ(listed(), QList<int>{202});
+    EXPECT_EQ(waitingPids(modul()), QList<int>{203});
+    EXPECT_EQ(browser.waitingButton()->text(), QStringLiteral("المنتظرون (1)"));
+    browser.Timer1Timer();  // the doctor took a patient: no question before his consultation
+    EXPECT_TRUE(messages.isEmpty());
+
+    useEnglish();
+    Tf_brow english;
+    EXPECT_EQ(english.waitingButton()->text(), QStringLiteral("Waiting (1)"));
+    answers.push_back([&](QDialog& d) {
+        auto& w = dynamic_cast<Tf_waiting&>(d);
+        EXPECT_EQ(w.windowTitle(), QStringLiteral("Patients waiting"));
+        EXPECT_EQ(w.layoutDirection(), Qt::LeftToRight);
+        EXPECT_EQ(w.table()->horizontalHeaderItem(2)->text(), QStringLiteral("Sent at"));
+        EXPECT_EQ(w.takeButton()->text(), QStringLiteral("Take"));
+        EXPECT_EQ(w.table()->rowCount(), 1);
+        return int(QDialog::Rejected);
+    });
+    english.BtnWaitingClick();
+    answers.push_back(button(QMessageBox::Cancel));
+    english.Timer1Timer();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Take the patient the reception sent?"))) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("Carla Nasr")));
+    EXPECT_EQ(waitingPids(modul()), QList<int>{203});
 }
 
 TEST_F(BrowserTest, RenumberingUnderASearchNumbersOnlyTheFound)

@@ -475,6 +475,30 @@ Save keeps them, Discard closes without them, Cancel goes back to the window.</s
         <translation>المرضى</translation>
     </message>
     <message>
+        <source>Waiting</source>
+        <translation>المنتظرون</translation>
+    </message>
+    <message>
+        <source>Patients waiting</source>
+        <translation>المرضى المنتظرون</translation>
+    </message>
+    <message>
+        <source>Sent at</source>
+        <translation>وقت الارسال</translation>
+    </message>
+    <message>
+        <source>Take</source>
+        <translation>استقبال</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>حذف من القائمة</translation>
+    </message>
+    <message>
+        <source>On the doctor&apos;s waiting list: %1</source>
+        <translation>وصل الى قائمة انتظار الطبيب: %1</translation>
+    </message>
+    <message>
         <source>Take the patient the reception sent?</source>
         <translation>هل تريد استقبال الامر من السكرتيريا</translation>
     </message>

@@ -9,11 +9,12 @@
 //
 // Commands  {"do":"book","name":..,"pid":..,"doctor":..,"day":"SAT".."FRI"}   reception
 //           {"do":"handover","rid":..,"date":"yyyy-MM-dd"}                      reception
-//           {"do":"consult","diagnosis":..,"fee":..}                            doctor
+//           {"do":"consult","diagnosis":..,"fee":..[,"hold":true]}              doctor
+//           {"do":"finish"}  fills and saves the consultation held open          doctor
 //           {"do":"type","name":..}  a new patient typed, not saved               either
 //           {"do":"quit"}  (or the end of standard input)
-// Events    ready, typed, booked, handover-sent, handover-asked, narrowed, consulted, fee-sent,
-//           message-shown; "unexpected" for any window the script does not know, "failed"
+// Events    ready, typed, booked, handover-sent, handover-asked, narrowed, consulting (a held
+//           consultation is open), consulted, fee-sent, message-shown; "unexpected" for any window the script does not know, "failed"
 //           when a step cannot be done.
 #include "app/window_registration.h"
 #include "appointments/p_docch.h"
@@ -35,6 +36,7 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -47,6 +49,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -138,6 +141,8 @@ public:
             handOver(c);
         else if (what == QLatin1String("consult") && m_browser)
             consult(c);
+        else if (what == QLatin1String("finish") && m_held)
+            m_held->quit();
         else if (what == QLatin1String("type"))
             typePatient(c.value(QStringLiteral("name")).toString());
         else if (what == QLatin1String("quit"))
@@ -164,11 +169,12 @@ public:
     {
         d.show();
         if (auto* box = qobject_cast<QMessageBox*>(&d)) {
-            if (!m_reception && box->text() == kHandOverQuestion) {
+            if (!m_reception && box->text().startsWith(kHandOverQuestion)) {
                 const auto buttons = box->standardButtons();
                 report(QStringLiteral("handover-asked"),
                        {{QStringLiteral("warning"), box->icon() == QMessageBox::Warning},
-                        {QStringLiteral("okCancel"), buttons == (QMessageBox::Ok | QMessageBox::Cancel)}});
+                        {QStringLiteral("okCancel"), buttons == (QMessageBox::Ok | QMessageBox::Cancel)},
+                        {QStringLiteral("text"), box->text()}});
                 // The browser narrows its list once this answer is back; look after that.
                 QTimer::singleShot(0, m_browser.get(), [this] { reportNarrowed(); });
                 return QMessageBox::Ok;
@@ -291,9 +297,14 @@ private:
     {
         m_request = c;
         m_consultation = {};
-        ExchangeWatch watch(m, QStringLiteral("fee-sent"));
+        // A consultation held open sends other messages meanwhile: its fee is the next
+        // exchange only from the moment it is finished.
+        m_feeWatch.reset();
+        if (!c.value(QStringLiteral("hold")).toBool())
+            m_feeWatch.emplace(m, QStringLiteral("fee-sent"));
         m_browser->RzBitBtn4Click();  // "New Consultation"
-        watch.check();
+        if (m_feeWatch)
+            m_feeWatch->check();
         report(QStringLiteral("consulted"), m_consultation);
     }
 
@@ -303,6 +314,15 @@ private:
         m_consultation.insert(QStringLiteral("did"), pd->field(QStringLiteral("DID")).asInteger());
         m_consultation.insert(QStringLiteral("pid"), pd->field(QStringLiteral("PID")).asInteger());
         m_consultation.insert(QStringLiteral("defaultFee"), w.FEE->text());
+        if (m_request.value(QStringLiteral("hold")).toBool()) {
+            // The doctor is busy with the patient until "finish" comes.
+            QEventLoop held;
+            m_held = &held;
+            report(QStringLiteral("consulting"), {{QStringLiteral("pid"), m_consultation.value(QStringLiteral("pid"))}});
+            held.exec();
+            m_held = nullptr;
+            m_feeWatch.emplace(m, QStringLiteral("fee-sent"));
+        }
         w.dbhala->setPlainText(m_request.value(QStringLiteral("diagnosis")).toString());
         w.FEE->setText(m_request.value(QStringLiteral("fee")).toString());
         w.SaveClick();
@@ -318,6 +338,8 @@ private:
     QJsonObject m_request;
     QJsonObject m_booking;
     QJsonObject m_consultation;
+    std::optional<ExchangeWatch> m_feeWatch;
+    QEventLoop* m_held = nullptr;
 };
 
 // Commands from standard input, a line at a time; its end ends the station.
@@ -346,8 +368,8 @@ private:
             const QJsonDocument doc = QJsonDocument::fromJson(line, &error);
             if (!doc.isObject())
                 fail(QStringLiteral("command"), QStringLiteral("not a JSON object: ") + QString::fromUtf8(line));
-            else
-                m_station.command(doc.object());
+            else  // from the event loop: a command that holds a window open lets the next one in
+                QTimer::singleShot(0, &m_notifier, [this, c = doc.object()] { m_station.command(c); });
         }
     }
 
