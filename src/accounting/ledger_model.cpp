@@ -35,7 +35,7 @@ QVariant LedgerModel::data(const QModelIndex& index, int role) const
 QVariant LedgerModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation == Qt::Horizontal && section == balanceColumn() && role == Qt::DisplayRole)
-        return core::inUserLanguage("Balance", "الرصيد");
+        return core::Tr::tr("Balance");
     return data::DatasetModel::headerData(section, orientation, role);
 }
 

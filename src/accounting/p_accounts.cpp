@@ -71,7 +71,7 @@ void handled(QWidget* parent, const std::function<void()>& action)
 Tf_accounts::Tf_accounts(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("f_accounts"));
-    setWindowTitle(core::inUserLanguage("Accounting", "المحاسبة"));
+    setWindowTitle(core::Tr::tr("Accounting"));
     setLayoutDirection(core::userDirection());
     setWindowState(windowState() | Qt::WindowMaximized);
     core::Tmodul* m = core::modul;
@@ -113,6 +113,7 @@ Tf_accounts::Tf_accounts(QWidget* parent) : QDialog(parent)
     m_accountModel = new data::DatasetModel(m->daccounts, this);
     m_accountModel->setColumns({QStringLiteral("ACCNAME")}, {QStringLiteral("الاسم")});
     m_accountList = readOnlyGrid(this, m_accountModel);
+    m_accountList->setObjectName(QStringLiteral("AccountList"));
     followCurrentRow(m_accountList, m_accountModel, m->accounts);
 
     // Details of the current account, shown only.
@@ -145,7 +146,7 @@ Tf_accounts::Tf_accounts(QWidget* parent) : QDialog(parent)
                                                QStringLiteral("المريض"), QStringLiteral("الجهة")});
     m_ledger = readOnlyGrid(history, m_ledgerModel);
     followCurrentRow(m_ledger, m_ledgerModel, m->transac);
-    QPushButton* exportLedger = core::exportButton(this, m_ledger, core::inUserLanguage("ledger", "الحركة"));
+    QPushButton* exportLedger = core::exportButton(this, m_ledger, core::Tr::tr("ledger"));
     exportLedger->setAutoDefault(false);
     printRow->insertWidget(1, exportLedger);
     hv->addLayout(printRow);
@@ -195,6 +196,7 @@ void Tf_accounts::FormShow()
         listGroup(1);
         core::modul->transac->open();
     });
+    m_accountList->setFocus(Qt::OtherFocusReason);  // an account is chosen first
     if (core::isEnglishUser())
         switchToEnglish();
 }

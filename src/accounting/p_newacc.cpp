@@ -19,13 +19,14 @@ namespace accounting {
 Tf_newacc::Tf_newacc(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("f_newacc"));
-    setWindowTitle(core::inUserLanguage("New / edit account", "حساب جديد / تعديل"));
+    setWindowTitle(core::Tr::tr("New / edit account"));
     setLayoutDirection(core::userDirection());
 
     const char* arabic[5] = {"الرمز", "الاسم", "العنوان", "هاتف", "ملاحظات"};
     for (int i = 0; i < 5; ++i)
         m_labels[i] = new QLabel(QString::fromUtf8(arabic[i]), this);
     m_accno = new QLineEdit(this);
+    m_accno->setObjectName(QStringLiteral("ACCNO"));
     m_accname = new QLineEdit(this);
     m_address = new QLineEdit(this);
     m_tel = new QLineEdit(this);

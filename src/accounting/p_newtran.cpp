@@ -35,7 +35,7 @@ AmountEdit::AmountEdit(QWidget* parent) : QLineEdit(parent)
 Tf_newtran::Tf_newtran(QWidget* parent) : QDialog(parent), m_row(core::modul->transac)
 {
     setObjectName(QStringLiteral("f_newtran"));
-    setWindowTitle(core::inUserLanguage("Transaction", "عملية محاسبية"));
+    setWindowTitle(core::Tr::tr("Transaction"));
     setLayoutDirection(core::userDirection());
 
     const char* arabic[6] = {"الحساب", "المبلغ", "طبيب", "التاريخ", "مريض", "جهة ضامنة"};
@@ -45,6 +45,7 @@ Tf_newtran::Tf_newtran(QWidget* parent) : QDialog(parent), m_row(core::modul->tr
     m_accname->setReadOnly(true);
     m_accname->setFocusPolicy(Qt::ClickFocus);  // the dialog opens on the amount, typed first
     m_amount = new AmountEdit(this);
+    m_amount->setObjectName(QStringLiteral("AMOUNT"));
     m_amount->setFocus(Qt::OtherFocusReason);
     m_descr = new QComboBox(this);
     m_descr->setEditable(true);
@@ -107,8 +108,8 @@ void Tf_newtran::bindAmount(const QString& column)
     m_amountBinding = m_bindings->bind(m_amount, m_row, m_amountColumn);
     // The title says which side of the ledger the amount goes to.
     const bool debit = m_amountColumn == QLatin1String("DEBIT");
-    setWindowTitle(debit ? core::inUserLanguage("Transaction: debit", "عملية محاسبية: مدين")
-                         : core::inUserLanguage("Transaction: credit", "عملية محاسبية: دائن"));
+    setWindowTitle(debit ? core::Tr::tr("Transaction: debit")
+                         : core::Tr::tr("Transaction: credit"));
 }
 
 void Tf_newtran::showEvent(QShowEvent* event)

@@ -13,6 +13,7 @@
 #include "core/p_main.h"
 #include "core/p_modul.h"
 #include "core/p_pasdlg.h"
+#include "core/settings_check.h"
 #include "core/termination.h"
 #include "core/text_direction.h"
 #include "core/window_fitting.h"
@@ -53,6 +54,10 @@ int main(int argc, char** argv)
         QTextStream err(stderr);
         if (cmd.endsAtOnce())
             return core::answerAtOnce(cmd, out, err);
+        if (const QStringList unreadable = core::unreadableSettingsFiles(); !unreadable.isEmpty()) {
+            err << core::unreadableSettingsText(unreadable) << Qt::endl;
+            return 1;
+        }
         if (cmd.sendReminders) {
             const QDate day = cmd.reminderDate.isEmpty() ? QDate::currentDate().addDays(1)
                                                          : QDate::fromString(cmd.reminderDate, Qt::ISODate);
@@ -74,6 +79,10 @@ int main(int argc, char** argv)
     core::installDirectionStyle();
     core::installWindowFitting();
 
+    // A settings file that cannot be read is named before anything is offered: going on
+    // without it would offer a new practice in place of the one it points to.
+    if (const QStringList unreadable = core::unreadableSettingsFiles(); !unreadable.isEmpty())
+        return fail(core::unreadableSettingsText(unreadable));
     core::DatabaseSettings settings = core::DatabaseSettings::load();
     if (!cmd.database.isEmpty())
         settings.location = cmd.database;

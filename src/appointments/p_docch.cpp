@@ -52,7 +52,7 @@ void Tf_docch::forgetChosenDay() { choice() = Choice(); }
 Tf_docch::Tf_docch(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("f_docch"));
-    setWindowTitle(core::inUserLanguage("Choose the doctor and the day", "اختيار الطبيب واليوم"));
+    setWindowTitle(core::Tr::tr("Choose the doctor and the day"));
 
     m_doctors = new data::Query(core::modul->master, this);
     m_doctors->setObjectName(QStringLiteral("doctors"));

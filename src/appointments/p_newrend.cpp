@@ -58,14 +58,15 @@ QDate Tf_newrend::today() { return todaySource() ? todaySource()() : QDate::curr
 Tf_newrend::Tf_newrend(QWidget* parent) : QDialog(parent), m_row(core::modul->rendezv)
 {
     setObjectName(QStringLiteral("f_newrend"));
-    setWindowTitle(core::inUserLanguage("New / edit appointment", "موعد جديد / تعديل"));
+    setWindowTitle(core::Tr::tr("New / edit appointment"));
     setLayoutDirection(core::userDirection());
 
     m_alln = new QLineEdit(this);
     m_alln->setEnabled(false);
     m_pickPatient = new QToolButton(this);
+    m_pickPatient->setObjectName(QStringLiteral("PatientButton"));
     m_pickPatient->setText(QStringLiteral("..."));
-    m_pickPatient->setToolTip(core::inUserLanguage("Choose the patient", "اختيار المريض"));
+    m_pickPatient->setToolTip(core::Tr::tr("Choose the patient"));
     m_status = new QComboBox(this);
     m_status->setEditable(true);
     m_status->addItems({QStringLiteral("Normal"), QStringLiteral("Emmergency"), QStringLiteral("Cancel")});
@@ -74,13 +75,13 @@ Tf_newrend::Tf_newrend(QWidget* parent) : QDialog(parent), m_row(core::modul->re
     m_doctor->setReadOnly(true);
     m_pickDoctor = new QToolButton(this);
     m_pickDoctor->setText(QStringLiteral(".."));
-    m_pickDoctor->setToolTip(core::inUserLanguage("Choose the doctor and the day", "اختيار الطبيب واليوم"));
+    m_pickDoctor->setToolTip(core::Tr::tr("Choose the doctor and the day"));
     // An appointment always has its day and its time.
     m_date = new core::DateField(this);
     m_date->setRequired(true);
     m_time = new core::TimeField(QStringLiteral("h:mm AP"), this);
     m_time->setRequired(true);
-    m_time->setCaption(core::isEnglishUser() ? QStringLiteral("Time") : QStringLiteral("الوقت"));
+    m_time->setCaption(core::Tr::tr("Time"));
     m_plan = new QLineEdit(this);
     m_risk = new QCheckBox(QStringLiteral("Risk Of Full"), this);
     m_note = new QPlainTextEdit(this);
@@ -88,7 +89,7 @@ Tf_newrend::Tf_newrend(QWidget* parent) : QDialog(parent), m_row(core::modul->re
     m_lName = new QLabel(this);
     m_lStatus = new QLabel(this);
     m_lTel = new QLabel(this);
-    m_lDoctor = new QLabel(core::inUserLanguage("Doctor", "طبيب"), this);
+    m_lDoctor = new QLabel(core::Tr::tr("Doctor"), this);
     m_lDate = new QLabel(this);
     m_lPlan = new QLabel(this);
     m_lNote = new QLabel(this);
@@ -274,7 +275,7 @@ void Tf_newrend::warnWhenFull(Tf_docch& chooser)
 void Tf_newrend::SaveClick()
 {
     if (m_row->field(QStringLiteral("ALLN")).asString().isEmpty()) {
-        core::fieldMessage(this, m_pickPatient, QMessageBox::NoIcon, messageTitle(), core::inUserLanguage("Choose the patient first.", "يجب اختيار المريض"));
+        core::fieldMessage(this, m_pickPatient, QMessageBox::NoIcon, messageTitle(), core::Tr::tr("Choose the patient first."));
         return;
     }
     if (!core::checkValueFields(this))

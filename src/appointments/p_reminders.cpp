@@ -27,8 +27,6 @@ namespace {
 
 bool english() { return core::isEnglishUser(); }
 
-QString say(const char* en, const char* ar) { return core::inUserLanguage(en, ar); }
-
 QStringList headings()
 {
     return english() ? QStringList{QStringLiteral("Name"), QStringLiteral("Time"), QStringLiteral("Doctor"),
@@ -114,8 +112,7 @@ Tf_reminders::Tf_reminders(data::Connection& db, const ReminderSettings& setting
 
     QStringList problems = settings.problems();
     if (!settings.smsEnabled() && !settings.mailEnabled())
-        problems.prepend(say("No gateway and no mail server are set up ([reminders] in the settings): print the call list.",
-                             "لم يضبط مزود رسائل ولا خادم بريد (القسم [reminders] في الإعدادات): اطبع قائمة الاتصال."));
+        problems.prepend(core::Tr::tr("No gateway and no mail server are set up ([reminders] in the settings): print the call list."));
     m_notice->setText(problems.join(QLatin1Char('\n')));
     m_notice->setVisible(!problems.isEmpty());
     FormActivate();
@@ -141,29 +138,29 @@ void Tf_reminders::FormActivate()
 {
     const bool en = english();
     setLayoutDirection(en ? Qt::LeftToRight : Qt::RightToLeft);
-    setWindowTitle(say("Appointment reminders", "تذكير بالمواعيد"));
-    m_dayLabel->setText(say("Day", "اليوم"));
-    m_send->setText(say("Send", "إرسال"));
-    m_retry->setText(say("Retry failed", "إعادة الفاشلة"));
-    m_print->setText(say("Print call list", "طباعة قائمة الاتصال"));
-    m_close->setText(say("Close", "إغلاق"));
+    setWindowTitle(core::Tr::tr("Appointment reminders"));
+    m_dayLabel->setText(core::Tr::tr("Day"));
+    m_send->setText(core::Tr::tr("Send"));
+    m_retry->setText(core::Tr::tr("Retry failed"));
+    m_print->setText(core::Tr::tr("Print call list"));
+    m_close->setText(core::Tr::tr("Close"));
     m_table->setHorizontalHeaderLabels(headings());
 }
 
 QString Tf_reminders::stateText(Channel channel, const ChannelState& s) const
 {
     switch (s.state) {
-    case ReminderState::NotSent: return say("not sent", "لم يرسل");
-    case ReminderState::Sending: return say("being sent", "قيد الإرسال");
+    case ReminderState::NotSent: return core::Tr::tr("not sent");
+    case ReminderState::Sending: return core::Tr::tr("being sent");
     case ReminderState::Sent:
-        return say("sent at %1", "أرسل في %1").arg(s.at.toString(QStringLiteral("dd/MM HH:mm")));
-    case ReminderState::Failed: return say("failed: %1", "فشل: %1").arg(s.detail);
+        return core::Tr::tr("sent at %1").arg(s.at.toString(QStringLiteral("dd/MM HH:mm")));
+    case ReminderState::Failed: return core::Tr::tr("failed: %1").arg(s.detail);
     case ReminderState::NoAddress:
         if (channel == Channel::Mail)
-            return say("no e-mail address", "لا يوجد بريد");
-        return s.detail.startsWith(QLatin1String("no ")) ? say("no number", "لا يوجد رقم")
-                                                         : say("not a telephone number", "رقم غير صالح");
-    case ReminderState::Cancelled: return say("cancelled", "ملغى");
+            return core::Tr::tr("no e-mail address");
+        return s.detail.startsWith(QLatin1String("no ")) ? core::Tr::tr("no number")
+                                                         : core::Tr::tr("not a telephone number");
+    case ReminderState::Cancelled: return core::Tr::tr("cancelled");
     case ReminderState::Off: return QStringLiteral("—");
     }
     return {};
@@ -190,7 +187,7 @@ void Tf_reminders::showLine(int row)
     if (!link.isEmpty() && !m_table->cellWidget(row, ChatColumn)) {
         auto* label = new QLabel(m_table);
         label->setText(QStringLiteral("<a href=\"%1\">%2</a>").arg(link.toString(QUrl::FullyEncoded).toHtmlEscaped(),
-                                                                  say("chat", "محادثة")));
+                                                                  core::Tr::tr("chat")));
         label->setOpenExternalLinks(true);
         label->setTextInteractionFlags(Qt::TextBrowserInteraction);
         m_table->setCellWidget(row, ChatColumn, label);
@@ -272,7 +269,7 @@ void Tf_reminders::PrintClick()
     const std::unique_ptr<QTextDocument> doc = callList();
     QPrinter printer(QPrinter::HighResolution);
     QPrintPreviewDialog preview(&printer, this);
-    preview.setWindowTitle(say("Call list", "قائمة الاتصال"));
+    preview.setWindowTitle(core::Tr::tr("Call list"));
     connect(&preview, &QPrintPreviewDialog::paintRequested, this, [&doc](QPrinter* p) { doc->print(p); });
     core::showModal(preview);
 }

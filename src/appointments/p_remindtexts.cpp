@@ -17,8 +17,6 @@ namespace appointments {
 
 namespace {
 
-QString say(const char* en, const char* ar) { return core::inUserLanguage(en, ar); }
-
 int index(ReminderLanguage l) { return l == ReminderLanguage::English ? 1 : 0; }
 
 QLabel* exampleLabel(QWidget* parent, const char* name)
@@ -113,14 +111,14 @@ const ReminderFacts& Tf_remindtexts::sample(ReminderLanguage language) const { r
 
 void Tf_remindtexts::FormActivate()
 {
-    setLayoutDirection(core::isEnglishUser() ? Qt::LeftToRight : Qt::RightToLeft);
-    setWindowTitle(say("Reminder texts", "نصوص التذكير"));
-    m_languageLabel->setText(say("Language of patients who have none set", "لغة المرضى الذين لم تحدد لغتهم"));
-    m_placeholders->setText(say("Placeholders: %1", "الحقول: %1").arg(ReminderTexts::placeholders().join(QLatin1Char(' '))));
-    m_arabicLabel->setText(say("Arabic text", "النص العربي"));
-    m_englishLabel->setText(say("English text", "النص الإنكليزي"));
-    m_ok->setText(say("OK", "موافق"));
-    m_cancel->setText(say("Cancel", "إلغاء"));
+    setLayoutDirection(core::userDirection());
+    setWindowTitle(core::Tr::tr("Reminder texts"));
+    m_languageLabel->setText(core::Tr::tr("Language of patients who have none set"));
+    m_placeholders->setText(core::Tr::tr("Placeholders: %1").arg(ReminderTexts::placeholders().join(QLatin1Char(' '))));
+    m_arabicLabel->setText(core::Tr::tr("Arabic text"));
+    m_englishLabel->setText(core::Tr::tr("English text"));
+    m_ok->setText(core::Tr::tr("OK"));
+    m_cancel->setText(core::Tr::tr("Cancel"));
 }
 
 void Tf_remindtexts::TextChange()

@@ -91,7 +91,7 @@ TF_RENDEZV::TF_RENDEZV(QWidget* parent) : QDialog(parent)
     m_grid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     followCurrentRow(m_grid, m_model, book());
 
-    N1 = new QAction(core::inUserLanguage("Send the patient to the consultation", "ادخال المريض الى المعاينة"), this);
+    N1 = new QAction(core::Tr::tr("Send the patient to the consultation"), this);
     N1->setObjectName(QStringLiteral("N1"));
     Design1 = new QAction(QStringLiteral("Design"), this);
     Design1->setObjectName(QStringLiteral("Design1"));
@@ -110,7 +110,7 @@ TF_RENDEZV::TF_RENDEZV(QWidget* parent) : QDialog(parent)
     auto* side = new QVBoxLayout;
     side->addWidget(MYDATE);
     side->addWidget(m_clock, 0, Qt::AlignHCenter);
-    QPushButton* exportBook = core::exportButton(this, m_grid, core::inUserLanguage("appointments", "المواعيد"));
+    QPushButton* exportBook = core::exportButton(this, m_grid, core::Tr::tr("appointments"));
     for (QPushButton* b : {m_new, m_edit, m_delete, m_print, exportBook, m_reminders, m_close})
         side->addWidget(b);
     side->addStretch(1);
@@ -411,7 +411,7 @@ void TF_RENDEZV::Timer1Timer()
     if (const QStringList names = messaging::takeReceipts(*core::modul); !names.isEmpty()) {
         QStringList lines;
         for (const QString& name : names)
-            lines << core::inUserLanguage("On the doctor's waiting list: %1", "وصل الى قائمة انتظار الطبيب: %1").arg(name);
+            lines << core::Tr::tr("On the doctor's waiting list: %1").arg(name);
         showMessage(lines.join(QLatin1Char('\n')));
     }
     m_showingMessage = false;

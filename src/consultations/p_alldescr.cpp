@@ -19,7 +19,7 @@ namespace consultations {
 Tf_alldescr::Tf_alldescr(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("f_alldescr"));
-    setWindowTitle(core::inUserLanguage("Choose", "اختيار"));
+    setWindowTitle(core::Tr::tr("Choose"));
     setLayoutDirection(core::userDirection());
     setWindowState(Qt::WindowMaximized);
 

@@ -65,8 +65,8 @@ Tf_digitizer::Tf_digitizer(QWidget* parent) : QDialog(parent)
     connect(DBImage1, &DigitizerImage::moved, this, &Tf_digitizer::DBImage1MouseMove);
     connect(DBImage1, &DigitizerImage::released, this, &Tf_digitizer::DBImage1MouseUp);
 
-    PictureButton = new QPushButton(core::inUserLanguage("Picture", "صورة"), this);
-    PrintButton = new QPushButton(core::inUserLanguage("Print", "طباعة"), this);
+    PictureButton = new QPushButton(core::Tr::tr("Picture"), this);
+    PrintButton = new QPushButton(core::Tr::tr("Print"), this);
     OkButton = new QPushButton(QStringLiteral("OK"), this);
     connect(PictureButton, &QPushButton::clicked, this, &Tf_digitizer::PictureClick);
     connect(PrintButton, &QPushButton::clicked, this, &Tf_digitizer::PrintClick);

@@ -1,6 +1,7 @@
 // Tf_medic: catalogue grid with an editable switch, navigator bar and search.
 #include "consultations/p_medical.h"
 
+#include "core/field_focus.h"
 #include "core/language.h"
 #include "core/modal.h"
 #include "core/save_failure.h"
@@ -92,19 +93,19 @@ Tf_medic::Tf_medic(QWidget* parent) : QDialog(parent)
         connect(b, &QToolButton::clicked, this, slot);
         nav->addWidget(b);
     };
-    using core::inUserLanguage;
-    navButton(QStringLiteral("|<"), inUserLanguage("First", "الأول"), &Tf_medic::NavFirst);
-    navButton(QStringLiteral("<"), inUserLanguage("Prior", "السابق"), &Tf_medic::NavPrior);
-    navButton(QStringLiteral(">"), inUserLanguage("Next", "التالي"), &Tf_medic::NavNext);
-    navButton(QStringLiteral(">|"), inUserLanguage("Last", "الأخير"), &Tf_medic::NavLast);
-    navButton(QStringLiteral("+"), inUserLanguage("Insert", "إضافة"), &Tf_medic::NavInsert);
-    navButton(QStringLiteral("-"), inUserLanguage("Delete", "حذف"), &Tf_medic::NavDelete);
-    navButton(QStringLiteral("^"), inUserLanguage("Edit", "تعديل"), &Tf_medic::NavEdit);
-    navButton(QStringLiteral("✓"), inUserLanguage("Post", "حفظ"), &Tf_medic::NavPost);
-    navButton(QStringLiteral("✗"), inUserLanguage("Cancel", "إلغاء"), &Tf_medic::NavCancel);
-    navButton(QStringLiteral("↻"), inUserLanguage("Refresh", "تحديث"), &Tf_medic::NavRefresh);
+    navButton(QStringLiteral("|<"), core::Tr::tr("First"), &Tf_medic::NavFirst);
+    navButton(QStringLiteral("<"), core::Tr::tr("Prior"), &Tf_medic::NavPrior);
+    navButton(QStringLiteral(">"), core::Tr::tr("Next"), &Tf_medic::NavNext);
+    navButton(QStringLiteral(">|"), core::Tr::tr("Last"), &Tf_medic::NavLast);
+    navButton(QStringLiteral("+"), core::Tr::tr("Insert"), &Tf_medic::NavInsert);
+    navButton(QStringLiteral("-"), core::Tr::tr("Delete"), &Tf_medic::NavDelete);
+    navButton(QStringLiteral("^"), core::Tr::tr("Edit"), &Tf_medic::NavEdit);
+    navButton(QStringLiteral("✓"), core::Tr::tr("Post"), &Tf_medic::NavPost);
+    navButton(QStringLiteral("✗"), core::Tr::tr("Cancel"), &Tf_medic::NavCancel);
+    navButton(QStringLiteral("↻"), core::Tr::tr("Refresh"), &Tf_medic::NavRefresh);
     SearchEdit = new QLineEdit(this);
-    SearchEdit->setPlaceholderText(inUserLanguage("Search", "بحث"));
+    SearchEdit->setObjectName(QStringLiteral("SearchEdit"));
+    SearchEdit->setPlaceholderText(core::Tr::tr("Search"));
     connect(SearchEdit, &QLineEdit::returnPressed, this, [this] { NavSearch(SearchEdit->text()); });
     nav->addWidget(SearchEdit, 1);
 
@@ -149,6 +150,8 @@ void Tf_medic::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     FormShow();
+    // What the user types first is the start of the name looked for.
+    core::focusField(SearchEdit);
 }
 
 void Tf_medic::FormShow()

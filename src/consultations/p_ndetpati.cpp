@@ -215,15 +215,14 @@ void Tf_ndetpati::buildLayout()
     DHEIGTH = edit("DHEIGTH");
     FEE = edit("FEE");
     K = edit("K");
-    cbdaman = new QCheckBox(core::inUserLanguage("Insurance", "ضمان"), this);
+    cbdaman = new QCheckBox(core::Tr::tr("Insurance"), this);
     cbdaman->setObjectName(QStringLiteral("cbdaman"));
     ENDTIME = timeEdit("ENDTIME", QStringLiteral("hh:mm"));
     DTIME = timeEdit("DTIME", QStringLiteral("h:mm AP"));
     NEXTDATE = dateEdit("NEXTDATE");
     NEXTTIME = timeEdit("NEXTTIME", QStringLiteral("hh:mm"));
-    NEXTDATE->setCaption(core::isEnglishUser() ? QStringLiteral("Next visit") : QStringLiteral("الزيارة القادمة"));
-    NEXTTIME->setCaption(core::isEnglishUser() ? QStringLiteral("Next visit time")
-                                               : QStringLiteral("وقت الزيارة القادمة"));
+    NEXTDATE->setCaption(core::Tr::tr("Next visit"));
+    NEXTTIME->setCaption(core::Tr::tr("Next visit time"));
     NEXTTIME->setToolTip(NEXTTIME->caption());
     RISKOFFULL = new QCheckBox(QStringLiteral("Risk Of Full"), this);
     RISKOFFULL->setObjectName(QStringLiteral("RISKOFFULL"));
@@ -244,6 +243,11 @@ void Tf_ndetpati::buildLayout()
              {Image7, "Image7"}, {Image9, "Image9"}, {Image10, "Image10"}, {Image12, "Image12"},
              {Image13, "Image13"}, {Image14, "Image14"}})
         picture->setObjectName(QLatin1String(name));
+    // The pictures beside the memos open a catalogue: they say which.
+    Image1->setToolTip(core::Tr::tr("Choose from the medications"));
+    Image2->setToolTip(core::Tr::tr("Choose from the x-ray examinations"));
+    Image3->setToolTip(core::Tr::tr("Choose from the laboratory tests"));
+    Image5->setToolTip(Image2->toolTip());
     connect(Image1, &FocusPicture::clicked, this, &Tf_ndetpati::Image1Click);
     connect(Image2, &FocusPicture::clicked, this, &Tf_ndetpati::Image2Click);
     connect(Image3, &FocusPicture::clicked, this, &Tf_ndetpati::Image3Click);
@@ -269,7 +273,7 @@ void Tf_ndetpati::buildLayout()
     FeeLabel = new QLabel(QStringLiteral("Amount"), this);
     KLabel = new QLabel(QStringLiteral("K/Price"), this);
     EndTimeLabel = new QLabel(QStringLiteral("End Time"), this);
-    NextLabel = new QLabel(core::inUserLanguage("Next visit", "الزيارة القادمة"), this);
+    NextLabel = new QLabel(core::Tr::tr("Next visit"), this);
     NextLabel->setObjectName(QStringLiteral("NextLabel"));
 
     SaveButton = new QPushButton(QStringLiteral("Save"), this);
@@ -281,8 +285,8 @@ void Tf_ndetpati::buildLayout()
     PrintButton = new QPushButton(QStringLiteral("Print"), this);
     FactureButton = new QPushButton(QStringLiteral("Facture"), this);
     ReceiptButton = new QPushButton(QStringLiteral("Receipt"), this);
-    PatientButton->setToolTip(core::inUserLanguage("The patient's details", "بيانات المريض"));
-    OperaButton->setToolTip(core::inUserLanguage("Choose the operation", "اختيار العملية"));
+    PatientButton->setToolTip(core::Tr::tr("The patient's details"));
+    OperaButton->setToolTip(core::Tr::tr("Choose the operation"));
     for (QPushButton* b : {SaveButton, CloseButton, HistoryButton, PatientButton, DigitizerButton, OperaButton,
                            PrintButton, FactureButton, ReceiptButton}) {
         b->setFocusPolicy(Qt::NoFocus);
@@ -323,8 +327,8 @@ void Tf_ndetpati::buildLayout()
     HistMaradLabel = new QLabel(QStringLiteral("Diagnose"), HistoryPanel);
     HistPrior = new QPushButton(QStringLiteral("<"), HistoryPanel);
     HistNext = new QPushButton(QStringLiteral(">"), HistoryPanel);
-    HistPrior->setToolTip(core::inUserLanguage("Prior consultation", "المعاينة السابقة"));
-    HistNext->setToolTip(core::inUserLanguage("Next consultation", "المعاينة التالية"));
+    HistPrior->setToolTip(core::Tr::tr("Prior consultation"));
+    HistNext->setToolTip(core::Tr::tr("Next consultation"));
     HistPrior->setFocusPolicy(Qt::NoFocus);
     HistNext->setFocusPolicy(Qt::NoFocus);
     connect(HistPrior, &QPushButton::clicked, this, &Tf_ndetpati::HistPriorClick);

@@ -67,7 +67,7 @@ int roundSurgeon(double surgeon)
 Tf_operad::Tf_operad(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("f_operad"));
-    setWindowTitle(core::inUserLanguage("Operations / insurance", "العمليات / ضمان"));
+    setWindowTitle(core::Tr::tr("Operations / insurance"));
     setLayoutDirection(core::userDirection());
     resize(760, 480);
 
@@ -82,8 +82,9 @@ Tf_operad::Tf_operad(QWidget* parent) : QDialog(parent)
     DataSource1 = new data::DataSource(QStringLiteral("DataSource1"), Query1, this);
 
     Edit1 = new QLineEdit(this);
-    RadioButton1 = new QRadioButton(core::inUserLanguage("Insurance", "ضمان"), this);
-    RadioButton2 = new QRadioButton(core::inUserLanguage("Ministry", "وزارة"), this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    RadioButton1 = new QRadioButton(core::Tr::tr("Insurance"), this);
+    RadioButton2 = new QRadioButton(core::Tr::tr("Ministry"), this);
     RadioButton1->setChecked(true);
     DBGrid1 = new QTableView(this);
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -43,7 +43,7 @@ template <class W> W* named(W* w, const char* name)
 Tadd::Tadd(QWidget* parent) : QDialog(parent), m_users(modul->USERID), m_bindings(new data::Bindings(this))
 {
     setObjectName(QStringLiteral("add"));
-    setWindowTitle(inUserLanguage("Permissions", "الصلاحيات"));
+    setWindowTitle(core::Tr::tr("Permissions"));
     setLayoutDirection(Qt::RightToLeft);
 
     DBNavigator1 = new DbNavigator(this);
@@ -54,7 +54,7 @@ Tadd::Tadd(QWidget* parent) : QDialog(parent), m_users(modul->USERID), m_binding
     Label2 = named(new QLabel(QStringLiteral("اسم المستخدم"), this), "Label2");
     Label3 = named(new QLabel(QStringLiteral("الرمـــز السري"), this), "Label3");
     Label4 = named(new QLabel(QStringLiteral("Doctor"), this), "Label4");
-    Label5 = named(new QLabel(inUserLanguage("Language", "اللغة"), this), "Label5");
+    Label5 = named(new QLabel(core::Tr::tr("Language"), this), "Label5");
 
     DBEdit3 = named(new QLineEdit(this), "DBEdit3");
     DBEdit3->setValidator(wholeNumberValidator(DBEdit3));
@@ -67,7 +67,7 @@ Tadd::Tadd(QWidget* parent) : QDialog(parent), m_users(modul->USERID), m_binding
     DBComboBox1 = named(new QComboBox(this), "DBComboBox1");
     DBComboBox1->setEditable(true);
     DBComboBox1->setInsertPolicy(QComboBox::NoInsert);
-    DBComboBox1->addItems({QStringLiteral("English"), QStringLiteral("Arabic")});
+    DBComboBox1->addItems(core::languageNames());
     DBComboBox1->lineEdit()->setMaxLength(10);
 
     DBCheckBox3 = named(new QCheckBox(QStringLiteral("المرضى"), this), "DBCheckBox3");

@@ -116,7 +116,7 @@ Tf_audit::Tf_audit(QWidget* parent) : QDialog(parent)
     Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     Grid->horizontalHeader()->setStretchLastSection(true);
     Status = new QLabel(this);
-    BtnExport = exportButton(this, Grid, inUserLanguage("audit", "سجل التغييرات"));
+    BtnExport = exportButton(this, Grid, core::Tr::tr("audit"));
 
     auto* filters = new QHBoxLayout;
     filters->addWidget(new QLabel(tr2("From", QStringLiteral("من")), this));

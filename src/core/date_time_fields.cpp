@@ -8,6 +8,10 @@
 #include "data/win1256.h"
 
 #include <QLabel>
+#include <QStyle>
+#include <QStyleOption>
+
+#include <algorithm>
 
 namespace core {
 
@@ -58,6 +62,23 @@ QString ValueField::problem() const
         return isEnglishUser() ? QStringLiteral("%1 cannot be empty.").arg(isolated(caption()))
                                : QStringLiteral("يجب إدخال %1.").arg(isolated(caption()));
     return {};
+}
+
+QSize ValueField::minimumSizeHint() const
+{
+    const QFontMetrics metrics(font());
+    const int text = std::max(metrics.horizontalAdvance(written(widestValue())),
+                              metrics.horizontalAdvance(placeholderText()));
+    // The line edit's own margins (2 pixels a side), the text margins and, when shown, the
+    // clear button with its spacing (a 16-pixel icon in a 22-pixel button, 4 pixels apart).
+    const QMargins margins = textMargins();
+    const int clear = isClearButtonEnabled() ? 26 : 0;
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    const QSize contents(text + 2 * 2 + margins.left() + margins.right() + clear + metrics.horizontalAdvance(QLatin1Char(' ')),
+                         QLineEdit::minimumSizeHint().height());
+    const QSize fitted = style()->sizeFromContents(QStyle::CT_LineEdit, &option, contents, this);
+    return {fitted.width(), QLineEdit::minimumSizeHint().height()};
 }
 
 void ValueField::showValue(const QVariant& value)
@@ -123,7 +144,7 @@ QVariant DateField::read(const QString& text, bool* ok) const
 
 QString DateField::written(const QVariant& value) const { return value.toDate().toString(QStringLiteral("dd/MM/yyyy")); }
 
-QString DateField::kind() const { return isEnglishUser() ? QStringLiteral("the date") : QStringLiteral("التاريخ"); }
+QString DateField::kind() const { return core::Tr::tr("the date"); }
 
 QString DateField::unreadable(const QString& text, const QString& caption) const
 {
@@ -177,7 +198,7 @@ QVariant TimeField::read(const QString& text, bool* ok) const
 
 QString TimeField::written(const QVariant& value) const { return value.toTime().toString(m_format); }
 
-QString TimeField::kind() const { return isEnglishUser() ? QStringLiteral("the time") : QStringLiteral("الوقت"); }
+QString TimeField::kind() const { return core::Tr::tr("the time"); }
 
 QString TimeField::unreadable(const QString& text, const QString& caption) const
 {

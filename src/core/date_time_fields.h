@@ -32,6 +32,10 @@ public:
     // Why the text cannot be stored, in the user's language; empty when it can.
     QString problem() const;
 
+    // Wide enough for a whole value beside the clear button: a squeezed layout never
+    // shows a date or a time with a digit cut off.
+    QSize minimumSizeHint() const override;
+
 protected:
     ValueField(const QString& placeholder, QWidget* parent);
 
@@ -49,6 +53,8 @@ protected:
     virtual void announce() = 0;
     // What the field is called when nothing names it.
     virtual QString kind() const = 0;
+    // The widest value the field shows.
+    virtual QVariant widestValue() const = 0;
 
 private:
     void onEdited(const QString& text);
@@ -81,6 +87,7 @@ protected:
     QString unreadable(const QString& text, const QString& caption) const override;
     void announce() override { emit dateChanged(date()); }
     QString kind() const override;
+    QVariant widestValue() const override { return QDate(2000, 12, 28); }
 };
 
 class TimeField : public ValueField {
@@ -105,6 +112,7 @@ protected:
     QString unreadable(const QString& text, const QString& caption) const override;
     void announce() override { emit timeChanged(time()); }
     QString kind() const override;
+    QVariant widestValue() const override { return QTime(12, 58, 58); }
 
 private:
     QString m_format;

@@ -20,22 +20,21 @@ struct ButtonInfo {
     pictures::Nav id;
     const char* name;
     const char* hint;
-    const char* arabicHint;
 };
 
 constexpr ButtonInfo kButtons[] = {
-    {pictures::Nav::First, "First", "First record", "السجل الأول"},
-    {pictures::Nav::Prior, "Prior", "Prior record", "السجل السابق"},
-    {pictures::Nav::Next, "Next", "Next record", "السجل التالي"},
-    {pictures::Nav::Last, "Last", "Last record", "السجل الأخير"},
-    {pictures::Nav::Insert, "Insert", "Insert record", "إضافة سجل"},
-    {pictures::Nav::Delete, "Delete", "Delete record", "حذف السجل"},
-    {pictures::Nav::Edit, "Edit", "Edit record", "تعديل السجل"},
-    {pictures::Nav::Post, "Post", "Post edit", "حفظ التعديل"},
-    {pictures::Nav::Cancel, "Cancel", "Cancel edit", "إلغاء التعديل"},
-    {pictures::Nav::Refresh, "Refresh", "Refresh data", "تحديث البيانات"},
-    {pictures::Nav::SetBookmark, "SetBookmark", "Set bookmark", "وضع علامة"},
-    {pictures::Nav::GotoBookmark, "GotoBookmark", "Go to bookmark", "الذهاب إلى العلامة"},
+    {pictures::Nav::First, "First", QT_TRANSLATE_NOOP("Karvel", "First record")},
+    {pictures::Nav::Prior, "Prior", QT_TRANSLATE_NOOP("Karvel", "Prior record")},
+    {pictures::Nav::Next, "Next", QT_TRANSLATE_NOOP("Karvel", "Next record")},
+    {pictures::Nav::Last, "Last", QT_TRANSLATE_NOOP("Karvel", "Last record")},
+    {pictures::Nav::Insert, "Insert", QT_TRANSLATE_NOOP("Karvel", "Insert record")},
+    {pictures::Nav::Delete, "Delete", QT_TRANSLATE_NOOP("Karvel", "Delete record")},
+    {pictures::Nav::Edit, "Edit", QT_TRANSLATE_NOOP("Karvel", "Edit record")},
+    {pictures::Nav::Post, "Post", QT_TRANSLATE_NOOP("Karvel", "Post edit")},
+    {pictures::Nav::Cancel, "Cancel", QT_TRANSLATE_NOOP("Karvel", "Cancel edit")},
+    {pictures::Nav::Refresh, "Refresh", QT_TRANSLATE_NOOP("Karvel", "Refresh data")},
+    {pictures::Nav::SetBookmark, "SetBookmark", QT_TRANSLATE_NOOP("Karvel", "Set bookmark")},
+    {pictures::Nav::GotoBookmark, "GotoBookmark", QT_TRANSLATE_NOOP("Karvel", "Go to bookmark")},
 };
 
 }  // namespace
@@ -53,7 +52,7 @@ DbNavigator::DbNavigator(QWidget* parent)
         auto* b = new QToolButton(this);
         b->setObjectName(QLatin1String(info.name));
         b->setIcon(pictures::navigator(info.id));
-        b->setToolTip(inUserLanguage(info.hint, info.arabicHint));
+        b->setToolTip(Tr::tr(info.hint));
         b->setAutoRaise(false);
         b->setMinimumSize(28, 24);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

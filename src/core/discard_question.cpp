@@ -58,10 +58,8 @@ bool DiscardQuestion::allowsClosing(const QWidget* window)
 
 QString DiscardQuestion::questionText()
 {
-    return isEnglishUser() ? QStringLiteral("Discard the changes you typed?\n\nSave keeps them, Discard closes "
-                                            "without them, Cancel goes back to the window.")
-                           : QStringLiteral("تجاهل التغييرات التي كتبتها؟\n\nحفظ يبقيها، تجاهل يغلق النافذة دونها، "
-                                            "إلغاء يعود إلى النافذة.");
+    return core::Tr::tr("Discard the changes you typed?\n\nSave keeps them, Discard closes "
+                        "without them, Cancel goes back to the window.");
 }
 
 void DiscardQuestion::leaveOut(QWidget* control)

@@ -38,6 +38,7 @@ Tf_duplicates::Tf_duplicates(QWidget* parent) : QDialog(parent)
         setLayoutDirection(Qt::RightToLeft);
 
     BtnFind = new QPushButton(tr2("Find", QStringLiteral("بحث")), this);
+    BtnFind->setObjectName(QStringLiteral("BtnFind"));
     BtnNotDuplicates = new QPushButton(tr2("Not duplicates", QStringLiteral("ليسا مكررين")), this);
     BtnMerge = new QPushButton(tr2("Merge", QStringLiteral("دمج")), this);
     BtnUndo = new QPushButton(tr2("Undo merge", QStringLiteral("تراجع عن الدمج")), this);

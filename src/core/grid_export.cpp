@@ -265,7 +265,7 @@ bool exportGrid(QWidget* parent, QAbstractItemView* view, const QString& suggest
 
 QPushButton* exportButton(QWidget* window, QAbstractItemView* view, const QString& suggestedName)
 {
-    auto* button = new QPushButton(inUserLanguage("Export...", "تصدير..."), window);
+    auto* button = new QPushButton(core::Tr::tr("Export..."), window);
     button->setObjectName(QStringLiteral("BtnExport"));
     QObject::connect(button, &QPushButton::clicked, window,
                      [window, view, suggestedName] { exportGrid(window, view, suggestedName); });

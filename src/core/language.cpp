@@ -1,10 +1,89 @@
-// The logged-in user's language, read from the row the login cursor stands on.
+// The logged-in user's language, read from the row the login cursor stands on, and the
+// translator that hands the program's texts to Qt in that language.
 #include "core/language.h"
 
 #include "core/p_modul.h"
 #include "data/data_error.h"
 
+#include <QDir>
+#include <QTranslator>
+
+#include <map>
+#include <memory>
+
 namespace core {
+
+namespace {
+
+// Every catalogue the program carries, loaded once when the application starts.
+class Catalogues {
+public:
+    static Catalogues& instance()
+    {
+        static Catalogues c;
+        return c;
+    }
+
+    const QTranslator* find(QLocale::Language language) const
+    {
+        const auto it = m_byLanguage.find(language);
+        return it == m_byLanguage.end() ? nullptr : it->second.get();
+    }
+
+    // The catalogue's language named (in English, any letter case) by name, if one is carried.
+    bool named(const QString& name, QLocale::Language* language) const
+    {
+        for (const auto& [l, t] : m_byLanguage)
+            if (QLocale::languageToString(l).compare(name, Qt::CaseInsensitive) == 0) {
+                *language = l;
+                return true;
+            }
+        return false;
+    }
+
+    QStringList names() const
+    {
+        QStringList out;
+        for (const auto& [l, t] : m_byLanguage)
+            out << QLocale::languageToString(l);
+        return out;
+    }
+
+private:
+    Catalogues()
+    {
+        const QDir dir(QStringLiteral(":/i18n"));
+        for (const QString& file : dir.entryList({QStringLiteral("vandor_*.qm")}, QDir::Files)) {
+            auto t = std::make_unique<QTranslator>();
+            if (t->load(dir.filePath(file)) && !t->language().isEmpty())
+                m_byLanguage[QLocale(t->language()).language()] = std::move(t);
+        }
+    }
+
+    std::map<QLocale::Language, std::unique_ptr<QTranslator>> m_byLanguage;
+};
+
+// Installed on the application once; answers from the catalogue of whoever is logged in
+// at the moment of asking, so a change of user changes the texts of the windows opened next.
+class UserLanguageTranslator final : public QTranslator {
+public:
+    QString translate(const char* context, const char* source, const char* disambiguation, int n) const override
+    {
+        const QTranslator* catalogue = Catalogues::instance().find(userLanguage());
+        return catalogue ? catalogue->translate(context, source, disambiguation, n) : QString();
+    }
+    bool isEmpty() const override { return false; }
+};
+
+void installUserLanguage()
+{
+    static UserLanguageTranslator translator;
+    Catalogues::instance();
+    QCoreApplication::installTranslator(&translator);
+}
+Q_COREAPP_STARTUP_FUNCTION(installUserLanguage)
+
+}  // namespace
 
 bool isEnglishUser()
 {
@@ -13,14 +92,28 @@ bool isEnglishUser()
     return modul->USERSID->field(QStringLiteral("ENG")).asString() == QLatin1String("English");
 }
 
-QString inUserLanguage(const char* english, const char* arabic)
+QLocale::Language userLanguage()
 {
-    return isEnglishUser() ? QString::fromUtf8(english) : QString::fromUtf8(arabic);
+    if (isEnglishUser())
+        return QLocale::English;
+    QLocale::Language named = QLocale::Arabic;
+    if (modul && modul->USERSID->isActive())
+        Catalogues::instance().named(modul->USERSID->field(QStringLiteral("ENG")).asString().trimmed(), &named);
+    return named;
+}
+
+QStringList languageNames()
+{
+    QStringList names{QStringLiteral("English")};
+    for (const QString& n : Catalogues::instance().names())
+        if (!names.contains(n))
+            names << n;
+    return names;
 }
 
 Qt::LayoutDirection userDirection()
 {
-    return isEnglishUser() ? Qt::LeftToRight : Qt::RightToLeft;
+    return QLocale(userLanguage()).textDirection();
 }
 
 namespace {

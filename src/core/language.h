@@ -1,18 +1,33 @@
-// The logged-in user's language: the one place that knows it. Windows with English
-// captions ask it when they are shown or activated.
+// The logged-in user's language: the one place that knows it. The program's texts are
+// written in English and looked up in the catalogue of the user's language
+// (src/core/translations/vandor_<code>.ts, compiled into the program); a further language
+// joins by adding its catalogue, without touching the windows.
 #pragma once
+#include <QCoreApplication>
+#include <QLocale>
 #include <QString>
+#include <QStringList>
 #include <Qt>
 
 namespace core {
 
+// The program's texts: Tr::tr("English text"[, "disambiguation"]) gives the text in the
+// logged-in user's language (the English text when the catalogue has none).
+struct Tr {
+    Q_DECLARE_TR_FUNCTIONS(Karvel)
+};
+
 // True when the logged-in user's ENG column is exactly "English" (case included).
 bool isEnglishUser();
 
-// The text of the two that speaks the user's language (tooltips, hints).
-QString inUserLanguage(const char* english, const char* arabic);
+// The language the logged-in user reads: English, a language whose catalogue the program
+// carries and whose English name the ENG column holds, else Arabic (the design language).
+QLocale::Language userLanguage();
 
-// The layout direction of the user's language: left to right for English, else right to left.
+// The languages a user can be given, by their English names: English and every catalogue.
+QStringList languageNames();
+
+// The layout direction of the user's language.
 Qt::LayoutDirection userDirection();
 
 }  // namespace core

@@ -51,9 +51,10 @@ Tf_backup::Tf_backup(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("f_backup"));
     setWindowTitle(say("Backup and restore", "النسخ الاحتياطي والاسترجاع"));
-    setLayoutDirection(isEnglishUser() ? Qt::LeftToRight : Qt::RightToLeft);
+    setLayoutDirection(userDirection());
 
     BackupButton = new QPushButton(say("Backup", "نسخ احتياطي"), this);
+    BackupButton->setObjectName(QStringLiteral("BackupButton"));
     RestoreButton = new QPushButton(say("Restore", "استرجاع"), this);
     CloseButton = new QPushButton(say("Close", "اغلاق"), this);
     Progress = new QProgressBar(this);

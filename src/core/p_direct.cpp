@@ -47,7 +47,7 @@ QPushButton* hubButton(const QString& caption, const char* name, QWidget* parent
 Tf_direct::Tf_direct(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("f_direct"));
-    setWindowTitle(inUserLanguage("Administration", "الادارة"));
+    setWindowTitle(core::Tr::tr("Administration"));
     setLayoutDirection(Qt::RightToLeft);
 
     Stars = new StarField(kStars, this);

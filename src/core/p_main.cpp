@@ -180,7 +180,7 @@ void Tf_main::FormShow()
     btnbar->setEnabled(rights.patients);
     AdvGlassButton1->setEnabled(rights.appointments);
     // The power button shows only its picture: its tooltip says what it does.
-    AdvGlassButton5->setToolTip(isEnglishUser() ? QStringLiteral("Exit") : QStringLiteral("خروج"));
+    AdvGlassButton5->setToolTip(core::Tr::tr("Exit"));
     AdvGlassButton5->setAccessibleName(AdvGlassButton5->toolTip());
     if (isEnglishUser()) {
         btnbar->setText(QStringLiteral("Patients"));

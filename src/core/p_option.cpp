@@ -46,7 +46,7 @@ public:
 Tf_options::Tf_options(QWidget* parent) : QDialog(parent), m_bindings(new data::Bindings(this))
 {
     setObjectName(QStringLiteral("f_options"));
-    setWindowTitle(inUserLanguage("Options", "خيارات"));
+    setWindowTitle(core::Tr::tr("Options"));
     setLayoutDirection(userDirection());
 
     Label1 = named(new QLabel(QStringLiteral("اسم الطبيب "), this), "Label1");

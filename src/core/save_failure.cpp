@@ -19,10 +19,8 @@ namespace {
 
 QString reloadQuestion()
 {
-    return isEnglishUser() ? QStringLiteral("Reload the record as it is stored now? (Yes: what you typed is dropped; "
-                                            "No: back to what you typed)")
-                           : QStringLiteral("هل تريد إعادة تحميل السجل كما هو محفوظ الآن؟ (نعم: يُلغى ما كتبته؛ "
-                                            "لا: العودة إلى ما كتبته)");
+    return core::Tr::tr("Reload the record as it is stored now? (Yes: what you typed is dropped; "
+                        "No: back to what you typed)");
 }
 
 // The refusal being handled: its text and whether it is a change by another station.

@@ -91,25 +91,38 @@ QVariant valueForField(const Field& f, const QVariant& v)
     }
 }
 
+// The line of text a control edits: the control itself, or the line edit of an editable
+// combo box; nullptr for other controls.
+QObject* lineOf(QObject* control)
+{
+    if (control->metaObject()->indexOfProperty("maxLength") >= 0)
+        return control;
+    for (QObject* child : control->children())
+        if (child->inherits("QLineEdit"))
+            return child;
+    return nullptr;
+}
+
 // A control with a "maxLength" property (a line edit, or the line edit of an editable
 // combo box) takes no more characters than the text column holds.
 void limitLength(QObject* control, const FieldDef* def)
 {
     if (!def || def->readOnly || def->type != FieldType::Text || def->size <= 0)
         return;
-    QObject* target = control;
-    if (target->metaObject()->indexOfProperty("maxLength") < 0) {
-        target = nullptr;
-        for (QObject* child : control->children())
-            if (child->inherits("QLineEdit")) {
-                target = child;
-                break;
-            }
-    }
+    QObject* target = lineOf(control);
     if (target && target->property("maxLength").toInt() != def->size)
         target->setProperty("maxLength", def->size);
 }
 
+// A value shown in a read-only box narrower than the text reads from its start: a long
+// diagnosis shows "Hypertension, esse", never "…pertension". An editable box keeps the
+// cursor after the text, where typing continues.
+void showFromTheStart(QObject* control)
+{
+    QObject* line = lineOf(control);
+    if (line && line->property("readOnly").toBool() && !line->property("focus").toBool())
+        line->setProperty("cursorPosition", 0);
+}
 }  // namespace
 
 FieldBinding::FieldBinding(QObject* control, Dataset* dataset, const QString& column, const QByteArray& property,
@@ -175,6 +188,7 @@ void FieldBinding::refresh()
         return;
     m_showing = true;
     m_property.write(m_control, v);
+    showFromTheStart(m_control);
     m_showing = false;
 }
 

@@ -113,19 +113,18 @@ Tf_glass::Tf_glass(QWidget* parent) : QDialog(parent)
             core::pictures::Nav nav;
             const char* name;
             const char* hint;
-            const char* arabicHint;
             void (Tf_glass::*slot)();
         } steps[] = {
-            {core::pictures::Nav::First, "First", "First patient", "المريض الأول", &Tf_glass::DBNavigator2First},
-            {core::pictures::Nav::Prior, "Prior", "Prior patient", "المريض السابق", &Tf_glass::DBNavigator2Prior},
-            {core::pictures::Nav::Next, "Next", "Next patient", "المريض التالي", &Tf_glass::DBNavigator2Next},
-            {core::pictures::Nav::Last, "Last", "Last patient", "المريض الأخير", &Tf_glass::DBNavigator2Last},
+            {core::pictures::Nav::First, "First", QT_TRANSLATE_NOOP("Karvel", "First patient"), &Tf_glass::DBNavigator2First},
+            {core::pictures::Nav::Prior, "Prior", QT_TRANSLATE_NOOP("Karvel", "Prior patient"), &Tf_glass::DBNavigator2Prior},
+            {core::pictures::Nav::Next, "Next", QT_TRANSLATE_NOOP("Karvel", "Next patient"), &Tf_glass::DBNavigator2Next},
+            {core::pictures::Nav::Last, "Last", QT_TRANSLATE_NOOP("Karvel", "Last patient"), &Tf_glass::DBNavigator2Last},
         };
         for (const auto& s : steps) {
             auto* b = new QToolButton(DBNavigator2);
             b->setObjectName(QLatin1String(s.name));
             b->setIcon(core::pictures::navigator(s.nav));
-            b->setToolTip(core::inUserLanguage(s.hint, s.arabicHint));
+            b->setToolTip(core::Tr::tr(s.hint));
             b->setMinimumSize(28, 24);
             connect(b, &QToolButton::clicked, this, s.slot);
             row->addWidget(b);

@@ -24,7 +24,7 @@ namespace followup {
 
 namespace {
 
-QString caption() { return core::inUserLanguage("Pregnancy", "الحمل"); }
+QString caption() { return core::Tr::tr("Pregnancy"); }
 
 // Cells are typed as text, no longer than their column holds.
 class CellDelegate : public QStyledItemDelegate {
@@ -59,8 +59,8 @@ Tf_hamal::Tf_hamal(QWidget* parent) : QDialog(parent)
     m_model = new HamalModel(core::modul->dHAMAL, this);
     m_model->setColumns({QStringLiteral("HDATE"), QStringLiteral("EDATE"), QStringLiteral("EXPENNAME"),
                          QStringLiteral("EXECUTED")},
-                        {core::inUserLanguage("Date", "تاريخ"), core::inUserLanguage("Expected", "توقع"),
-                         core::inUserLanguage("Note", "شرح"), core::inUserLanguage("Done 0/1", "منفذ0/1")});
+                        {core::Tr::tr("Date"), core::Tr::tr("Expected"),
+                         core::Tr::tr("Note"), core::Tr::tr("Done 0/1")});
     connect(m_model, &HamalModel::writeFailed, this,
             [this](const QString& m) { core::message(this, QMessageBox::Critical, caption(), m); });
 
@@ -88,12 +88,12 @@ Tf_hamal::Tf_hamal(QWidget* parent) : QDialog(parent)
     });
 
     // Adding a row is a button as well as the Insert key.
-    AddButton = new QPushButton(core::inUserLanguage("Add", "إضافة"), this);
+    AddButton = new QPushButton(core::Tr::tr("Add"), this);
     AddButton->setObjectName(QStringLiteral("AddButton"));
-    AddButton->setToolTip(core::inUserLanguage("Add an entry (Insert)", "إضافة سطر (Insert)"));
-    BitBtn1 = new QPushButton(core::inUserLanguage("Save all changes", "حفظ كل التعديلات"), this);
+    AddButton->setToolTip(core::Tr::tr("Add an entry (Insert)"));
+    BitBtn1 = new QPushButton(core::Tr::tr("Save all changes"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn2 = new QPushButton(core::inUserLanguage("Cancel all changes", "الغاء كل التعديلات"), this);
+    BitBtn2 = new QPushButton(core::Tr::tr("Cancel all changes"), this);
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
     for (QPushButton* b : {AddButton, BitBtn1, BitBtn2})
         b->setAutoDefault(false);

@@ -69,7 +69,7 @@ void fillChart(QChart* chart, const QString& title, const QString& unit, const Q
     }
     const qreal day = 24.0 * 3600 * 1000;
     if (!any) {
-        chart->setTitle(QStringLiteral("%1 (%2): %3").arg(title, unit, core::inUserLanguage("no data", "لا توجد قيم")));
+        chart->setTitle(QStringLiteral("%1 (%2): %3").arg(title, unit, core::Tr::tr("no data")));
         x->setVisible(false);
         y->setVisible(false);
         const qreal today = qreal(QDateTime(QDate::currentDate(), QTime(0, 0)).toMSecsSinceEpoch());
@@ -161,11 +161,11 @@ void Tf_weigth::fillCharts()
     const QString patient = core::modul->qpatients->isActive()
                                 ? core::modul->qpatients->field(QStringLiteral("ALLN")).asString()
                                 : QString();
-    const QString caption = core::inUserLanguage("Weight and height", "تغيرات الوزن/الطول");
+    const QString caption = core::Tr::tr("Weight and height");
     setWindowTitle(patient.isEmpty() ? caption : caption + QStringLiteral(": ") + patient);
-    fillChart(DBChart1->chart(), core::inUserLanguage("Weight", "الوزن"), core::inUserLanguage("kg", "كغ"),
+    fillChart(DBChart1->chart(), core::Tr::tr("Weight"), core::Tr::tr("kg"),
               chartRuns(*Query1, QStringLiteral("DWEIGTH")));
-    fillChart(DBChart2->chart(), core::inUserLanguage("Height", "الطول"), core::inUserLanguage("cm", "سم"),
+    fillChart(DBChart2->chart(), core::Tr::tr("Height"), core::Tr::tr("cm"),
               chartRuns(*Query1, QStringLiteral("DHEIGTH")));
 }
 

@@ -22,7 +22,7 @@ int HandOverAsker::waitingCount() const
 
 QString HandOverAsker::question(const messaging::WaitingHandOver& waiting)
 {
-    return core::inUserLanguage("Take the patient the reception sent?", "هل تريد استقبال الامر من السكرتيريا") +
+    return core::Tr::tr("Take the patient the reception sent?") +
            QStringLiteral("\n\n") + waiting.name + QStringLiteral("  (") +
            waiting.sent.toString(QStringLiteral("HH:mm")) + QLatin1Char(')');
 }

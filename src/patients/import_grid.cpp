@@ -62,13 +62,12 @@ QVariant ImportGrid::data(const QModelIndex& index, int role) const
         return cell(index.row(), index.column());
     const bool untrusted = m_marks.value(index.row()).missing.contains(index.column());
     if (role == Qt::ToolTipRole && untrusted)
-        return core::isEnglishUser() ? QStringLiteral("A formula saved without a value that can be trusted: type the value")
-                                     : QStringLiteral("صيغة حُفظت بلا قيمة يوثق بها: اكتب القيمة");
+        return core::Tr::tr("A formula saved without a value that can be trusted: type the value");
     if (role == Qt::BackgroundRole && untrusted)
         return QColor(255, 200, 120);  // marked until the cell is typed into
     const QDate date = cellDate(index.row(), index.column());
     if (role == Qt::ToolTipRole && date.isValid())
-        return (core::isEnglishUser() ? QStringLiteral("The date held: %1") : QStringLiteral("التاريخ المحفوظ: %1"))
+        return core::Tr::tr("The date held: %1")
             .arg(date.toString(QStringLiteral("dd/MM/yyyy")));
     if (index.row() == 0 && role == Qt::FontRole) {  // the header row
         QFont f;

@@ -27,8 +27,7 @@ IndexWait::IndexWait(QObject* parent, Note showNote) : QObject(parent), m_showNo
 
 QString IndexWait::noteText()
 {
-    return core::inUserLanguage("Preparing the patient list: searches and the end of the list follow in a moment...",
-                                "جاري تحضير لائحة المرضى: البحث ونهاية اللائحة بعد لحظات...");
+    return core::Tr::tr("Preparing the patient list: searches and the end of the list follow in a moment...");
 }
 
 bool IndexWait::hold(Kind kind, std::function<void()> action)

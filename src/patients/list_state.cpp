@@ -17,7 +17,7 @@ ListState::ListState(data::Query* patients, QWidget* parent) : QWidget(parent), 
     m_note = new QLabel(this);
     m_note->setObjectName(QStringLiteral("listStateNote"));
     m_note->setTextFormat(Qt::PlainText);
-    m_showAll = new QPushButton(core::inUserLanguage("Show all patients", "عرض كل المرضى"), this);
+    m_showAll = new QPushButton(core::Tr::tr("Show all patients"), this);
     m_showAll->setObjectName(QStringLiteral("showAllPatients"));
     m_showAll->setAutoDefault(false);
     auto* layout = new QHBoxLayout(this);
@@ -37,14 +37,14 @@ QString ListState::describe(const data::Query& patients)
     QStringList parts;
     const std::optional<QString> search = listedSearch(patients);
     if (!search)
-        parts << core::inUserLanguage("only the patient handed over", "المريض المحول فقط");
+        parts << core::Tr::tr("only the patient handed over");
     else if (!search->isEmpty())
-        parts << core::inUserLanguage("search: ", "بحث: ") + *search;
+        parts << core::Tr::tr("search: ") + *search;
     if (patients.filtered() && !patients.filter().trimmed().isEmpty())
-        parts << core::inUserLanguage("filter: ", "تصفية: ") + patients.filter();
+        parts << core::Tr::tr("filter: ") + patients.filter();
     if (parts.isEmpty())
         return {};
-    return core::inUserLanguage("Listed: ", "المعروض: ") + parts.join(QStringLiteral("; "));
+    return core::Tr::tr("Listed: ") + parts.join(QStringLiteral("; "));
 }
 
 void ListState::update()

@@ -27,7 +27,7 @@ namespace patients {
 TF_allsik::TF_allsik(QWidget* parent, core::DatasetSearch* search) : QDialog(parent), m_search(search)
 {
     setObjectName(QStringLiteral("F_allsik"));
-    setWindowTitle(core::inUserLanguage("Consultation history", "سجل المعاينات"));
+    setWindowTitle(core::Tr::tr("Consultation history"));
     if (!m_search)
         m_search = new core::DatasetSearch(core::modul->qpatients, QStringLiteral("ALLN"), this);
 
@@ -57,7 +57,7 @@ TF_allsik::TF_allsik(QWidget* parent, core::DatasetSearch* search) : QDialog(par
     SpeedButton1 = new QToolButton(this);
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
     SpeedButton1->setText(QStringLiteral("..."));
-    SpeedButton1->setToolTip(core::isEnglishUser() ? QStringLiteral("Find a patient") : QStringLiteral("بحث عن مريض"));
+    SpeedButton1->setToolTip(core::Tr::tr("Find a patient"));
     RzBitBtn4 = new QPushButton(QStringLiteral("New Consultation"), this);
     RzBitBtn4->setObjectName(QStringLiteral("RzBitBtn4"));
     VrShadowButton1 = new QPushButton(QStringLiteral("Close"), this);
@@ -90,7 +90,7 @@ TF_allsik::TF_allsik(QWidget* parent, core::DatasetSearch* search) : QDialog(par
     nav->addWidget(SpeedButton1);
     nav->addStretch();
     QPushButton* exportList = core::exportButton(this, cxGrid1DBTableView1->view(),
-                                                 core::inUserLanguage("consultations", "المعاينات"));
+                                                 core::Tr::tr("consultations"));
     exportList->setAutoDefault(false);
     nav->addWidget(exportList);
     nav->addWidget(RzBitBtn4);

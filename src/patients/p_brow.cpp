@@ -106,20 +106,19 @@ Tf_brow::Tf_brow(QWidget* parent) : QDialog(parent)
     URLs->setToolTip(QStringLiteral("URL"));
     URLs->setClearButtonEnabled(true);
     // The search box says what it is for; "Appointments" beside it is a button, not its label.
-    URLs->setPlaceholderText(core::isEnglishUser() ? QStringLiteral("Search patients: name or file number")
-                                                   : QStringLiteral("بحث عن مريض: الاسم أو رقم الملف"));
-    SpeedButton5 = button(QStringLiteral("SpeedButton5"), core::inUserLanguage("Pregnancy", "حمل"), this);
+    URLs->setPlaceholderText(core::Tr::tr("Search patients: name or file number"));
+    SpeedButton5 = button(QStringLiteral("SpeedButton5"), core::Tr::tr("Pregnancy", "follow-up button"), this);
     SpeedButton5->setVisible(false);
     SpeedButton5->setEnabled(false);
     Label5 = new QLabel(QStringLiteral("Link"), this);
     Label5->setObjectName(QStringLiteral("Label5"));
     cxDBHyperLinkEdit1 = button(QStringLiteral("cxDBHyperLinkEdit1"), QString(), this);
     cxDBHyperLinkEdit1->setFlat(true);
-    cxDBHyperLinkEdit1->setToolTip(core::inUserLanguage("Open the patient's link", "فتح رابط المريض"));
+    cxDBHyperLinkEdit1->setToolTip(core::Tr::tr("Open the patient's link"));
     cxDBHyperLinkEdit1->setCursor(Qt::PointingHandCursor);
     cxDBHyperLinkEdit1->setStyleSheet(QStringLiteral("text-align: left; color: blue; text-decoration: underline;"));
     RzBitBtn7 = button(QStringLiteral("RzBitBtn7"), QStringLiteral("Excel Import"), this);
-    BtnExport = button(QStringLiteral("BtnExport"), core::inUserLanguage("Export...", "تصدير..."), this);
+    BtnExport = button(QStringLiteral("BtnExport"), core::Tr::tr("Export..."), this);
 
     cxGrid1DBTableView1 = new DataGrid(qp, kColumns, kHeaders, this);
     cxGrid1DBTableView1->navigator()->setBookmarkColumn(QStringLiteral("PID"));
@@ -158,18 +157,18 @@ Tf_brow::Tf_brow(QWidget* parent) : QDialog(parent)
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    QAction* n4 = PopupMenu1->addAction(core::inUserLanguage("Weight and height", "تغيرات الوزن/الطول"), this, &Tf_brow::N4Click);
+    QAction* n4 = PopupMenu1->addAction(core::Tr::tr("Weight and height"), this, &Tf_brow::N4Click);
     n4->setObjectName(QStringLiteral("N4"));
     QAction* find1 = PopupMenu1->addAction(QStringLiteral("Find"), this, &Tf_brow::RzBitBtn5Click);
     find1->setObjectName(QStringLiteral("Find1"));
     find1->setShortcut(QKeySequence(Qt::Key_F5));
     find1->setShortcutContext(Qt::WindowShortcut);
     addAction(find1);
-    QAction* n3 = PopupMenu1->addAction(core::inUserLanguage("General report", "كشف عام"), this, &Tf_brow::N3Click);
+    QAction* n3 = PopupMenu1->addAction(core::Tr::tr("General report"), this, &Tf_brow::N3Click);
     n3->setObjectName(QStringLiteral("N3"));
     QAction* rorder = PopupMenu1->addAction(QStringLiteral("Rorder"), this, &Tf_brow::Rorder1Click);
     rorder->setObjectName(QStringLiteral("Rorder1"));
-    QAction* glasses = PopupMenu1->addAction(core::inUserLanguage("Glasses", "النظارات"), this, &Tf_brow::abcMouseLabel8Click);
+    QAction* glasses = PopupMenu1->addAction(core::Tr::tr("Glasses"), this, &Tf_brow::abcMouseLabel8Click);
     glasses->setObjectName(QStringLiteral("abcMouseLabel8"));
 
     fff = new core::DatasetSearch(qp, QStringLiteral("ALLN"), this);
@@ -453,8 +452,7 @@ void Tf_brow::RzBitBtn7Click()
     }
     qp->enableControls();
     if (!failure.isEmpty())
-        showError(this, (core::isEnglishUser() ? QStringLiteral("The import stopped:\n")
-                                               : QStringLiteral("توقف الاستيراد:\n")) + failure);
+        showError(this, (core::Tr::tr("The import stopped:\n")) + failure);
     if (outcome)
         core::message(this, outcome->complete() ? QMessageBox::Information : QMessageBox::Warning,
                       QStringLiteral("Karvel"), importSummaryText(*outcome));
@@ -462,7 +460,7 @@ void Tf_brow::RzBitBtn7Click()
 
 void Tf_brow::BtnExportClick()
 {
-    core::exportGrid(this, cxGrid1DBTableView1->view(), core::inUserLanguage("patients", "المرضى"));
+    core::exportGrid(this, cxGrid1DBTableView1->view(), core::Tr::tr("patients"));
 }
 
 void Tf_brow::abcMouseLabel4Click()
@@ -585,7 +583,7 @@ void Tf_brow::BtnWaitingClick()
 void Tf_brow::showWaitingCount()
 {
     const int n = m_handOvers.waitingCount();
-    BtnWaiting->setText(core::inUserLanguage("Waiting", "المنتظرون") +
+    BtnWaiting->setText(core::Tr::tr("Waiting") +
                         (n >= 0 ? QStringLiteral(" (%1)").arg(n) : QString()));
 }
 

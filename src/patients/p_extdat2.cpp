@@ -37,7 +37,7 @@ QPushButton* button(const char* name, const QString& caption, QWidget* parent)
 TF_extdata2::TF_extdata2(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("F_extdata2"));
-    setWindowTitle(core::inUserLanguage("Import patients", "استيراد المرضى"));
+    setWindowTitle(core::Tr::tr("Import patients"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
 

@@ -207,7 +207,7 @@ void Tf_newp::buildGrid(QGridLayout* grid)
         auto* more = new QToolButton;
         more->setObjectName(QStringLiteral("cxDBVerticalGrid1DBEditorRow1"));
         more->setText(QStringLiteral("..."));
-        more->setToolTip(core::inUserLanguage("Choose a folder", "اختيار مجلد"));
+        more->setToolTip(core::Tr::tr("Choose a folder"));
         more->setEnabled(!m_readOnly);
         h->addWidget(e, 1);
         h->addWidget(more);

@@ -28,7 +28,7 @@ namespace patients {
 Tf_patlist::Tf_patlist(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("f_patlist"));
-    setWindowTitle(core::inUserLanguage("Patients", "لائحة المرضى"));
+    setWindowTitle(core::Tr::tr("Patients"));
     setLayoutDirection(core::userDirection());
     data::Query* qp = core::modul->qpatients;
 
@@ -78,7 +78,7 @@ Tf_patlist::Tf_patlist(QWidget* parent) : QDialog(parent)
     fff = new core::DatasetSearch(qp, QStringLiteral("ALLN"), this);
     fff->setObjectName(QStringLiteral("fff"));
     PopupMenu1 = new QMenu(this);
-    QAction* n1 = PopupMenu1->addAction(core::inUserLanguage("Search", "بحث"), this, &Tf_patlist::SpeedButton1Click);
+    QAction* n1 = PopupMenu1->addAction(core::Tr::tr("Search"), this, &Tf_patlist::SpeedButton1Click);
     n1->setObjectName(QStringLiteral("N1"));
     n1->setShortcut(QKeySequence(Qt::Key_F5));
     addAction(n1);

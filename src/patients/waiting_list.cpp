@@ -15,25 +15,25 @@ namespace patients {
 Tf_waiting::Tf_waiting(messaging::HandOverQueue queue, QWidget* parent) : QDialog(parent), m_queue(std::move(queue))
 {
     setObjectName(QStringLiteral("f_waiting"));
-    setWindowTitle(core::inUserLanguage("Patients waiting", "المرضى المنتظرون"));
+    setWindowTitle(core::Tr::tr("Patients waiting"));
     setLayoutDirection(core::userDirection());
 
     m_table = new QTableWidget(0, 3, this);
     m_table->setObjectName(QStringLiteral("WaitingTable"));
-    m_table->setHorizontalHeaderLabels({QStringLiteral("#"), core::inUserLanguage("Name", "الاسم"),
-                                        core::inUserLanguage("Sent at", "وقت الارسال")});
+    m_table->setHorizontalHeaderLabels({QStringLiteral("#"), core::Tr::tr("Name"),
+                                        core::Tr::tr("Sent at")});
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->verticalHeader()->setVisible(false);
     m_table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
 
-    m_take = new QPushButton(core::inUserLanguage("Take", "استقبال"), this);
+    m_take = new QPushButton(core::Tr::tr("Take"), this);
     m_take->setObjectName(QStringLiteral("BtnTake"));
     m_take->setDefault(true);
-    m_remove = new QPushButton(core::inUserLanguage("Remove", "حذف من القائمة"), this);
+    m_remove = new QPushButton(core::Tr::tr("Remove"), this);
     m_remove->setObjectName(QStringLiteral("BtnRemove"));
-    m_close = new QPushButton(core::inUserLanguage("Close", "اغلاق"), this);
+    m_close = new QPushButton(core::Tr::tr("Close"), this);
     m_close->setObjectName(QStringLiteral("BtnClose"));
     connect(m_take, &QPushButton::clicked, this, &Tf_waiting::TakeClick);
     connect(m_remove, &QPushButton::clicked, this, &Tf_waiting::RemoveClick);

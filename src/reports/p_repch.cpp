@@ -13,15 +13,16 @@ namespace reports {
 Tf_repch::Tf_repch(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("Tf_repch"));
-    setWindowTitle(core::inUserLanguage("Reports", "خيلرات كشف المرضى"));
+    setWindowTitle(core::Tr::tr("Reports"));
     setLayoutDirection(core::userDirection());
-    btnPatients = new QPushButton(core::inUserLanguage("Patients list", "لائحة مرضى"), this);
-    btnConsultations = new QPushButton(core::inUserLanguage("Consultations list", "لائحة المعاينات"), this);
-    btnStatist = new QPushButton(core::inUserLanguage("Statistics", "احصاء"), this);
-    btnClose = new QPushButton(core::inUserLanguage("Close", "إغـــلاق"), this);
+    btnPatients = new QPushButton(core::Tr::tr("Patients list"), this);
+    btnPatients->setObjectName(QStringLiteral("btnPatients"));
+    btnConsultations = new QPushButton(core::Tr::tr("Consultations list"), this);
+    btnStatist = new QPushButton(core::Tr::tr("Statistics"), this);
+    btnClose = new QPushButton(core::Tr::tr("Close", "report chooser"), this);
     btnDesign = new QPushButton(QStringLiteral("..."), this);
     btnDesign->setMaximumWidth(40);
-    btnDesign->setToolTip(core::inUserLanguage("Design the reports", "تصميم التقارير"));
+    btnDesign->setToolTip(core::Tr::tr("Design the reports"));
     auto* grid = new QGridLayout(this);
     grid->addWidget(btnPatients, 0, 0, 1, 2);
     grid->addWidget(btnConsultations, 1, 0, 1, 2);

@@ -44,7 +44,7 @@ constexpr int kMaxChartSets = 24;
 Tf_statist::Tf_statist(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("Tf_statist"));
-    setWindowTitle(core::inUserLanguage("Statistics", "احصاء"));
+    setWindowTitle(core::Tr::tr("Statistics"));
     setLayoutDirection(core::userDirection());
     setWindowFlag(Qt::WindowMaximizeButtonHint);
     resize(1000, 700);
@@ -58,15 +58,15 @@ Tf_statist::Tf_statist(QWidget* parent) : QDialog(parent)
     m_tabs = new QTabWidget(this);
     m_grid = new QTableWidget(this);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_tabs->addTab(m_grid, core::inUserLanguage("Table", "بالارقام"));
+    m_tabs->addTab(m_grid, core::Tr::tr("Table"));
     m_chartPage = new QWidget(this);
     new QVBoxLayout(m_chartPage);
-    m_tabs->addTab(m_chartPage, core::inUserLanguage("Chart", "بياني"));
+    m_tabs->addTab(m_chartPage, core::Tr::tr("Chart"));
 
     // The pivot bar is built anew with each arrangement; the export stays beside it.
     auto* top = new QHBoxLayout;
     top->addLayout(m_bar, 1);
-    QPushButton* exportFigures = core::exportButton(this, m_grid, core::inUserLanguage("statistics", "احصاء"));
+    QPushButton* exportFigures = core::exportButton(this, m_grid, core::Tr::tr("statistics"));
     exportFigures->setAutoDefault(false);
     top->addWidget(exportFigures);
     auto* layout = new QVBoxLayout(this);
@@ -78,7 +78,7 @@ Tf_statist::~Tf_statist() = default;
 
 void Tf_statist::openCube()
 {
-    QProgressDialog progress(core::inUserLanguage("Statistics", "احصاء"), QString(), 0, 0, this);
+    QProgressDialog progress(core::Tr::tr("Statistics"), QString(), 0, 0, this);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(300);
     m_cube = PivotCube();
@@ -126,18 +126,18 @@ void Tf_statist::fillBar()
             b->setChecked(m_cube.open[d]);
             connect(b, &QToolButton::clicked, this, [this, d] { toggleDimension(d); });
             auto* menu = new QMenu(b);
-            menu->addAction(rows ? core::inUserLanguage("Move to the columns", "نقل إلى الأعمدة")
-                                 : core::inUserLanguage("Move to the rows", "نقل إلى الصفوف"), this,
+            menu->addAction(rows ? core::Tr::tr("Move to the columns")
+                                 : core::Tr::tr("Move to the rows"), this,
                             [this, d, rows] { moveDimension(d, !rows); });
-            menu->addAction(core::inUserLanguage("Move to the front", "نقل إلى البداية"), this, [this, d, rows] { moveDimension(d, rows, 0); });
+            menu->addAction(core::Tr::tr("Move to the front"), this, [this, d, rows] { moveDimension(d, rows, 0); });
             b->setMenu(menu);
             b->setPopupMode(QToolButton::MenuButtonPopup);
             m_bar->addWidget(b);
         }
     };
-    group(core::inUserLanguage("Rows:", "الصفوف:"), m_cube.rowDims, true);
-    group(core::inUserLanguage("Columns:", "الأعمدة:"), m_cube.colDims, false);
-    m_bar->addWidget(new QLabel(core::inUserLanguage("Summary:", "الملخص:"), this));
+    group(core::Tr::tr("Rows:"), m_cube.rowDims, true);
+    group(core::Tr::tr("Columns:"), m_cube.colDims, false);
+    m_bar->addWidget(new QLabel(core::Tr::tr("Summary:"), this));
     for (int s = 0; s < 2; ++s) {
         auto* b = new QToolButton(this);
         b->setText(PivotCube::summaryCaption(PivotCube::Summary(s)));
@@ -226,7 +226,7 @@ void Tf_statist::fillChart()
     };
     const QVector<QVector<int>> rowGroups = chartGroups(weights(rowEntries, colEntries, true), kMaxChartCategories);
     const QVector<QVector<int>> colGroups = chartGroups(weights(colEntries, rowEntries, false), kMaxChartSets);
-    const QString others = core::inUserLanguage("Others", "أخرى");
+    const QString others = core::Tr::tr("Others");
     const QString summary = PivotCube::summaryCaption(m_cube.summary);
     const auto caption = [&](const QVector<PivotCube::Entry>& entries, const QVector<int>& group) {
         if (group.size() != 1)
@@ -306,10 +306,8 @@ void Tf_statist::fillChart()
         int ownCols = 0;
         for (const QVector<int>& cg : colGroups)
             ownCols += cg.size() == 1 ? 1 : 0;
-        m_chartNote = core::inUserLanguage("The chart shows %1 of %2 categories and %3 of %4 series on their own; the "
-                                           "rest are summed in \"%5\" (its bar against the right-hand axis).",
-                                           "يعرض المخطط %1 من %2 فئة و%3 من %4 سلسلة منفردة؛ الباقي مجموع في «%5» "
-                                           "(عموده على المحور الأيمن).")
+        m_chartNote = core::Tr::tr("The chart shows %1 of %2 categories and %3 of %4 series on their own; the "
+                                   "rest are summed in \"%5\" (its bar against the right-hand axis).")
                           .arg(ownRows)
                           .arg(rowEntries.size())
                           .arg(ownCols)

@@ -123,13 +123,13 @@ QString PivotCube::valueLabel(int dim, int id) const
 QString PivotCube::dimensionCaption(int dim)
 {
     switch (dim) {
-    case Date: return core::inUserLanguage("Date", "التاريخ");
-    case Name: return core::inUserLanguage("Name", "الاسم");
-    default: return core::inUserLanguage("Diagnosis", "المرض");
+    case Date: return core::Tr::tr("Date", "statistics dimension");
+    case Name: return core::Tr::tr("Name");
+    default: return core::Tr::tr("Diagnosis");
     }
 }
 
-QString PivotCube::summaryCaption(Summary s) { return s == Count ? core::inUserLanguage("Count", "العدد") : core::inUserLanguage("Amount", "المبلغ"); }
+QString PivotCube::summaryCaption(Summary s) { return s == Count ? core::Tr::tr("Count") : core::Tr::tr("Amount"); }
 
 void PivotCube::moveDimension(int dim, bool toRows, int position)
 {

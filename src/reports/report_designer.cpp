@@ -575,8 +575,7 @@ void Tf_design::rebuild()
             if (outsidePage(obj, t.page)) {
                 item->setPen(QPen(Qt::red, 0, Qt::SolidLine));
                 item->setBrush(QColor(255, 120, 120, 110));
-                item->setToolTip(core::isEnglishUser() ? QStringLiteral("Outside the page")
-                                                       : QStringLiteral("خارج الصفحة"));
+                item->setToolTip(core::Tr::tr("Outside the page"));
             }
             m_scene->addItem(item);
             if (obj.kind == ObjectKind::Text) {

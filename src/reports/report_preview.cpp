@@ -45,20 +45,19 @@ Tf_preview::Tf_preview(std::unique_ptr<ReportPreparer> preparer, QWidget* parent
     resize(900, 1000);
 
     auto* bar = new QHBoxLayout;
-    using core::inUserLanguage;
-    QToolButton* first = button(this, QStringLiteral("|<"), inUserLanguage("First page", "الصفحة الأولى"));
-    QToolButton* prior = button(this, QStringLiteral("<"), inUserLanguage("Previous page", "الصفحة السابقة"));
+    QToolButton* first = button(this, QStringLiteral("|<"), core::Tr::tr("First page"));
+    QToolButton* prior = button(this, QStringLiteral("<"), core::Tr::tr("Previous page"));
     m_pageBox = new QSpinBox(this);
     m_pageBox->setMinimum(1);
     m_countLabel = new QLabel(this);
-    QToolButton* next = button(this, QStringLiteral(">"), inUserLanguage("Next page", "الصفحة التالية"));
-    QToolButton* last = button(this, QStringLiteral(">|"), inUserLanguage("Last page", "الصفحة الأخيرة"));
-    QToolButton* out = button(this, QStringLiteral("-"), inUserLanguage("Zoom out", "تصغير"));
+    QToolButton* next = button(this, QStringLiteral(">"), core::Tr::tr("Next page"));
+    QToolButton* last = button(this, QStringLiteral(">|"), core::Tr::tr("Last page"));
+    QToolButton* out = button(this, QStringLiteral("-"), core::Tr::tr("Zoom out"));
     m_zoomBox = new QComboBox(this);
     for (double z : kZoomSteps)
         m_zoomBox->addItem(QStringLiteral("%1%").arg(qRound(z * 100)), z);
     m_zoomBox->addItem(QStringLiteral("Page width"), 0.0);
-    QToolButton* in = button(this, QStringLiteral("+"), inUserLanguage("Zoom in", "تكبير"));
+    QToolButton* in = button(this, QStringLiteral("+"), core::Tr::tr("Zoom in"));
     QToolButton* print = button(this, QStringLiteral("Print"), QStringLiteral("Print"));
     QToolButton* pdf = button(this, QStringLiteral("PDF"), QStringLiteral("Export to PDF"));
     QToolButton* close = button(this, QStringLiteral("Close"), QStringLiteral("Close"));

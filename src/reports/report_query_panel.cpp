@@ -168,7 +168,7 @@ void QueryPanel::showParams(const QVector<QueryParam>& params)
         m_params->setItem(r, 0, new QTableWidgetItem(params[r].name));
         auto* box = new QComboBox(m_params);
         box->setObjectName(params[r].name);
-        box->addItem(core::isEnglishUser() ? QStringLiteral("(nothing)") : QStringLiteral("(لا شيء)"), QString());
+        box->addItem(core::Tr::tr("(nothing)"), QString());
         for (const ParamChoice& c : choices)
             box->addItem(c.caption, c.expression);
         int at = box->findData(params[r].value);
@@ -217,8 +217,7 @@ bool QueryPanel::run(const ReportQuery& query)
             reason = r->message();
         else
             reason = QString::fromLocal8Bit(e.what());
-        m_error->setText((core::isEnglishUser() ? QStringLiteral("The query did not run: ")
-                                                : QStringLiteral("لم يعمل الاستعلام: "))
+        m_error->setText((core::Tr::tr("The query did not run: "))
                          + reason);
         return false;
     }

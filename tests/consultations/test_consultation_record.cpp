@@ -1,6 +1,7 @@
 // Consultation record: the new and view modes with Save and Close, the fee message,
 // the print actions, the diagnosis list, the captions and the focus pictures.
 #include "consultation_fixture.h"
+#include "core/cut_text_tip.h"
 #include "core/date_time_fields.h"
 #include "core/discard_question.h"
 #include "support/button_hints.h"
@@ -19,8 +20,10 @@
 #include <QCoreApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolTip>
 #include <chrono>
 #include <thread>
 
@@ -145,11 +148,70 @@ TEST_F(RecordTest, ViewModeSaveWritesThroughAndCloseAsksBeforeDiscardingTheTyped
 
 TEST_F(RecordTest, ButtonsWithoutAWordSayWhatTheyDoInTheUsersLanguage)
 {
-    ASSERT_FALSE(core::isEnglishUser());
-    Tf_ndetpati record(nullptr, Tf_ndetpati::Mode::View);
-    consultations::Tf_medic catalogue;
-    for (const QWidget* w : std::initializer_list<const QWidget*>{&record, &catalogue})
-        EXPECT_EQ(testsupport::buttonsWithoutHint(*w), QStringList()) << w->objectName().toStdString();
+    for (const char* language : {"Arabic", "English"}) {
+        db()->execute(QStringLiteral("update USERSID set ENG = ?"), {QString::fromLatin1(language)});
+        modul->USERSID->refresh();
+        ASSERT_EQ(core::isEnglishUser(), QLatin1String(language) == QLatin1String("English"));
+        Tf_ndetpati record(nullptr, Tf_ndetpati::Mode::View);
+        consultations::Tf_medic catalogue;
+        for (const QWidget* w : std::initializer_list<const QWidget*>{&record, &catalogue})
+            EXPECT_EQ(testsupport::buttonsWithoutHint(*w), QStringList()) << language << " " << w->objectName().toStdString();
+        // The pictures beside the memos open the catalogues: they are buttons without a word.
+        for (const QWidget* picture : {record.Image1, record.Image2, record.Image3, record.Image5})
+            EXPECT_TRUE(testsupport::inUsersScript(picture->toolTip()))
+                << language << " " << picture->objectName().toStdString() << " '" << picture->toolTip().toStdString() << "'";
+    }
+}
+
+// Squeezed by the history beside it, the window still shows its dates and times whole; a
+// diagnosis longer than its box shows whole in its tooltip, and the history's read-only
+// one reads from its start.
+TEST_F(RecordTest, WithTheHistoryOpenDatesShowWholeAndACutDiagnosisShowsInItsTooltip)
+{
+    const QString diagnosis = QStringLiteral("Hypertension, essential, at second stage");
+    storeConsultation(700, diagnosis);
+    db()->execute(QStringLiteral("update PATIENTSD set DDATE = ?, NEXTDATE = ?, DTIME = ?, ENDTIME = ?, NEXTTIME = ? "
+                                 "where DID = 700"),
+                  {data::wallClock(QDate(2023, 11, 23)), data::wallClock(QDate(2023, 12, 28)),
+                   data::wallClock(QDate(1899, 12, 30), QTime(10, 58)), data::wallClock(QDate(1899, 12, 30), QTime(11, 48)),
+                   data::wallClock(QDate(1899, 12, 30), QTime(12, 38))});
+    for (const char* language : {"Arabic", "English"}) {
+        db()->execute(QStringLiteral("update USERSID set ENG = ?"), {QString::fromLatin1(language)});
+        modul->USERSID->refresh();
+        reopenPatients();
+        ASSERT_TRUE(modul->PATIENTSD->locate(QStringLiteral("DID"), 700));
+        expect<Tf_ndetpati>([&](Tf_ndetpati& w) {
+            w.HistoryClick();
+            w.resize(w.minimumSizeHint());  // as narrow as the window lets itself be
+            QApplication::processEvents();
+            EXPECT_EQ(w.DDATE->text(), QStringLiteral("23/11/2023"));
+            for (core::ValueField* f : std::initializer_list<core::ValueField*>{w.DDATE, w.NEXTDATE, w.DTIME,
+                                                                               w.ENDTIME, w.NEXTTIME}) {
+                EXPECT_FALSE(f->text().isEmpty()) << language << " " << f->objectName().toStdString();
+                EXPECT_FALSE(core::isTextCut(f)) << language << " " << f->objectName().toStdString() << " '"
+                                                 << f->text().toStdString() << "' in " << f->width();
+            }
+            for (QLineEdit* e : {w.cbmarad->lineEdit(), w.HistMarad}) {
+                const std::string name = e == w.HistMarad ? "HistMarad" : "cbmarad";
+                EXPECT_EQ(e->text(), diagnosis) << language << " " << name;
+                if (!core::isTextCut(e)) {
+                    ADD_FAILURE() << language << " " << name << ": the long diagnosis fits " << e->width();
+                    continue;
+                }
+                if (e->isReadOnly())  // an editable box keeps the cursor after the text
+                    EXPECT_LT(e->cursorPositionAt(QPoint(e->width() / 8, e->height() / 2)), diagnosis.size() / 4)
+                        << language << " " << name << ": the start of the diagnosis is shown";
+                QHelpEvent help(QEvent::ToolTip, QPoint(4, 4), e->mapToGlobal(QPoint(4, 4)));
+                QApplication::sendEvent(e, &help);
+                EXPECT_TRUE(QToolTip::text().contains(diagnosis)) << language << " " << name << " '"
+                                                                  << QToolTip::text().toStdString() << "'";
+                QToolTip::hideText();
+            }
+            w.CloseClick();
+            return -1;
+        });
+        EXPECT_EQ(consultations::viewConsultation(nullptr), QDialog::Rejected);
+    }
 }
 
 TEST_F(RecordTest, EmptyDatesAndTimesShowEmptyAndMakeTheRoundTripAsNull)

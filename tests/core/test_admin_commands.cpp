@@ -3,11 +3,14 @@
 #include "core/admin_commands.h"
 #include "core/password_hash.h"
 #include "core/rights.h"
+#include "core/settings_check.h"
 #include "data/connection.h"
 #include "old_database.h"
 #include "support/test_database.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QProcessEnvironment>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -53,6 +56,44 @@ TEST(AdminCommands, CreateMakesADatabaseWithItsFirstUserAndRefusesAnExistingOne)
     EXPECT_NE(again.code, 0);
     EXPECT_EQ(again.err.count(QLatin1Char('\n')), 1) << again.err.toStdString();
     EXPECT_TRUE(again.err.contains(db));
+}
+
+// A settings file that is not one (garbage bytes) stops the program with its name before it
+// creates or opens anything; the window path asks the same check before its first dialog.
+TEST(AdminCommands, AnUnreadableSettingsFileIsNamedAndNothingIsDone)
+{
+    const QString garbage = testsupport::newPath(QStringLiteral("garbage")) + QStringLiteral(".conf");
+    const QString readable = testsupport::newPath(QStringLiteral("readable")) + QStringLiteral(".conf");
+    {
+        QFile g(garbage);
+        ASSERT_TRUE(g.open(QIODevice::WriteOnly));
+        g.write(QByteArray("\x00\x01\x02\xff\xfe settings?\n\x89PNG\r\n\x1a\n", 20));
+        QFile r(readable);
+        ASSERT_TRUE(r.open(QIODevice::WriteOnly));
+        r.write("[backup]\nkeep=3\n");
+    }
+    const QString pw = passwordFile(QStringLiteral("s3cret\n"));
+    struct Case { QString conf; bool named; };
+    for (const Case& c : {Case{garbage, true}, Case{readable, false}}) {
+        const QString db = testsupport::newPath(QStringLiteral("created"));
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VANDOR_CONFIG"), c.conf);
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(VANDOR_BINARY), {QStringLiteral("--database"), db, QStringLiteral("--create"),
+                                                QStringLiteral("--admin-user"), QStringLiteral("boss"),
+                                                QStringLiteral("--admin-password-file"), pw});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_EQ(p.exitCode() != 0, c.named) << err.toStdString();
+        EXPECT_EQ(err.contains(c.conf), c.named) << err.toStdString();
+        EXPECT_EQ(QFileInfo::exists(db), !c.named) << c.conf.toStdString();
+
+        const QByteArray before = qgetenv("VANDOR_CONFIG");
+        qputenv("VANDOR_CONFIG", c.conf.toLocal8Bit());
+        EXPECT_EQ(core::unreadableSettingsFiles().contains(c.conf), c.named);
+        qputenv("VANDOR_CONFIG", before);
+    }
 }
 
 // A user added without a window logs in with the name and password and has exactly the

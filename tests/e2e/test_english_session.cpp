@@ -16,6 +16,7 @@
 #include "data/query.h"
 #include "support/test_database.h"
 #include "support/visible_text.h"
+#include "window_walk.h"
 
 #include <QApplication>
 #include <QDate>
@@ -92,31 +93,8 @@ protected:
             rightToLeft << path;
     }
 
-    // Every dialog shown through the modal seam is looked at and closed with Cancel; the
-    // first window of each name also has the named handlers run, so the dialogs they
-    // open are looked at as well (one level down).
-    void watch(const QString& name, const QStringList& handlers)
-    {
-        int depth = 0;
-        core::setModalRunner([this, name, handlers, depth](QDialog& d) mutable {
-            d.show();
-            QApplication::processEvents();
-            const QString path = depth == 0 ? name : name + QStringLiteral(" > ") + QLatin1String(d.metaObject()->className());
-            look(d, path);
-            if (depth == 0) {
-                ++depth;
-                for (const QString& handler : handlers)
-                    if (!QMetaObject::invokeMethod(&d, handler.toLatin1().constData(), Qt::DirectConnection))
-                        missing << name + QLatin1Char('.') + handler;
-                --depth;
-            }
-            d.hide();
-            return int(QDialog::Rejected);
-        });
-    }
-
     std::unique_ptr<core::Tmodul> m;
-    QStringList arabic, rightToLeft, missing;
+    QStringList arabic, rightToLeft;
     int looked = 0;
 };
 
@@ -141,75 +119,15 @@ TEST_F(EnglishSession, EveryWindowReadsInEnglishLeftToRight)
         {QStringLiteral("Tf_mess"), {{QStringLiteral("text"), QStringLiteral("Maya Nasser is waiting")}}},
     };
 
-    core::Tf_main main;
-    main.show();
-    look(main, QStringLiteral("Tf_main"));
+    e2e::WindowWalk walk{opens, args};
+    walk.run([this](const QWidget& w, const QString& path) { look(w, path); });
+    ASSERT_GE(walk.registered, 15);
 
-    // A window that does not come up through the modal seam would wait for ever: it is
-    // closed after a while and named.
-    QStringList stuck;
-    QTimer guard;
-    guard.setInterval(10000);
-    QObject::connect(&guard, &QTimer::timeout, [&stuck] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            stuck << modal->windowTitle();
-            modal->close();
-        }
-    });
-    guard.start();
-    const QStringList names = core::registeredWindows();
-    ASSERT_GE(names.size(), 15);
-    for (const QString& name : names) {
-        m->qpatients->first();
-        m->PATIENTSD->first();
-        watch(name, opens.value(name));
-        core::openWindow(name, &main, args.value(name));
-    }
-    guard.stop();
-    core::setModalRunner({});
-
-    // The administration hub and the windows it opens itself.
-    {
-        core::Tf_direct hub(&main);
-        hub.show();
-        look(hub, QStringLiteral("Tf_direct"));
-    }
-    m->USERID->open();
-    {
-        core::Tadd users(&main);
-        users.show();
-        look(users, QStringLiteral("Tadd"));
-    }
-    m->USERID->close();
-    m->myoptions->edit();
-    {
-        core::Tf_options options(&main);
-        options.show();
-        look(options, QStringLiteral("Tf_options"));
-        options.hide();
-    }
-    m->myoptions->cancel();
-    {
-        core::Tf_backup backup(&main);
-        backup.show();
-        look(backup, QStringLiteral("Tf_backup"));
-    }
-    {
-        core::Tf_audit audit(&main);
-        audit.show();
-        look(audit, QStringLiteral("Tf_audit"));
-    }
-    {
-        core::Tf_duplicates duplicates(&main);
-        duplicates.show();
-        look(duplicates, QStringLiteral("Tf_duplicates"));
-    }
-
-    EXPECT_GE(looked, names.size() + 6);
+    EXPECT_GE(looked, walk.registered + 6);
     EXPECT_EQ(arabic, QStringList()) << arabic.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(rightToLeft, QStringList()) << rightToLeft.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(missing, QStringList());
-    EXPECT_EQ(stuck, QStringList());
+    EXPECT_EQ(walk.missing, QStringList());
+    EXPECT_EQ(walk.stuck, QStringList());
 }
 
 }  // namespace
