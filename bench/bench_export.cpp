@@ -47,7 +47,7 @@ int main(int argc, char** argv)
     QTemporaryDir temp;
     const QString folder = parser.isSet(folderOption) ? parser.value(folderOption) : temp.path();
     const QString workbook = QDir(folder).filePath(QStringLiteral("patients.xlsx"));
-    try {
+    return bench::runTool(tool, [&] {
         core::DatabaseSettings settings = core::DatabaseSettings::load();
         settings.location = database;
         core::Tmodul m(settings);
@@ -113,12 +113,6 @@ int main(int argc, char** argv)
                               "the access layer, the export's first part; the rest is writing the workbook)")
                    .arg(listed).arg(fetch, 0, 'f', 1).arg(engine, 0, 'f', 1).arg(fetch / engine, 0, 'f', 2)
             << Qt::endl;
-    } catch (const data::DataError& e) {
-        err << tool << ": " << e.message() << "\n";
-        return 1;
-    } catch (const std::exception& e) {
-        err << tool << ": " << e.what() << "\n";
-        return 1;
-    }
-    return 0;
+        return 0;
+    });
 }

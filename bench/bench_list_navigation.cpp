@@ -137,7 +137,7 @@ int main(int argc, char** argv)
     }
     patients::registerWindows();
     consultations::registerWindows();
-    try {
+    return bench::runTool(tool, [&] {
         // The program shows its main window before the list: Qt's first window costs are paid.
         {
             QTableView warm;
@@ -303,12 +303,6 @@ int main(int argc, char** argv)
                    .arg(memoryMb("VmHWM:"), 0, 'f', 0).arg(before, 0, 'f', 0)
             << Qt::endl;
         brow.reset();
-    } catch (const data::DataError& e) {
-        err << tool << ": " << e.message() << "\n";
-        return 1;
-    } catch (const std::exception& e) {
-        err << tool << ": " << e.what() << "\n";
-        return 1;
-    }
-    return 0;
+        return 0;
+    });
 }

@@ -1,7 +1,10 @@
 // --help, --version and wrong uses, the same way in every developer tool.
 #include "tool_options.h"
 
+#include "data/data_error.h"
+
 #include <QTextStream>
+#include <exception>
 
 namespace bench {
 
@@ -48,6 +51,19 @@ std::optional<int> wholeNumberOption(const QCommandLineParser& parser, const QCo
     }
     into = value;
     return std::nullopt;
+}
+
+int runTool(const QString& tool, const std::function<int()>& work)
+{
+    QTextStream err(stderr);
+    try {
+        return work();
+    } catch (const data::DataError& e) {
+        err << tool << ": " << e.message() << "\n";
+    } catch (const std::exception& e) {
+        err << tool << ": " << e.what() << "\n";
+    }
+    return 1;
 }
 
 }  // namespace bench

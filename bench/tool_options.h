@@ -3,6 +3,7 @@
 #pragma once
 #include <QCommandLineParser>
 #include <QList>
+#include <functional>
 #include <optional>
 
 namespace bench {
@@ -15,5 +16,9 @@ std::optional<int> parseToolOptions(QCommandLineParser& parser, const QString& t
 // The value of a whole-number option, or the exit code 2 after telling why it is wrong.
 std::optional<int> wholeNumberOption(const QCommandLineParser& parser, const QCommandLineOption& option,
                                      const QString& tool, int& into);
+
+// Runs a tool's work and returns its exit code; a failure of the access layer or any other
+// is told on standard error as "TOOL: why", exit 1.
+int runTool(const QString& tool, const std::function<int()>& work);
 
 }  // namespace bench
