@@ -2,8 +2,8 @@
 // translator that hands the program's texts to Qt in that language.
 #include "core/language.h"
 
-#include "core/p_modul.h"
 #include "data/data_error.h"
+#include "data/table.h"
 
 #include <QDir>
 #include <QTranslator>
@@ -83,13 +83,17 @@ void installUserLanguage()
 }
 Q_COREAPP_STARTUP_FUNCTION(installUserLanguage)
 
+data::Table* g_loginCursor = nullptr;
+
 }  // namespace
+
+void followLoginCursor(data::Table* users) { g_loginCursor = users; }
 
 bool isEnglishUser()
 {
-    if (!modul || !modul->USERSID->isActive())
+    if (!g_loginCursor || !g_loginCursor->isActive())
         return false;
-    return modul->USERSID->field(QStringLiteral("ENG")).asString() == QLatin1String("English");
+    return g_loginCursor->field(QStringLiteral("ENG")).asString() == QLatin1String("English");
 }
 
 QLocale::Language userLanguage()
@@ -97,8 +101,8 @@ QLocale::Language userLanguage()
     if (isEnglishUser())
         return QLocale::English;
     QLocale::Language named = QLocale::Arabic;
-    if (modul && modul->USERSID->isActive())
-        Catalogues::instance().named(modul->USERSID->field(QStringLiteral("ENG")).asString().trimmed(), &named);
+    if (g_loginCursor && g_loginCursor->isActive())
+        Catalogues::instance().named(g_loginCursor->field(QStringLiteral("ENG")).asString().trimmed(), &named);
     return named;
 }
 

@@ -9,6 +9,10 @@
 #include <QStringList>
 #include <Qt>
 
+namespace data {
+class Table;
+}
+
 namespace core {
 
 // The program's texts: Tr::tr("English text"[, "disambiguation"]) gives the text in the
@@ -29,5 +33,9 @@ QStringList languageNames();
 
 // The layout direction of the user's language.
 Qt::LayoutDirection userDirection();
+
+// The cursor whose row is the logged-in user (its ENG column names the language); the data
+// module hands it over when it is made and takes it back when it goes.
+void followLoginCursor(data::Table* users);
 
 }  // namespace core

@@ -7,8 +7,10 @@
 #include "core/engine_users.h"
 #include "core/listed_patients.h"
 #include "core/error_text.h"
+#include "core/language.h"
 #include "core/password_hash.h"
 #include "core/practice_key.h"
+#include "core/termination.h"
 #include "data/field.h"
 
 #include <QDate>
@@ -34,6 +36,7 @@ Tmodul::Tmodul(const DatabaseSettings& s, QObject* parent)
 {
     modul = this;
     master = new data::Connection(this);
+    closeOnTermination(master);
     master->setObjectName(QStringLiteral("master"));
     master->setDatabaseName(QStringLiteral("master"));
     master->setLocation(settings.location);
@@ -75,6 +78,7 @@ Tmodul::Tmodul(const DatabaseSettings& s, QObject* parent)
     dtransac = source(transac, QStringLiteral("dtransac"));
 
     USERSID = make(new Table(master, QStringLiteral("USERSID"), this), QStringLiteral("USERSID"));
+    followLoginCursor(USERSID);
     USERID = make(new Table(master, QStringLiteral("USERSID"), this), QStringLiteral("USERID"));
     dUSERSID = source(USERID, QStringLiteral("dUSERSID"));
 
@@ -128,8 +132,11 @@ Tmodul::~Tmodul()
         master->close();
     } catch (...) {
     }
-    if (modul == this)
+    if (modul == this) {
         modul = nullptr;
+        followLoginCursor(nullptr);
+        closeOnTermination(nullptr);
+    }
 }
 
 template <class T> T* Tmodul::make(T* ds, const QString& name)

@@ -1,7 +1,6 @@
 // Termination signals through a self-pipe into the event loop.
 #include "core/termination.h"
 
-#include "core/p_modul.h"
 #include "data/connection.h"
 
 #include <QCoreApplication>
@@ -16,6 +15,7 @@ namespace {
 
 int g_pipe[2] = {-1, -1};
 volatile sig_atomic_t g_requested = 0;
+data::Connection* g_attachment = nullptr;
 
 void onTerminationSignal(int signal)
 {
@@ -29,9 +29,9 @@ void onTerminationSignal(int signal)
 // Runs in the event loop: nothing typed is posted, the attachment ends, the loops end.
 void endInOrder()
 {
-    if (modul && modul->master) {
+    if (g_attachment) {
         try {
-            modul->master->close();  // closes every dataset first, dropping open edits
+            g_attachment->close();  // closes every dataset first, dropping open edits
         } catch (...) {
         }
     }
@@ -39,6 +39,8 @@ void endInOrder()
 }
 
 }  // namespace
+
+void closeOnTermination(data::Connection* attachment) { g_attachment = attachment; }
 
 void installTerminationHandlers()
 {

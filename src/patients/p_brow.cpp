@@ -30,7 +30,6 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -82,7 +81,6 @@ QString asciiUpper(const QString& s)
 
 }  // namespace
 
-std::function<bool(const QUrl&)> Tf_brow::urlOpener = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
 
 Tf_brow::Tf_brow(QWidget* parent) : QDialog(parent)
 {
@@ -353,13 +351,9 @@ void Tf_brow::showLink()
     SpeedButton5->setEnabled(female);
 }
 
-QUrl Tf_brow::linkUrl(const QString& stored) { return core::linkUrl(stored); }
-
 void Tf_brow::cxDBHyperLinkEdit1Click()
 {
-    const QUrl url = linkUrl(core::modul->qpatients->field(QStringLiteral("EMAIL")).asString());
-    if (url.isValid() && !url.isEmpty() && urlOpener)
-        urlOpener(url);
+    core::openLink(core::modul->qpatients->field(QStringLiteral("EMAIL")).asString());
 }
 
 void Tf_brow::contextMenuEvent(QContextMenuEvent* event) { PopupMenu1->exec(event->globalPos()); }

@@ -48,9 +48,6 @@ public:
     QString pendingHandOver() const { return m_pendingHandOver; }
     HandOverAsker& handOvers() { return m_handOvers; }
     QPushButton* waitingButton() const { return BtnWaiting; }
-    // Opens a stored link; replaceable so that tests see what would be opened.
-    static std::function<bool(const QUrl&)> urlOpener;
-    static QUrl linkUrl(const QString& stored);
 
     static constexpr int kPollInterval = 10000;
 

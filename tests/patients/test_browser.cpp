@@ -1,6 +1,7 @@
 // The browser's flows: new and edited patients, new consultations, renumbering, the
 // hand-over poll, the appointment link, the pregnancy check, find and filter.
 #include "core/dataset_search.h"
+#include "core/links.h"
 #include "core/db_navigator.h"
 #include "data/dataset_model.h"
 #include "patients/data_grid.h"
@@ -600,18 +601,18 @@ TEST_F(BrowserTest, HistoryFollowsThePatientAndStartsConsultations)
 
 TEST_F(BrowserTest, LinkOpensTheStoredTextAsIs)
 {
-    EXPECT_EQ(Tf_brow::linkUrl(QStringLiteral("/srv/files/amal")), QUrl::fromLocalFile(QStringLiteral("/srv/files/amal")));
-    EXPECT_EQ(Tf_brow::linkUrl(QStringLiteral("https://example.org/x")), QUrl(QStringLiteral("https://example.org/x")));
-    EXPECT_EQ(Tf_brow::linkUrl(QStringLiteral("C:\\files\\amal")).scheme(), QStringLiteral("file"));
-    EXPECT_TRUE(Tf_brow::linkUrl(QStringLiteral("  ")).isEmpty());
+    EXPECT_EQ(core::linkUrl(QStringLiteral("/srv/files/amal")), QUrl::fromLocalFile(QStringLiteral("/srv/files/amal")));
+    EXPECT_EQ(core::linkUrl(QStringLiteral("https://example.org/x")), QUrl(QStringLiteral("https://example.org/x")));
+    EXPECT_EQ(core::linkUrl(QStringLiteral("C:\\files\\amal")).scheme(), QStringLiteral("file"));
+    EXPECT_TRUE(core::linkUrl(QStringLiteral("  ")).isEmpty());
     modul().master->execute(QStringLiteral("UPDATE PATIENTS SET EMAIL = '/srv/files/amal' WHERE PID = 201"));
     searchPatients(qp(), QStringLiteral("Amal"));
     Tf_brow browser;
     QUrl opened;
-    const auto saved = Tf_brow::urlOpener;
-    Tf_brow::urlOpener = [&](const QUrl& u) { opened = u; return true; };
+    const auto saved = core::linkOpener;
+    core::linkOpener = [&](const QUrl& u) { opened = u; return true; };
     browser.cxDBHyperLinkEdit1Click();
-    Tf_brow::urlOpener = saved;
+    core::linkOpener = saved;
     EXPECT_EQ(opened.toLocalFile(), QStringLiteral("/srv/files/amal"));
 }
 
