@@ -48,6 +48,11 @@ public:
     void connectDatabase();      // step 1: a failure switches to the fallback password
     void openOptions();          // step 2
     void upgradeSchema();        // step 3: every group, failures ignored group by group
+    // Step 3 at a station's start: the embedded database is brought up to date; a
+    // server's schema is changed only by its owner's explicit upgrade (--upgrade), so a
+    // server whose schema level is not this program's is refused with who can mend it.
+    void prepareSchema();
+    void refuseOtherSchemaLevel();
     void openSharedDatasets();   // steps 4 to 7
     bool login(const PasswordPrompt& prompt);  // step 8
 
@@ -104,7 +109,7 @@ private:
     bool findUser(const Credentials& typed);
     bool startAsUser(const PasswordPrompt& prompt);
     bool attachAs(const Credentials& typed);
-    bool moveToUser(const QString& name);
+    bool moveToUser(const QString& login);
     void loggedIn(const Credentials& typed);
     void makeEngineLogin(const Credentials& typed);
     void invalidateStatements();
