@@ -3,6 +3,8 @@
 
 #include "core/language.h"
 #include "core/modal.h"
+#include "data/dataset.h"
+#include "data/dataset_model.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -54,6 +56,18 @@ QList<int> shownColumns(const QAbstractItemView& view)
 void forEachRow(const QAbstractItemView& view, const QModelIndex& parent, const std::function<void(const QModelIndex&)>& row)
 {
     QAbstractItemModel& model = *view.model();
+    // A list over a dataset is read by the dataset, in one pass, keeping no more rows than
+    // the screen had read.
+    const auto* listed = qobject_cast<const data::DatasetModel*>(&model);
+    if (listed && listed->dataset() && !parent.isValid()) {
+        listed->dataset()->forEachListedRow([&](int r) {
+            const QModelIndex first = model.index(r, 0);
+            if (first.isValid())
+                row(first);
+            return true;
+        });
+        return;
+    }
     while (model.canFetchMore(parent))
         model.fetchMore(parent);
     const bool tree = qobject_cast<const QTreeView*>(&view) != nullptr;
