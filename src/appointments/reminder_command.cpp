@@ -51,7 +51,7 @@ int sendRemindersCommand(const QString& database, const QDate& day, QTextStream&
         core::Tmodul m(db);
         m.connectDatabase();
         m.openOptions();
-        m.upgradeSchema();
+        m.prepareSchema();
         ReminderBatch batch(*m.master, settings, QStringLiteral("command line"));
         batch.load(day);
         batch.sendAll(ReminderBatch::Choice::UnsentAndFailed);
