@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <QTableView>
 #include <QTreeView>
+#include <algorithm>
 #include <functional>
 #include <iterator>
 #include <stdexcept>
@@ -114,6 +115,12 @@ int momentForm(const QDateTime& moment, const QString& shown, int tried)
 // grouped when they are; empty for a number shown plainly.
 QByteArray numberFormat(const QString& shown)
 {
+    // Most figures are whole numbers shown plainly: no pattern needed for those.
+    const bool plain = !shown.isEmpty() && std::all_of(shown.cbegin(), shown.cend(), [](QChar c) {
+        return c.isDigit() || c == QLatin1Char('-');
+    });
+    if (plain)
+        return {};
     static const QRegularExpression form(QStringLiteral("^-?\\d{1,3}((,\\d{3})*|\\d*)(\\.(\\d+))?$"));
     const QRegularExpressionMatch m = form.match(shown);
     if (!m.hasMatch())
