@@ -85,21 +85,32 @@ Q_COREAPP_STARTUP_FUNCTION(installUserLanguage)
 
 }  // namespace
 
-bool isEnglishUser()
+bool isEnglishUser() { return userLanguage() == QLocale::English; }
+
+namespace {
+std::optional<QLocale::Language> g_override;
+}  // namespace
+
+LanguageOverride::LanguageOverride(QLocale::Language language) : m_before(g_override) { g_override = language; }
+
+LanguageOverride::~LanguageOverride() { g_override = m_before; }
+
+QLocale::Language languageNamed(const QString& name)
 {
-    if (!modul || !modul->USERSID->isActive())
-        return false;
-    return modul->USERSID->field(QStringLiteral("ENG")).asString() == QLatin1String("English");
+    if (name == QLatin1String("English"))
+        return QLocale::English;
+    QLocale::Language named = QLocale::Arabic;
+    Catalogues::instance().named(name.trimmed(), &named);
+    return named;
 }
 
 QLocale::Language userLanguage()
 {
-    if (isEnglishUser())
-        return QLocale::English;
-    QLocale::Language named = QLocale::Arabic;
-    if (modul && modul->USERSID->isActive())
-        Catalogues::instance().named(modul->USERSID->field(QStringLiteral("ENG")).asString().trimmed(), &named);
-    return named;
+    if (g_override)
+        return *g_override;
+    if (!modul || !modul->USERSID->isActive())
+        return QLocale::Arabic;
+    return languageNamed(modul->USERSID->field(QStringLiteral("ENG")).asString());
 }
 
 QStringList languageNames()
