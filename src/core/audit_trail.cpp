@@ -2,6 +2,7 @@
 // context the program hands them, and the reading side the Audit window uses.
 #include "core/audit_trail.h"
 
+#include "core/database_rights.h"
 #include "data/connection.h"
 #include "data/query.h"
 
@@ -199,7 +200,7 @@ QString triggerBody(const Audited& a, const QVector<ColumnInfo>& columns, bool s
                "  IF (act <> 'U' OR c <> '' OR b IS NOT NULL) THEN\n"
                "    INSERT INTO AUDIT_LOG (CHANGED_AT, APP_USER, STATION, TABLE_NAME, ROW_KEY, PID, ACTION, %8)\n"
                "    VALUES (CURRENT_TIMESTAMP,\n"
-               "      COALESCE(RDB$GET_CONTEXT('USER_SESSION', 'APP_USER'), CURRENT_USER),\n"
+               "      %10,\n"
                "      COALESCE(RDB$GET_CONTEXT('SYSTEM', 'CLIENT_HOST'), RDB$GET_CONTEXT('SYSTEM', 'CLIENT_ADDRESS'),\n"
                "        RDB$GET_CONTEXT('USER_SESSION', 'STATION'), RDB$GET_CONTEXT('SYSTEM', 'CLIENT_PROCESS')),\n"
                "      '%1', %5, %6, :act, %9);\n"
@@ -209,7 +210,8 @@ QString triggerBody(const Audited& a, const QVector<ColumnInfo>& columns, bool s
              split ? QStringLiteral("IIF(:b IS NULL AND CHAR_LENGTH(:c) <= %1, :c, NULL),\n"
                                     "      IIF(:b IS NULL AND CHAR_LENGTH(:c) <= %1, NULL, IIF(:b IS NULL, :c, :c || :b))")
                          .arg(kShortChanges)
-                   : QStringLiteral("IIF(:b IS NULL, :c, :c || :b)"));
+                   : QStringLiteral("IIF(:b IS NULL, :c, :c || :b)"),
+             auditUserExpression());
 }
 
 QString triggerHead(const Audited& a, const char* verb)
@@ -305,6 +307,13 @@ QStringList auditTriggerRewrites(data::Connection& db)
             out << triggerHead(a, "CREATE OR ALTER") + body;
     }
     return out;
+}
+
+QString auditUserExpression()
+{
+    return QStringLiteral("IIF(%1, COALESCE(RDB$GET_CONTEXT('USER_SESSION', 'APP_USER'), CURRENT_USER), "
+                          "COALESCE(%2, CURRENT_USER))")
+        .arg(ownerCondition(), loginUserNameExpression());
 }
 
 void setAuditUser(data::Connection& db, const QString& userName)

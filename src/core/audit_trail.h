@@ -33,6 +33,11 @@ QStringList auditLayoutStatements(data::Connection& db);
 // page to write at every commit, and nothing looks audit rows up by number.
 QString auditKeyDropStatement();
 
+// The program user a change is recorded under. The engine's owner's attachments (the
+// embedded database, owner stations) name the user in the attachment's context; any other
+// attachment is the user of its own login, whatever its context says.
+QString auditUserExpression();
+
 // Names the program user and the station in the attachment's context, for the triggers.
 void setAuditUser(data::Connection& db, const QString& userName);
 void setAuditStation(data::Connection& db, const QString& station);

@@ -36,6 +36,7 @@ void addUser(data::Connection& db, const QString& userName, const QString& passw
     users.append();
     users.field(QStringLiteral("USERID")).setInteger(id);
     users.field(QStringLiteral("USERNAME")).setString(name);
+    users.field(QStringLiteral("LOGIN_NAME")).setString(engineUserName(name));
     // On a server the password is the engine login's, which the server keeps and checks.
     const bool engineLogin = usesEngineLogins(db.location());
     users.field(QStringLiteral("PASS")).setString(engineLogin ? QString() : hashPassword(password.trimmed()));

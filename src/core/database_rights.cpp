@@ -11,7 +11,7 @@ namespace {
 
 // Raised with every change of the schema that needs the rights and grants made again (a
 // new table, generator or procedure): the upgrade makes them only when the level rises.
-constexpr int kSchemaLevel = 1;
+constexpr int kSchemaLevel = 2;
 
 const QStringList kAnyRight{QStringLiteral("PATIENTS"), QStringLiteral("RENDEZV"), QStringLiteral("EDARA")};
 
@@ -36,6 +36,16 @@ QStringList names(data::Connection& db, const QString& sql)
 }  // namespace
 
 QString rightRefusedException() { return QStringLiteral("RIGHT_REFUSED"); }
+
+QString ownerCondition()
+{
+    return QStringLiteral("(CURRENT_USER = 'SYSDBA' OR CURRENT_USER = (SELECT TRIM(MON$OWNER) FROM MON$DATABASE))");
+}
+
+QString loginUserNameExpression()
+{
+    return QStringLiteral("(SELECT FIRST 1 TRIM(L.USERNAME) FROM USERSID L WHERE L.LOGIN_NAME = CURRENT_USER)");
+}
 
 QList<GuardedTable> guardedTables()
 {
@@ -68,13 +78,23 @@ QStringList rightsTriggerStatements()
         out << QStringLiteral(
                    "CREATE OR ALTER TRIGGER RIGHTS_%1 FOR %1 ACTIVE BEFORE INSERT OR UPDATE OR DELETE POSITION 1 AS\n"
                    "BEGIN\n"
-                   "  IF (CURRENT_USER <> 'SYSDBA' AND CURRENT_USER <> (SELECT TRIM(MON$OWNER) FROM MON$DATABASE)\n"
-                   "      AND NOT EXISTS (SELECT 1 FROM USERSID U WHERE UPPER(TRIM(U.USERNAME)) = CURRENT_USER\n"
+                   "  IF (NOT %4\n"
+                   "      AND NOT EXISTS (SELECT 1 FROM USERSID U WHERE U.LOGIN_NAME = CURRENT_USER\n"
                    "                      AND (%2))) THEN\n"
                    "    EXCEPTION %3 USING ('%1');\n"
                    "END")
-                   .arg(QLatin1String(g.table), held.join(QStringLiteral(" OR ")), rightRefusedException());
+                   .arg(QLatin1String(g.table), held.join(QStringLiteral(" OR ")), rightRefusedException(), ownerCondition());
     }
+    // A user's name and login go together and are the owner's to make, change and remove
+    // (with the server's login): an administrator changes rights, never who a login is.
+    out << QStringLiteral(
+               "CREATE OR ALTER TRIGGER USERSID_LOGIN FOR USERSID ACTIVE BEFORE INSERT OR UPDATE OR DELETE POSITION 2 AS\n"
+               "BEGIN\n"
+               "  IF (NOT %1 AND (INSERTING OR DELETING OR NEW.LOGIN_NAME IS DISTINCT FROM OLD.LOGIN_NAME\n"
+               "      OR NEW.USERNAME IS DISTINCT FROM OLD.USERNAME)) THEN\n"
+               "    EXCEPTION %2 USING ('USERSID');\n"
+               "END")
+               .arg(ownerCondition(), rightRefusedException());
     return out;
 }
 

@@ -4,8 +4,9 @@
 //    PUBLIC (on a practice's server its users are the engine's users), except the audit
 //    trail, which users only read (its rows are written by the audited tables' triggers)
 //    and the practice key, which they only read;
-//  - a trigger on each table refuses a change unless the user's row of USERSID holds one
-//    of the rights that table's windows need (the owner is never refused);
+//  - a trigger on each table refuses a change unless the row of USERSID whose LOGIN_NAME is
+//    the attachment's login holds one of the rights that table's windows need (the owner is
+//    never refused); only the owner makes, renames or removes USERSID rows;
 //  - only the owner changes metadata: the engine allows no one else to create, alter or
 //    drop objects or switch triggers off, and no one is given the engine's admin role.
 // The rights are data, changed by an administrator in the users window, so no grant ever
@@ -20,6 +21,12 @@ namespace core {
 
 // The exception a refused change raises; the access layer tells it in the user's language.
 QString rightRefusedException();
+
+// The condition, in the database's statements, that the attachment is the engine's owner.
+QString ownerCondition();
+// The program user's name of the attachment's login (USERSID.LOGIN_NAME), null for a login
+// of no practice user.
+QString loginUserNameExpression();
 
 // The tables guarded by a rights trigger, each with the rights any one of which allows a
 // change (USERSID's columns PATIENTS, RENDEZV, EDARA).

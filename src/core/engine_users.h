@@ -12,11 +12,13 @@ namespace core {
 // Whether a practice at this location logs its users in to the engine (a server).
 bool usesEngineLogins(const QString& location);
 
-// The engine's name of a program user (blanks around it dropped, upper case); empty
-// when the name cannot be an engine login (only Latin letters, digits and _ can). The
-// practice's database speaks the engine's SQL dialect 1, which cannot quote a name, so a
-// name that is a word of that SQL (ADMIN, USER, ...) is refused by the engine when the
-// login is made.
+// The engine's login of a program user, from the name alone (blanks around it dropped,
+// letter case aside), so a station can attach before it reads anything: the name itself
+// in upper case when it is a plain identifier (Latin letters, digits and _, beginning with
+// a letter, at most 31) and no word the engine's SQL reserves; else VU_ and 26 letters and
+// digits from a digest of the name (any script, SQL words such as ADMIN or USER). Empty
+// only for an empty name. The practice's database speaks the engine's SQL dialect 1,
+// which cannot quote a name, hence a name the engine always accepts.
 QString engineUserName(const QString& programUserName);
 
 // The server's user management, run on an attachment of the engine's owner (the only one

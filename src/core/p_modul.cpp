@@ -304,7 +304,7 @@ bool Tmodul::attachAs(const Credentials& typed)
         master->close();
         throw StartupError(mismatch);
     }
-    const auto known = master->execute(QStringLiteral("select count(*) from USERSID where upper(trim(USERNAME)) = ?"), {name});
+    const auto known = master->execute(QStringLiteral("select count(*) from USERSID where LOGIN_NAME = ?"), {name});
     if (!known || known->at(0).toInt() == 0) {
         master->close();  // a login of the server, but no user of this practice
         return false;
@@ -314,10 +314,10 @@ bool Tmodul::attachAs(const Credentials& typed)
     return moveToUser(name);
 }
 
-bool Tmodul::moveToUser(const QString& name)
+bool Tmodul::moveToUser(const QString& login)
 {
     for (USERSID->first(); !USERSID->eof(); USERSID->next())
-        if (USERSID->field(QStringLiteral("USERNAME")).asString().trimmed().compare(name, Qt::CaseInsensitive) == 0)
+        if (USERSID->field(QStringLiteral("LOGIN_NAME")).asString().trimmed() == login)
             return true;
     return false;
 }
@@ -363,14 +363,15 @@ bool Tmodul::findUser(const Credentials& typed)
 // stored hash is no longer kept: from then on the server checks the password.
 void Tmodul::makeEngineLogin(const Credentials& typed)
 {
-    if (!usesEngineLogins(settings.location) || engineUserName(typed.userName).isEmpty())
+    if (!usesEngineLogins(settings.location))
         return;
     try {
         // A login the server has already (the owner's own, or one made by hand) is never
         // changed from here; the user goes on with the stored hash.
-        if (engineUserExists(*master, typed.userName))
+        const QString stored = USERSID->field(QStringLiteral("USERNAME")).asString().trimmed();
+        if (engineUserExists(*master, stored))
             return;
-        createEngineUser(*master, typed.userName, typed.password);
+        createEngineUser(*master, stored, typed.password);
         const int id = USERSID->field(QStringLiteral("USERID")).asInteger();
         master->execute(QStringLiteral("update USERSID set PASS = '' where USERID = ?"), {id});
         USERSID->refresh();

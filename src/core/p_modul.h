@@ -112,7 +112,7 @@ private:
     bool findUser(const Credentials& typed);
     bool startAsUser(const PasswordPrompt& prompt);
     bool attachAs(const Credentials& typed);
-    bool moveToUser(const QString& name);
+    bool moveToUser(const QString& login);
     void loggedIn(const Credentials& typed);
     void makeEngineLogin(const Credentials& typed);
     void invalidateStatements();

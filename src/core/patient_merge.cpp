@@ -1,6 +1,7 @@
 // Patient merge and its undo, each one statement (so one transaction) in the database.
 #include "core/patient_merge.h"
 
+#include "core/audit_trail.h"
 #include "core/duplicate_index.h"
 #include "data/connection.h"
 #include "data/field.h"
@@ -101,7 +102,7 @@ int mergePatients(data::Connection& db, int kept, int merged)
         "  SELECT ALLN FROM PATIENTS WHERE PID = :gone AND MERGED_INTO IS NULL INTO :gname;\n"
         "  IF (ROW_COUNT = 0) THEN EXCEPTION PATIENT_MERGE_REFUSED;\n"
         "  INSERT INTO PATIENT_MERGES (ID, KEPT_PID, MERGED_PID, MERGED_AT, APP_USER)\n"
-        "    VALUES (:mid, :kept, :gone, CURRENT_TIMESTAMP, COALESCE(RDB$GET_CONTEXT('USER_SESSION', 'APP_USER'), CURRENT_USER));\n"
+        "    VALUES (:mid, :kept, :gone, CURRENT_TIMESTAMP, %2);\n"
         "%1"
         // Ledger rows name the patient in free text only, with no number: they follow the
         // merge when the name can be no other patient's, and are left as written when
@@ -112,7 +113,7 @@ int mergePatients(data::Connection& db, int kept, int merged)
         "      UPDATE UPDTRANS SET PATIENT = SUBSTRING(:kname FROM 1 FOR 50) WHERE ID = :rowid;\n"
         "    END\n"
         "  UPDATE PATIENTS SET MERGED_INTO = :kept WHERE PID = :gone;\n"
-        "END").arg(moveBlock());
+        "END").arg(moveBlock(), auditUserExpression());
     db.execute(sql, {kept, merged, mid});
     return mid;
 }
@@ -161,8 +162,8 @@ void markNotDuplicates(data::Connection& db, int a, int b)
     if (a > b)
         std::swap(a, b);
     db.execute(QStringLiteral("UPDATE OR INSERT INTO NOT_DUPLICATES (PID_A, PID_B, MARKED_AT, APP_USER) "
-                              "VALUES (?, ?, CURRENT_TIMESTAMP, COALESCE(RDB$GET_CONTEXT('USER_SESSION', 'APP_USER'), CURRENT_USER)) "
-                              "MATCHING (PID_A, PID_B)"),
+                              "VALUES (?, ?, CURRENT_TIMESTAMP, %1) MATCHING (PID_A, PID_B)")
+                   .arg(auditUserExpression()),
                {a, b});
 }
 

@@ -293,6 +293,7 @@ QStringList createTableStatements()
         text("REP", 5),
         text("ENG", 10),
         text("DOCTOR", 72),
+        text("LOGIN_NAME", 31),  // the user's engine login on a server (engineUserName)
     });
 
     s << createTable("MYOPTIONS", {

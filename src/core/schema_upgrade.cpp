@@ -11,6 +11,7 @@
 #include "core/patient_index.h"
 #include "core/practice_key.h"
 #include "core/schema_create.h"
+#include "core/user_logins.h"
 
 namespace core {
 
@@ -57,6 +58,9 @@ void Tmodul::upgradeSchema()
     group({exec("alter table PATIENTSD add nexttime date "), exec("alter table PATIENTSD add nextdate date ")});
     group({exec("alter table RENDEZV add doctor varchar(72)")});
     group({exec("alter table USERSID add doctor varchar(72)")});
+    // Each user's engine login, which the database's rules and the audit trail know them by.
+    group({[this] { for (const QString& sql : loginNameStatements()) master->execute(sql); }});
+    group({[this] { fillLoginNames(*master); }});
 
     // Passwords are kept as hashes: widen the column, then hash what is still clear text.
     group({exec("alter table USERSID alter PASS type varchar(128)"), [this] { hashClearPasswords(); }});

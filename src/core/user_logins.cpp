@@ -6,6 +6,7 @@
 #include "data/data_error.h"
 #include "data/dataset.h"
 #include "data/field.h"
+#include "data/query.h"
 
 #include <stdexcept>
 
@@ -48,11 +49,35 @@ template <class Work> void asOwner(Work work)
 
 }  // namespace
 
+QStringList loginNameStatements()
+{
+    return {QStringLiteral("ALTER TABLE USERSID ADD LOGIN_NAME VARCHAR(31)")};
+}
+
+void fillLoginNames(data::Connection& owner)
+{
+    QList<std::pair<int, QString>> changed;
+    data::Query q(&owner);
+    q.setSql({QStringLiteral("select USERID, USERNAME, LOGIN_NAME from USERSID")});
+    q.open();
+    for (q.first(); !q.eof(); q.next()) {
+        const QString login = engineUserName(q.field(1).asString());
+        if (q.field(2).asString().trimmed() != login)
+            changed.append({q.field(0).asInteger(), login});
+    }
+    q.close();
+    for (const auto& [id, login] : changed)
+        owner.execute(QStringLiteral("update USERSID set LOGIN_NAME = ? where USERID = ?"),
+                      {login.isEmpty() ? QVariant() : QVariant(login), id});
+}
+
 void storeEngineLogin(data::Connection& db, data::Dataset& users, const QString& typedPassword)
 {
+    const QString name = users.field(QStringLiteral("USERNAME")).asString().trimmed();
+    if (users.field(QStringLiteral("LOGIN_NAME")).asString().trimmed() != engineUserName(name))
+        users.field(QStringLiteral("LOGIN_NAME")).setString(engineUserName(name));
     if (!usesEngineLogins(db.location()))
         return;
-    const QString name = users.field(QStringLiteral("USERNAME")).asString().trimmed();
     const QString password = typedPassword.trimmed();
     const bool inserting = users.state() == data::Dataset::State::Insert;
     const QString before = inserting ? QString() : storedName(db, users.field(QStringLiteral("USERID")).asInteger());

@@ -4,6 +4,7 @@
 // these do nothing and the row keeps the password's hash.
 #pragma once
 #include <QString>
+#include <QStringList>
 
 namespace data {
 class Connection;
@@ -15,6 +16,10 @@ namespace core {
 // Run before the users row is posted, with the password typed for it (empty: unchanged).
 // Throws (the post is refused and told) when the login cannot be made as asked.
 void storeEngineLogin(data::Connection& db, data::Dataset& users, const QString& typedPassword);
+// Every row's LOGIN_NAME made from its user name (the engine's owner, at each upgrade).
+QStringList loginNameStatements();
+void fillLoginNames(data::Connection& owner);
+
 // Run before the users row is deleted.
 void removeEngineLogin(data::Connection& db, data::Dataset& users);
 

@@ -4,6 +4,8 @@
 // user's own name and password; the practice and its users are made with the program's
 // own commands and windows.
 #include "core/addp.h"
+#include "core/audit_trail.h"
+#include "core/engine_users.h"
 #include "core/database_rights.h"
 #include "core/db_navigator.h"
 #include "core/p_direct.h"
@@ -303,6 +305,88 @@ TEST_F(ServerPractice, AddUserAndTheUsersWindowMakeLoginsWithExactlyTheirRightsA
     EXPECT_FALSE(logsIn(location, QStringLiteral("nurse"), QStringLiteral("night shift")));
 }
 
+TEST_F(ServerPractice, AChangeIsAuditedUnderTheUserOfTheLoginWhateverTheAttachmentClaims)
+{
+    // The program names its user in the attachment's context; a user's own program could
+    // name anyone there. Only the owner's attachments (the owner's stations) are believed.
+    struct Case {
+        QString user, password, claimed, recorded;
+    };
+    const Case cases[] = {
+        {QStringLiteral("desk"), kDeskPassword, QStringLiteral("boss"), QStringLiteral("desk")},
+        {QStringLiteral("desk"), kDeskPassword, QString(), QStringLiteral("desk")},
+        {QStringLiteral("sysdba"), kOwnerPassword, QStringLiteral("boss"), QStringLiteral("boss")},
+    };
+    int rid = 300;
+    for (const Case& c : cases) {
+        const auto db = attachAs(location, c.user, c.password);
+        if (!c.claimed.isEmpty())
+            core::setAuditUser(*db, c.claimed);
+        ++rid;
+        db->execute(QStringLiteral("insert into RENDEZV (RID, RDATE, ALLN) values (?, '2026-03-04', 'Rana Saleh')"), {rid});
+        const auto row = owner->execute(
+            QStringLiteral("select APP_USER from AUDIT_LOG where TABLE_NAME = 'RENDEZV' and ROW_KEY = ?"), {QString::number(rid)});
+        ASSERT_TRUE(row.has_value()) << c.user.toStdString();
+        EXPECT_EQ(row->at(0).toString().trimmed(), c.recorded) << c.user.toStdString() << " claiming " << c.claimed.toStdString();
+    }
+}
+
+TEST_F(ServerPractice, AnAdministratorChangesRightsButNeverWhoALoginIs)
+{
+    const auto boss = attachAs(location, QStringLiteral("boss"), kBossPassword);
+    const char* refused[] = {
+        "update USERSID set LOGIN_NAME = 'BOSS' where upper(USERNAME) = 'DESK'",
+        "update USERSID set USERNAME = 'boss2' where upper(USERNAME) = 'DESK'",
+        "insert into USERSID (USERID, USERNAME, LOGIN_NAME, EDARA) values (98, 'ghost', 'GHOST', 'True')",
+        "delete from USERSID where upper(USERNAME) = 'DESK'",
+    };
+    for (const char* sql : refused)
+        EXPECT_EQ(refusal(*boss, QString::fromLatin1(sql)), data::notPermittedText(QStringLiteral("USERSID"))) << sql;
+    EXPECT_EQ(refusal(*boss, QStringLiteral("update USERSID set PATIENTS = 'True' where upper(USERNAME) = 'DESK'")), QString());
+    EXPECT_EQ(refusal(*boss, QStringLiteral("update USERSID set PATIENTS = 'False' where upper(USERNAME) = 'DESK'")), QString());
+    EXPECT_EQ(count(*owner, QStringLiteral("select count(*) from USERSID where LOGIN_NAME = 'DESK' and USERNAME = 'desk'")), 1);
+}
+
+TEST_F(ServerPractice, NamesThatAreSqlWordsOrArabicAreServerLoginsWithTheirRights)
+{
+    struct Named {
+        QString name, password, rights;
+        std::string held;
+    };
+    const Named users[] = {
+        {QStringLiteral("admin"), QStringLiteral("admin pass"), QStringLiteral("EDARA"), "--E"},
+        {QStringLiteral("User"), QStringLiteral("user pass"), QStringLiteral("PATIENTS"), "P--"},
+        {QStringLiteral("سلمى"), QStringLiteral("كلمة سر"), QStringLiteral("RENDEZV"), "-R-"},
+    };
+    for (const Named& u : users) {
+        const CommandRun added = vandor({QStringLiteral("--database"), location, QStringLiteral("--add-user"), u.name,
+                                         QStringLiteral("--password-file"), writeFile(QStringLiteral("named"), u.password.toUtf8()),
+                                         QStringLiteral("--rights"), u.rights},
+                                        ownerConfig);
+        ASSERT_EQ(added.code, 0) << u.name.toStdString() << ": " << added.err.toStdString();
+        core::UserRights rights;
+        EXPECT_TRUE(logsIn(location, QStringLiteral(" %1 ").arg(u.name.toLower()), u.password, &rights)) << u.name.toStdString();
+        EXPECT_EQ(rightsText(rights), u.held) << u.name.toStdString();
+        EXPECT_FALSE(logsIn(location, u.name, kDeskPassword)) << u.name.toStdString();
+        EXPECT_EQ(count(*owner, QStringLiteral("select count(*) from SEC$USERS where SEC$USER_NAME = '%1'")
+                                    .arg(core::engineUserName(u.name))),
+                  1)
+            << u.name.toStdString();
+    }
+
+    // The Arabic reception user's own login: booking is theirs, recorded under their name;
+    // the accounts are not.
+    const Named& reception = users[2];
+    const auto db = attachAs(location, core::engineUserName(reception.name), reception.password);
+    EXPECT_EQ(refusal(*db, QStringLiteral("insert into RENDEZV (RID, RDATE, ALLN) values (400, '2026-03-05', 'Huda Aziz')")),
+              QString());
+    const auto row = owner->execute(QStringLiteral("select APP_USER from AUDIT_LOG where TABLE_NAME = 'RENDEZV' and ROW_KEY = '400'"), {});
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EQ(row->at(0).toString().trimmed(), reception.name);
+    EXPECT_EQ(refusal(*db, QStringLiteral("insert into ACCOUNTS (ACCNO, MID, ACCNAME) values ('S1', 1, 'Mine')")),
+              data::notPermittedText(QStringLiteral("ACCOUNTS")));
+}
+
 TEST_F(ServerPractice, APracticeOfThePreviousVersionKeepsEveryUserThroughTheUpgrade)
 {
     // A practice as the previous version left it on the server: users with stored
@@ -311,14 +395,16 @@ TEST_F(ServerPractice, APracticeOfThePreviousVersionKeepsEveryUserThroughTheUpgr
     const QString old = server->location(file);
     {
         const auto db = attachAs(old, QStringLiteral("sysdba"), kOwnerPassword);
-        // (The first user is renamed: ADMIN is a word of the engine's SQL, which cannot be a
-        // server login.)
-        db->execute(QStringLiteral("update USERSID set USERNAME = 'dana' where USERNAME = 'admin'"));
+        // (The first user is renamed: another test makes an ADMIN login on this server,
+        // whose logins serve all its databases.)
+        db->execute(QStringLiteral("update USERSID set USERNAME = 'dana', LOGIN_NAME = null where USERNAME = 'admin'"));
+        db->execute(QStringLiteral("update USERSID set LOGIN_NAME = null"));
         db->execute(QStringLiteral("insert into USERSID (USERID, USERNAME, PASS, PATIENTS, RENDEZV, EDARA) "
                                    "values (2, 'clerk', ?, 'False', 'True', 'True')"),
                     {core::hashPassword(QStringLiteral("clerk pass"))});
         for (const core::GuardedTable& g : core::guardedTables())
             db->execute(QStringLiteral("drop trigger RIGHTS_%1").arg(QLatin1String(g.table)));
+        db->execute(QStringLiteral("drop trigger USERSID_LOGIN"));
         db->execute(QStringLiteral("drop exception %1").arg(core::rightRefusedException()));
         db->execute(QStringLiteral("drop table SCHEMA_LEVEL"));
         db->execute(QStringLiteral("revoke all on all from PUBLIC"));
