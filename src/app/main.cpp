@@ -61,7 +61,7 @@ int main(int argc, char** argv)
         if (cmd.sendReminders) {
             const QDate day = cmd.reminderDate.isEmpty() ? QDate::currentDate().addDays(1)
                                                          : QDate::fromString(cmd.reminderDate, Qt::ISODate);
-            return appointments::sendRemindersCommand(cmd.database, day, out, err);
+            return appointments::sendRemindersCommand(cmd.database, day, {cmd.user, cmd.passwordFile}, out, err);
         }
         if (!cmd.importFile.isEmpty()) {
             QTextStream in(stdin);

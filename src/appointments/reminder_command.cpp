@@ -4,10 +4,13 @@
 #include "appointments/reminder_batch.h"
 #include "core/database_settings.h"
 #include "core/p_modul.h"
+#include "core/rights.h"
 #include "data/data_error.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
+#include <utility>
 
 namespace appointments {
 
@@ -30,7 +33,8 @@ QString stateText(Channel channel, const ChannelState& s)
 
 }  // namespace
 
-int sendRemindersCommand(const QString& database, const QDate& day, QTextStream& out, QTextStream& err)
+int sendRemindersCommand(const QString& database, const QDate& day, const ReminderSender& sender, QTextStream& out,
+                         QTextStream& err)
 {
     const ReminderSettings settings = ReminderSettings::load();
     if (!settings.smsEnabled() && !settings.mailEnabled()) {
@@ -47,11 +51,39 @@ int sendRemindersCommand(const QString& database, const QDate& day, QTextStream&
         err << "vandor: the database " << db.location << " does not exist\n";
         return 2;
     }
+    QString password;
+    if (!sender.user.isEmpty()) {
+        QFile f(sender.passwordFile);
+        if (!f.open(QIODevice::ReadOnly)) {
+            err << "vandor: cannot read the password file " << sender.passwordFile << ": " << f.errorString() << "\n";
+            return 2;
+        }
+        password = QString::fromUtf8(f.readLine()).trimmed();
+    }
     try {
         core::Tmodul m(db);
-        m.connectDatabase();
-        m.openOptions();
-        m.upgradeSchema();
+        if (sender.user.isEmpty()) {
+            m.connectDatabase();
+            m.openOptions();
+            m.prepareSchema();
+        } else {
+            // The login a station's user makes, tried once.
+            bool asked = false;
+            const bool loggedIn = m.start([&](const core::Credentials&) -> std::optional<core::Credentials> {
+                if (std::exchange(asked, true))
+                    return std::nullopt;
+                return core::Credentials{sender.user, password};
+            });
+            if (!loggedIn) {
+                err << "vandor: the user name and password are not those of a user of this practice\n";
+                return 2;
+            }
+            const core::UserRights rights = core::currentUserRights();
+            if (!rights.appointments && !rights.patients) {
+                err << "vandor: the user " << m.session.CurrentUserName << " has no right to the appointment book\n";
+                return 2;
+            }
+        }
         ReminderBatch batch(*m.master, settings, QStringLiteral("command line"));
         batch.load(day);
         batch.sendAll(ReminderBatch::Choice::UnsentAndFailed);

@@ -98,9 +98,8 @@ Tadd::Tadd(QWidget* parent) : QDialog(parent), m_users(modul->USERID), m_binding
             m_previousBeforePost(ds);
         // The login compares the typed text without its outer blanks.
         const QString typed = DBEdit2->text().trimmed();
-        if (usesEngineLogins(modul->master->location()))
-            storeEngineLogin(*modul->master, ds, typed);
-        else if (!typed.isEmpty())
+        storeEngineLogin(*modul->master, ds, typed);
+        if (!usesEngineLogins(modul->master->location()) && !typed.isEmpty())
             ds.field(QStringLiteral("PASS")).setString(hashPassword(typed));
     };
     m_previousBeforeDelete = m_users->beforeDelete;

@@ -42,8 +42,8 @@ struct Options {
     QCommandLineOption verbose{QStringLiteral("verbose"), QStringLiteral("Show the engine's own lines of a backup or restore.")};
     QCommandLineOption log{QStringLiteral("log"), QStringLiteral("Append the engine's own lines of a backup or restore to FILE."), QStringLiteral("FILE")};
     QCommandLineOption import{QStringLiteral("import"), QStringLiteral("Import the patient list FILE (.xls, .xlsx, .ods or .csv) into the database at --database, as the import window does; prints the summary. Exits 0 when every row was stored, 1 when some were not, 2 for a wrong use."), QStringLiteral("FILE")};
-    QCommandLineOption passwordFile{QStringLiteral("password-file"), QStringLiteral("A file holding the password of --add-user, or of the user --import logs in as (else the first line of standard input)."), QStringLiteral("FILE")};
-    QCommandLineOption user{QStringLiteral("user"), QStringLiteral("The user --import logs in as (default: the last login of this station)."), QStringLiteral("NAME")};
+    QCommandLineOption passwordFile{QStringLiteral("password-file"), QStringLiteral("A file holding the password of --add-user, of the user --import logs in as (else the first line of standard input), or of the --user of --send-reminders."), QStringLiteral("FILE")};
+    QCommandLineOption user{QStringLiteral("user"), QStringLiteral("The user --import logs in as (default: the last login of this station), or --send-reminders (with --password-file)."), QStringLiteral("NAME")};
     QCommandLineOption sendReminders{QStringLiteral("send-reminders"), QStringLiteral("Send the appointment reminders of a day (tomorrow unless --date says) for the database at --database.")};
     QCommandLineOption date{QStringLiteral("date"), QStringLiteral("The day of --send-reminders."), QStringLiteral("YYYY-MM-DD")};
     QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help and exit.")};
@@ -106,7 +106,8 @@ CommandLine CommandLine::parse(const QStringList& args)
             c.rights << right;
     }
     const bool adminOption = o.parser.isSet(o.adminUser) || o.parser.isSet(o.adminPasswordFile);
-    const bool userOption = (o.parser.isSet(o.passwordFile) && !o.parser.isSet(o.import)) || o.parser.isSet(o.rights);
+    const bool userOption =
+        (o.parser.isSet(o.passwordFile) && !o.parser.isSet(o.import) && !c.sendReminders) || o.parser.isSet(o.rights);
     const int commands = int(c.create) + int(c.upgrade) + int(o.parser.isSet(o.backup)) + int(o.parser.isSet(o.backupInto))
         + int(o.parser.isSet(o.restore)) + int(o.parser.isSet(o.import)) + int(o.parser.isSet(o.addUser))
         + int(c.sendReminders);
@@ -124,8 +125,10 @@ CommandLine CommandLine::parse(const QStringList& args)
         c.error = QStringLiteral("--import needs a value");
     else if (o.parser.isSet(o.import) && c.database.isEmpty())
         c.error = QStringLiteral("--import needs --database LOCATION");
-    else if (o.parser.isSet(o.user) && c.importFile.isEmpty())
-        c.error = QStringLiteral("--user goes with --import");
+    else if (o.parser.isSet(o.user) && c.importFile.isEmpty() && !c.sendReminders)
+        c.error = QStringLiteral("--user goes with --import or --send-reminders");
+    else if (c.sendReminders && (c.user.isEmpty() != c.passwordFile.isEmpty()))
+        c.error = QStringLiteral("--send-reminders takes --user NAME and --password-file FILE together");
     else if (!keepIsNumber || c.keep < 0 || (o.parser.isSet(o.keep) && c.keep == 0))
         c.error = QStringLiteral("--keep needs a number of backups, 1 or more");
     else if (o.parser.isSet(o.keep) && !o.parser.isSet(o.backupInto))

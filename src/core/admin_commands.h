@@ -13,7 +13,7 @@
 //                                       import a patient list as the import window's Finish
 //                                       does, logged in with the password in the file (or
 //                                       the first line of standard input)
-//   --database LOCATION --send-reminders [--date YYYY-MM-DD]
+//   --database LOCATION --send-reminders [--date YYYY-MM-DD] [--user NAME --password-file FILE]
 //                                       send the appointment reminders of a day
 //   --help, --version
 #pragma once

@@ -9,8 +9,9 @@ namespace core {
 
 namespace {
 
-// Raised with every change of the schema that needs the rights and grants made again (a
-// new table, generator or procedure): the upgrade makes them only when the level rises.
+// Raised with every change of the schema: the upgrade makes the rights and grants again
+// only when the level rises, and a server's stations, which never upgrade, tell an older
+// schema by it.
 constexpr int kSchemaLevel = 2;
 
 const QStringList kAnyRight{QStringLiteral("PATIENTS"), QStringLiteral("RENDEZV"), QStringLiteral("EDARA")};

@@ -204,7 +204,7 @@ bool Tmodul::start(const PasswordPrompt& prompt)
         return startAsUser(prompt);
     connectDatabase();
     openOptions();
-    upgradeSchema();
+    prepareSchema();
     openSharedDatasets();
     return login(prompt);
 }
@@ -228,6 +228,24 @@ void Tmodul::openOptions()
             throw StartupError(e.message());
         throw;
     }
+}
+
+void Tmodul::prepareSchema()
+{
+    if (usesEngineLogins(settings.location))
+        refuseOtherSchemaLevel();
+    else
+        upgradeSchema();
+}
+
+void Tmodul::refuseOtherSchemaLevel()
+{
+    const QString mismatch =
+        schemaLevelMismatchText(databaseSchemaLevel(*master), settings.location, data::englishMessages());
+    if (mismatch.isEmpty())
+        return;
+    master->close();
+    throw StartupError(mismatch);
 }
 
 void Tmodul::openSharedDatasets()
@@ -298,12 +316,7 @@ bool Tmodul::attachAs(const Credentials& typed)
             return false;
         throw StartupError(e.message());
     }
-    const QString mismatch =
-        schemaLevelMismatchText(databaseSchemaLevel(*master), settings.location, data::englishMessages());
-    if (!mismatch.isEmpty()) {
-        master->close();
-        throw StartupError(mismatch);
-    }
+    refuseOtherSchemaLevel();
     const auto known = master->execute(QStringLiteral("select count(*) from USERSID where LOGIN_NAME = ?"), {name});
     if (!known || known->at(0).toInt() == 0) {
         master->close();  // a login of the server, but no user of this practice

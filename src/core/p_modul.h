@@ -48,6 +48,11 @@ public:
     void connectDatabase();      // step 1: a failure switches to the fallback password
     void openOptions();          // step 2
     void upgradeSchema();        // step 3: every group, failures ignored group by group
+    // Step 3 at a station's start: the embedded database is brought up to date; a
+    // server's schema is changed only by its owner's explicit upgrade (--upgrade), so a
+    // server whose schema level is not this program's is refused with who can mend it.
+    void prepareSchema();
+    void refuseOtherSchemaLevel();
     void openSharedDatasets();   // steps 4 to 7
     bool login(const PasswordPrompt& prompt);  // step 8
 

@@ -2,6 +2,7 @@
 // backups kept in a folder.
 #include "core/practice_backup.h"
 
+#include "core/engine_users.h"
 #include "core/language.h"
 #include "core/p_modul.h"
 #include "core/text_direction.h"
@@ -304,6 +305,10 @@ QString backupIntoFolder(const DatabaseSettings& settings, const QString& folder
 QString backupOnClose(const DatabaseSettings& settings, const BackupWatch& watch)
 {
     if (settings.backupFolder.trimmed().isEmpty())
+        return {};
+    // A station attached to a server as its user holds no password a backup of the whole
+    // database may be made with: the server's own timer takes the backups there.
+    if (usesEngineLogins(settings.location) && settings.password.isEmpty())
         return {};
     return backupIntoFolder(settings, settings.backupFolder, settings.backupKeep, watch);
 }

@@ -50,7 +50,8 @@ QString backupIntoFolder(const DatabaseSettings& settings, const QString& folder
 
 // The automatic backup when the program closes: [backup] folder= names the folder and
 // keep= how many files to keep. Returns the file written, or an empty string when the
-// setting is off.
+// setting is off or the station is attached to a server as its user (no engine password
+// in its settings): the server's timer backs that database up.
 QString backupOnClose(const DatabaseSettings& settings, const BackupWatch& watch = {});
 
 }  // namespace core

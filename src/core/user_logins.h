@@ -14,6 +14,7 @@ class Dataset;
 namespace core {
 
 // Run before the users row is posted, with the password typed for it (empty: unchanged).
+// Sets the row's LOGIN_NAME from its name, on any database.
 // Throws (the post is refused and told) when the login cannot be made as asked.
 void storeEngineLogin(data::Connection& db, data::Dataset& users, const QString& typedPassword);
 // Every row's LOGIN_NAME made from its user name (the engine's owner, at each upgrade).

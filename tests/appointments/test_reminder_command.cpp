@@ -184,3 +184,64 @@ TEST(ReminderCommand, RunsAtOnceAgainstOneServerSendEachReminderOnce)
     EXPECT_EQ(numbers, phones) << numbers.join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(sentRows(db), 6);
 }
+
+TEST(ReminderCommand, OnAServerAProgramUserSendsThemWithTheirOwnLoginAndNoEnginePassword)
+{
+    e2e::FirebirdServer server;
+    const QString dir = testsupport::newPath(QStringLiteral("server"));
+    ASSERT_EQ(server.start(dir, QStringLiteral("masterkey")), QString());
+    const QString file = dir + QStringLiteral("/practice.fdb");
+    ASSERT_TRUE(QFile::copy(testsupport::freshPracticeDatabase(), file));
+    const core::DatabaseSettings db = testsupport::settingsFor(server.location(file));
+    const QDate day(2024, 3, 6);
+    addAppointments(db, day, {QStringLiteral("0944000011"), QStringLiteral("0944000012")});
+    Gateway g;
+    ASSERT_EQ(g.start("ok", 0), QString());
+    const std::vector<std::pair<QString, QString>> sms{{QStringLiteral("sms_url"), g.url()}};
+
+    // The owner makes the users; the station that sends holds no engine password.
+    const auto passwordFile = [](const QString& password) {
+        const QString path = testsupport::newPath(QStringLiteral("password"));
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(password.toUtf8() + "\n");
+        return path;
+    };
+    {
+        ReminderConfig owner(sms, engineLogin(db));
+        for (const auto& [name, rights] : {std::pair{QStringLiteral("desk"), QStringLiteral("RENDEZV")},
+                                           std::pair{QStringLiteral("clerk"), QStringLiteral("EDARA")}}) {
+            const ProgramRun added = program({QStringLiteral("--database"), db.location, QStringLiteral("--add-user"), name,
+                                              QStringLiteral("--password-file"), passwordFile(name + QStringLiteral(" pass")),
+                                              QStringLiteral("--rights"), rights},
+                                             owner.path());
+            ASSERT_EQ(added.exitCode, 0) << added.err.toStdString();
+        }
+    }
+    ReminderConfig station(sms, {{QStringLiteral("user"), QString()}, {QStringLiteral("password"), QString()}});
+    const QStringList args{QStringLiteral("--database"), db.location, QStringLiteral("--send-reminders"), QStringLiteral("--date"),
+                           day.toString(Qt::ISODate)};
+    struct Case {
+        QString user, password;
+        int exitCode;
+    };
+    const Case refused[] = {
+        {QStringLiteral("desk"), QStringLiteral("wrong"), 2},
+        {QStringLiteral("clerk"), QStringLiteral("clerk pass"), 2},  // no right to the appointment book
+    };
+    for (const Case& c : refused) {
+        const ProgramRun r = program(args + QStringList{QStringLiteral("--user"), c.user, QStringLiteral("--password-file"),
+                                                        passwordFile(c.password)},
+                                     station.path());
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.user.toStdString() << ": " << r.err.toStdString();
+    }
+    EXPECT_NE(program(args, station.path()).exitCode, 0);  // no user and no engine password
+    EXPECT_TRUE(g.requests().isEmpty());
+
+    const ProgramRun sent = program(args + QStringList{QStringLiteral("--user"), QStringLiteral("desk"),
+                                                       QStringLiteral("--password-file"), passwordFile(QStringLiteral("desk pass"))},
+                                    station.path());
+    EXPECT_EQ(sent.exitCode, 0) << sent.out.toStdString() << sent.err.toStdString();
+    EXPECT_EQ(g.requests().size(), 2);
+    EXPECT_EQ(sentRows(db), 2);
+}

@@ -148,6 +148,7 @@ TEST_F(UsersWindow, CloseButtonPostsTheEditButLeavesRightsAloneWithSeveralUsers)
         return w.result();
     });
     EXPECT_EQ(column(1, "USERNAME"), QStringLiteral("adminx"));
+    EXPECT_EQ(column(1, "LOGIN_NAME"), QStringLiteral("ADMINX"));  // the login goes with the name
     EXPECT_EQ(column(1, "EDARA"), QStringLiteral("False"));
     EXPECT_EQ(column(2, "EDARA"), QStringLiteral("False"));
 }

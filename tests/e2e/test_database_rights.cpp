@@ -387,6 +387,48 @@ TEST_F(ServerPractice, NamesThatAreSqlWordsOrArabicAreServerLoginsWithTheirRight
               data::notPermittedText(QStringLiteral("ACCOUNTS")));
 }
 
+TEST_F(ServerPractice, OnlyTheOwnersExplicitUpgradeChangesAServerWhileTheEmbeddedDatabaseIsUpgradedAtStart)
+{
+    // An older schema: its level lowered and one of its rights triggers gone.
+    const auto makeOlder = [](data::Connection& db) {
+        db.execute(QStringLiteral("update SCHEMA_LEVEL set LEVEL_ = 0"));
+        db.execute(QStringLiteral("drop trigger RIGHTS_EXPENS"));
+    };
+    const auto state = [](data::Connection& db) {
+        return std::pair{count(db, QStringLiteral("select LEVEL_ from SCHEMA_LEVEL")),
+                         count(db, QStringLiteral("select count(*) from RDB$TRIGGERS where RDB$TRIGGER_NAME = 'RIGHTS_EXPENS'"))};
+    };
+    const std::pair older{0, 0};
+    const std::pair current{core::programSchemaLevel(), 1};
+
+    const QString onServer = server->location(testsupport::freshPracticeDatabase());
+    makeOlder(*attachAs(onServer, QStringLiteral("sysdba"), kOwnerPassword));
+    // A station that holds the owner's password starts, is refused and says who upgrades.
+    QString told;
+    try {
+        core::Tmodul m(testsupport::settingsFor(onServer));
+        m.start(testsupport::onceWith(QStringLiteral("admin"), testsupport::kAdminPassword));
+    } catch (const core::StartupError& e) {
+        told = e.message();
+    }
+    EXPECT_EQ(told, core::schemaLevelMismatchText(0, onServer, data::englishMessages()));
+    EXPECT_EQ(state(*attachAs(onServer, QStringLiteral("sysdba"), kOwnerPassword)), older);
+    // The owner's upgrade, and then the station starts.
+    const CommandRun upgraded =
+        vandor({QStringLiteral("--database"), onServer, QStringLiteral("--upgrade")}, stationConfig(onServer, true));
+    ASSERT_EQ(upgraded.code, 0) << upgraded.err.toStdString();
+    EXPECT_EQ(state(*attachAs(onServer, QStringLiteral("sysdba"), kOwnerPassword)), current);
+    {
+        core::Tmodul m(testsupport::settingsFor(onServer));
+        EXPECT_TRUE(m.start(testsupport::onceWith(QStringLiteral("admin"), testsupport::kAdminPassword)));
+    }
+
+    // The embedded database has no one else to upgrade it: its start does.
+    const QString embedded = testsupport::freshPracticeDatabase();
+    makeOlder(*testsupport::startModul(embedded)->master);
+    EXPECT_EQ(state(*testsupport::startModul(embedded)->master), current);
+}
+
 TEST_F(ServerPractice, APracticeOfThePreviousVersionKeepsEveryUserThroughTheUpgrade)
 {
     // A practice as the previous version left it on the server: users with stored
