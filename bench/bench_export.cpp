@@ -74,7 +74,7 @@ int main(int argc, char** argv)
         bench::BareCursor bare(database);
 
         double program = 1e300, engine = 1e300, fetch = 1e300;
-        int listed = 0, read = 0;
+        int listed = 0, read = 0, held = 0;
         for (int i = 0; i < repeat; ++i) {
             // The list as the browser opens it: the first screen fetched, the rest not.
             m.qpatients->close();
@@ -92,13 +92,28 @@ int main(int argc, char** argv)
             t.restart();
             read = bare.readEveryColumn(statement);
             engine = qMin(engine, t.nsecsElapsed() / 1e6);
-            // The share of the export that is the list's own reading: every row fetched.
+            // The share of the export that is the list's own reading: the exporter's pass
+            // over the list, every shown cell read through the grid's model as it reads it.
             m.qpatients->close();
             m.qpatients->open();
+            const QAbstractItemModel& model = *view->model();
+            qint64 touched = 0;
             t.restart();
-            while (view->model()->canFetchMore({}))
-                view->model()->fetchMore({});
+            m.qpatients->forEachListedRow([&](int r) {
+                for (int c = 0; c < model.columnCount(); ++c) {
+                    const QModelIndex cell = model.index(r, c);
+                    touched += model.data(cell, Qt::EditRole).isValid() + model.data(cell, Qt::DisplayRole).toString().size();
+                }
+                return true;
+            });
             fetch = qMin(fetch, t.nsecsElapsed() / 1e6);
+            if (touched == 0) {
+                err << tool << ": the list's pass read no cell\n";
+                return 1;
+            }
+            held = 0;
+            for (int r = 0; r < m.qpatients->fetchedRowCount(); ++r)
+                held += m.qpatients->isRowRead(r);
         }
         if (listed != read) {
             err << tool << ": the list shows " << listed << " rows, the engine read " << read << "\n";
@@ -109,9 +124,10 @@ int main(int argc, char** argv)
                    .arg(listed).arg(program, 0, 'f', 1).arg(engine, 0, 'f', 1).arg(program / engine, 0, 'f', 2)
                    .arg(QFileInfo(workbook).size() / 1048576.0, 0, 'f', 1).arg(repeat)
             << Qt::endl;
-        out << QStringLiteral("list_fetch_%1_rows: program %2 ms, engine %3 ms, ratio %4  (the list's rows fetched through "
-                              "the access layer, the export's first part; the rest is writing the workbook)")
-                   .arg(listed).arg(fetch, 0, 'f', 1).arg(engine, 0, 'f', 1).arg(fetch / engine, 0, 'f', 2)
+        out << QStringLiteral("list_fetch_%1_rows: program %2 ms, engine %3 ms, ratio %4  ("
+                              "the list's pass of the export, every shown cell read through the grid's model; the rest "
+                              "is writing the workbook; rows the list holds afterwards: %5)")
+                   .arg(listed).arg(fetch, 0, 'f', 1).arg(engine, 0, 'f', 1).arg(fetch / engine, 0, 'f', 2).arg(held)
             << Qt::endl;
         return 0;
     });

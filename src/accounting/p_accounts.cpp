@@ -115,6 +115,12 @@ Tf_accounts::Tf_accounts(QWidget* parent) : QDialog(parent)
     m_accountList = readOnlyGrid(this, m_accountModel);
     m_accountList->setObjectName(QStringLiteral("AccountList"));
     followCurrentRow(m_accountList, m_accountModel, m->accounts);
+    m_exportAccounts = core::exportButton(this, m_accountList, core::Tr::tr("accounts"));
+    m_exportAccounts->setObjectName(QStringLiteral("BtnExportAccounts"));
+    m_exportAccounts->setAutoDefault(false);
+    auto* accountColumn = new QVBoxLayout;
+    accountColumn->addWidget(m_accountList, 1);
+    accountColumn->addWidget(m_exportAccounts);
 
     // Details of the current account, shown only.
     auto* info = new QWidget(this);
@@ -158,7 +164,7 @@ Tf_accounts::Tf_accounts(QWidget* parent) : QDialog(parent)
     m_tabs->setCurrentIndex(1);
 
     auto* body = new QHBoxLayout;
-    body->addWidget(m_accountList, 1);  // right, in a right-to-left window
+    body->addLayout(accountColumn, 1);  // right, in a right-to-left window
     body->addWidget(m_tabs, 3);
 
     auto* layout = new QVBoxLayout(this);

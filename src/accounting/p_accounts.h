@@ -37,6 +37,7 @@ public:
     QPushButton* printButton() const { return m_print; }
     QTabWidget* tabs() const { return m_tabs; }
     QTableView* accountList() const { return m_accountList; }
+    QPushButton* exportAccountsButton() const { return m_exportAccounts; }
     QTableView* ledger() const { return m_ledger; }
     data::DatasetModel* accountModel() const { return m_accountModel; }
     data::DatasetModel* ledgerModel() const { return m_ledgerModel; }
@@ -80,6 +81,7 @@ private:
     QAction* m_designAction;
     QAction* m_editAction;
     QTableView* m_accountList;
+    QPushButton* m_exportAccounts;
     QTableView* m_ledger;
     data::DatasetModel* m_accountModel;
     data::DatasetModel* m_ledgerModel;

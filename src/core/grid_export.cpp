@@ -3,6 +3,8 @@
 
 #include "core/language.h"
 #include "core/modal.h"
+#include "data/dataset.h"
+#include "data/dataset_model.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -15,6 +17,7 @@
 #include <QRegularExpression>
 #include <QTableView>
 #include <QTreeView>
+#include <algorithm>
 #include <functional>
 #include <iterator>
 #include <stdexcept>
@@ -54,6 +57,18 @@ QList<int> shownColumns(const QAbstractItemView& view)
 void forEachRow(const QAbstractItemView& view, const QModelIndex& parent, const std::function<void(const QModelIndex&)>& row)
 {
     QAbstractItemModel& model = *view.model();
+    // A list over a dataset is read by the dataset, in one pass, keeping no more rows than
+    // the screen had read.
+    const auto* listed = qobject_cast<const data::DatasetModel*>(&model);
+    if (listed && listed->dataset() && !parent.isValid()) {
+        listed->dataset()->forEachListedRow([&](int r) {
+            const QModelIndex first = model.index(r, 0);
+            if (first.isValid())
+                row(first);
+            return true;
+        });
+        return;
+    }
     while (model.canFetchMore(parent))
         model.fetchMore(parent);
     const bool tree = qobject_cast<const QTreeView*>(&view) != nullptr;
@@ -100,6 +115,12 @@ int momentForm(const QDateTime& moment, const QString& shown, int tried)
 // grouped when they are; empty for a number shown plainly.
 QByteArray numberFormat(const QString& shown)
 {
+    // Most figures are whole numbers shown plainly: no pattern needed for those.
+    const bool plain = !shown.isEmpty() && std::all_of(shown.cbegin(), shown.cend(), [](QChar c) {
+        return c.isDigit() || c == QLatin1Char('-');
+    });
+    if (plain)
+        return {};
     static const QRegularExpression form(QStringLiteral("^-?\\d{1,3}((,\\d{3})*|\\d*)(\\.(\\d+))?$"));
     const QRegularExpressionMatch m = form.match(shown);
     if (!m.hasMatch())

@@ -598,6 +598,120 @@ void Dataset::forEachRow(const std::function<bool(const RowView&)>& visit)
     closeCursor();
 }
 
+namespace {
+
+// Rows a list by key holds read ahead of their turn; past this many, the row whose turn
+// it is gets read by key, so a list whose order its statement does not follow costs no
+// more memory than this.
+constexpr int kRowsHeldAhead = 4096;
+
+// Whether rows packed by one statement read as rows of the other.
+bool sameLayout(const std::vector<fb::Column>& a, const std::vector<fb::Column>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].name != b[i].name || a[i].fbType != b[i].fbType || a[i].subType != b[i].subType ||
+            a[i].length != b[i].length || a[i].scale != b[i].scale || a[i].charSet != b[i].charSet)
+            return false;
+    return true;
+}
+
+}  // namespace
+
+void Dataset::forEachListedRow(const std::function<bool(int row)>& visit)
+{
+    ensureFresh();
+    if (!isActive())
+        return;
+    if (listsKeysAtOnce()) {
+        visitKeyRowsStreamed(visit);
+        return;
+    }
+    fetchAll();
+    for (int r = 0; r < int(m_rows.size()); ++r)
+        if (!visit(r))
+            return;
+}
+
+void Dataset::visitKeyRowsStreamed(const std::function<bool(int row)>& visit)
+{
+    const KeyRows& k = *m_keyRows;
+    const int count = int(m_rows.size());
+    // The rows not read yet are read for their visit and dropped again, whatever happens.
+    std::vector<bool> unread(size_t(count), false);
+    QHash<qint64, int> positionOf;  // of each unread key (a key listed twice: its first place)
+    positionOf.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        if (!m_rows[size_t(i)]) {
+            unread[size_t(i)] = true;
+            positionOf.insert(k.keys[size_t(i)], i);
+        }
+    }
+    struct DropRead {
+        Dataset& ds;
+        const std::vector<bool>& unread;
+        ~DropRead()
+        {
+            for (size_t i = 0; i < unread.size() && i < ds.m_rows.size(); ++i)
+                if (unread[i])
+                    ds.m_rows[i].reset();
+            ds.forgetKeyIndex();
+        }
+    } dropRead{*this, unread};
+
+    int next = 0;  // the row whose turn it is
+    bool stopped = false;
+    QHash<int, QByteArray> ahead;  // rows the statement gave before their turn, by position
+    // Visits the rows whose turn has come: each read already or given by the statement; a
+    // row before `force` is visited without, and read by key when looked at.
+    const auto advance = [&](int force) {
+        while (next < count && !stopped) {
+            const size_t at = size_t(next);
+            const auto given = ahead.find(next);
+            if (given != ahead.end()) {
+                if (!m_rows[at]) {
+                    m_rows[at] = std::make_unique<Row>();
+                    m_rows[at]->raw = std::move(*given);
+                }
+                ahead.erase(given);
+            } else if (!m_rows[at] && next >= force) {
+                return;
+            }
+            stopped = !visit(next);
+            if (unread[at])
+                m_rows[at].reset();
+            ++next;
+        }
+    };
+
+    QString sql;
+    QVector<QVariant> params;
+    buildSelect(sql, params);
+    ConnectionPrivate* e = m_connection->engine();
+    fb::Statement stream(e->att, e->readTx().get(), sql);
+    if (!positionOf.isEmpty() && sameLayout(stream.columns(), m_engine->columns)) {
+        stream.openCursor(e->readTx().get(), params);
+        try {
+            while (!stopped && next < count && stream.fetch()) {
+                const auto found = positionOf.constFind(stream.integer(k.keyIndex));
+                if (found == positionOf.cend() || *found < next || m_rows[size_t(*found)])
+                    continue;
+                ahead.insert(*found, stream.packRow());
+                advance(ahead.size() > kRowsHeldAhead ? next + 1 : next);
+            }
+        } catch (...) {
+            try {
+                stream.closeCursor();
+            } catch (...) {
+            }
+            throw;
+        }
+        stream.closeCursor();
+    }
+    advance(count);
+}
+
 QVariant RowView::value(int column) const
 {
     if (column < 0 || column >= m_ds.fieldCount())

@@ -107,6 +107,13 @@ public:
     // visit returns false to stop early. The filter applies; the dataset is closed
     // afterwards and its views see nothing of the read.
     void forEachRow(const std::function<bool(const RowView&)>& visit);
+    // Visits every row of the open list once, in the list's order; while it is visited a
+    // row reads as any other (value, the models over the list). A list by key reads the
+    // rows it has not read yet in one pass of its statement (rows it does not give, read
+    // by key), keeps each only for its visit and holds no more rows afterwards than before;
+    // any other list fetches its remaining rows as its views would. visit returns false
+    // to stop early.
+    void forEachListedRow(const std::function<bool(int row)>& visit);
     QVariant value(int row, int column);
     QVariant currentValue(int column);
 
@@ -225,6 +232,8 @@ private:
     // The row at a position, read first when it is listed by key and not read yet.
     Row& rowAt(int row);
     void readKeyBatchAround(int row);
+    // The visits of forEachListedRow over a list by key whose statement gives the rows.
+    void visitKeyRowsStreamed(const std::function<bool(int row)>& visit);
     void keySlotInserted(int row);
     void keySlotRemoved(int row);
     bool listsKeysAtOnce() const;

@@ -387,6 +387,49 @@ TEST_F(DatasetModelDb, AForwardReadHandsEveryRowOnceAndKeepsNone)
     EXPECT_EQ(ids, (QList<qint64>{1, 3}));
 }
 
+TEST_F(DatasetModelDb, AListByKeyIsVisitedOnceInItsOrderAndKeepsOnlyWhatItHeld)
+{
+    // Keys in an order the statement does not follow: some its condition leaves out (read
+    // by key), one whose row is gone (listed holding just its key).
+    std::vector<qint64> keys;
+    for (int i = 0; i < kBigRows; ++i)
+        keys.push_back((i * 7 + 3) % kBigRows);
+    keys.insert(keys.begin() + 40, 9999);
+    Query q(conn.get());
+    q.setSql({QStringLiteral("select * from BIG"), QStringLiteral("where ID < 450"), QStringLiteral("order by ID")});
+    q.setKeyRows(QStringLiteral("ID"), keys);
+    q.open();
+    DatasetModel model(&q);
+    q.value(100, 0);  // the screen the user looked at: its batch is read
+    const auto readRows = [&q] {
+        QList<int> rows;
+        for (int r = 0; r < q.fetchedRowCount(); ++r)
+            if (q.isRowRead(r))
+                rows << r;
+        return rows;
+    };
+    const QList<int> held = readRows();
+    ASSERT_FALSE(held.isEmpty());
+    ASSERT_LT(held.size(), 100);
+
+    struct Case {
+        const char* what;
+        int stopAfter;  // 0: every row
+    };
+    for (const Case c : {Case{"every row", 0}, Case{"stopped early", 75}}) {
+        SCOPED_TRACE(c.what);
+        std::vector<qint64> visited;
+        q.forEachListedRow([&](int row) {
+            visited.push_back(model.data(model.index(row, 0), Qt::EditRole).toLongLong());
+            return c.stopAfter == 0 || int(visited.size()) < c.stopAfter;
+        });
+        const size_t expected = c.stopAfter ? size_t(c.stopAfter) : keys.size();
+        EXPECT_EQ(visited, std::vector<qint64>(keys.begin(), keys.begin() + qsizetype(expected)));
+        EXPECT_EQ(readRows(), held);
+        EXPECT_EQ(model.rowCount(), int(keys.size()));
+    }
+}
+
 TEST_F(DatasetModelDb, InsertEditAndCancelReachTheModel)
 {
     auto q = people();

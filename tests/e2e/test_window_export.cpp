@@ -61,6 +61,7 @@ struct ExportCase {
     std::function<QAbstractItemView*(QDialog&)> list;  // the list the window exports
     QStringList row;                                  // texts one exported row holds together
     QStringList numbers;                              // texts of that row LibreOffice holds as numbers
+    const char* button = "BtnExport";                 // the list's Export... button
 };
 
 class WindowExport : public ::testing::Test {
@@ -126,6 +127,9 @@ TEST_F(WindowExport, EachListWindowsExportButtonWritesTheListAsShown)
         ExportCase{"ledger", [] { core::openWindow(QStringLiteral("Tf_accounts"), nullptr); }, {},
          [](QDialog& d) { return dynamic_cast<accounting::Tf_accounts&>(d).ledger(); },
          {QStringLiteral("01/12/2026"), QStringLiteral("120"), QStringLiteral("كانون الأول")}, {QStringLiteral("120")}},
+        ExportCase{"accounts", [] { core::openWindow(QStringLiteral("Tf_accounts"), nullptr); }, {},
+         [](QDialog& d) { return dynamic_cast<accounting::Tf_accounts&>(d).accountList(); },
+         {QStringLiteral("إيجار العيادة")}, {}, "BtnExportAccounts"},
         ExportCase{"history",
          [&browser] {
              browser = std::make_unique<patients::Tf_brow>();
@@ -179,7 +183,7 @@ TEST_F(WindowExport, EachListWindowsExportButtonWritesTheListAsShown)
                 return int(QDialog::Rejected);
             }
             captions[QString::fromLatin1(c.name)] = shownCaptions(*list);
-            auto* button = d.findChild<QPushButton*>(QStringLiteral("BtnExport"));
+            auto* button = d.findChild<QPushButton*>(QString::fromLatin1(c.button));
             if (!button) {
                 unexpected << QStringLiteral("no Export button");
                 return int(QDialog::Rejected);

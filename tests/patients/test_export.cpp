@@ -103,5 +103,56 @@ TEST_F(ExportTest, ThePatientListExportsAsShownAndLibreOfficeReadsItBack)
     EXPECT_EQ(testsupport::readCsvRows(dir + QStringLiteral("/list.csv")), shown);
 }
 
+TEST_F(ExportTest, ALongListExportsEachRowOnceInListOrderAndTheListKeepsOnlyItsScreen)
+{
+    // More patients than several of the list's batches, their names in another order than
+    // their numbers and some alike (the list orders those by number).
+    struct Added {
+        QString name;
+        int pid;
+        QString fileNo;
+    };
+    std::vector<Added> added;
+    for (int i = 0; i < 4 * data::Dataset::kKeyBatch + 9; ++i) {
+        added.push_back({QStringLiteral("Eman %1").arg((i * 37) % 50, 2, 10, QLatin1Char('0')), 1000 + i,
+                         QStringLiteral("E%1").arg(i)});
+        addPatient(added.back().pid, added.back().fileNo, added.back().name);
+    }
+    ASSERT_TRUE(modul().patientIndex->waitUntilBuilt());
+    std::sort(added.begin(), added.end(),
+              [](const Added& a, const Added& b) { return a.name != b.name ? a.name < b.name : a.pid < b.pid; });
+    Tf_brow browser;
+    browser.resize(900, 500);
+    browser.show();
+    QCoreApplication::processEvents();
+    searchPatients(qp(), QString());
+    QCoreApplication::processEvents();
+    QList<int> held;
+    for (int r = 0; r < qp().fetchedRowCount(); ++r)
+        if (qp().isRowRead(r))
+            held << r;
+    ASSERT_LT(held.size(), int(added.size()));
+
+    const QString path = testsupport::scratchDir() + QStringLiteral("/long.csv");
+    exportTo(browser, path);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
+    const QVector<QStringList> rows = testsupport::readCsvRows(path);
+    ASSERT_EQ(rows.size(), int(added.size()) + 3);  // captions, the two patients of every test, these
+    const int fileNoColumn = int(rows[0].indexOf(QStringLiteral("File No")));
+    ASSERT_GE(fileNoColumn, 0);
+    QStringList exported, expected;
+    for (const QStringList& row : rows.mid(1))
+        if (row.value(fileNoColumn).startsWith(QLatin1Char('E')))
+            exported << row.value(fileNoColumn);
+    for (const Added& a : added)
+        expected << a.fileNo;
+    EXPECT_EQ(exported, expected);
+    QList<int> after;
+    for (int r = 0; r < qp().fetchedRowCount(); ++r)
+        if (qp().isRowRead(r))
+            after << r;
+    EXPECT_EQ(after, held);
+}
+
 }  // namespace
 }  // namespace patients

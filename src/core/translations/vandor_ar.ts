@@ -653,6 +653,10 @@ Save keeps them, Discard closes without them, Cancel goes back to the window.</s
         <translation>الحركة</translation>
     </message>
     <message>
+        <source>accounts</source>
+        <translation>الحسابات</translation>
+    </message>
+    <message>
         <source>appointments</source>
         <translation>المواعيد</translation>
     </message>
