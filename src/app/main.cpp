@@ -110,7 +110,7 @@ int main(int argc, char** argv)
         const bool loggedIn = modul.start([&firstLogin, &modul](const core::Credentials& previous) -> std::optional<core::Credentials> {
             if (firstLogin)
                 return std::exchange(firstLogin, std::nullopt);
-            return core::askLogin(previous, modul.loginThrottle.notice());
+            return modul.loginDialog()(previous);
         });
         if (!loggedIn || core::terminationRequested())
             return 0;

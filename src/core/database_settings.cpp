@@ -46,6 +46,7 @@ void readInto(DatabaseSettings& s, const QString& file)
     ini.endGroup();
     ini.beginGroup(QStringLiteral("login"));
     take("user", s.lastUserName);
+    take("language", s.lastUserLanguage);
     ini.endGroup();
     ini.beginGroup(QStringLiteral("backup"));
     take("folder", s.backupFolder);
@@ -98,16 +99,18 @@ QString DatabaseSettings::exposedPasswordWarning(bool english) const
                            .arg(passwordFile);
 }
 
-void DatabaseSettings::rememberUserName(const QString& name)
+void DatabaseSettings::rememberUser(const QString& name, const QString& language)
 {
-    if (name == lastUserName)
+    if (name == lastUserName && language == lastUserLanguage)
         return;
     lastUserName = name;
+    lastUserLanguage = language;
     if (ownFile.isEmpty())
         return;
     QDir().mkpath(QFileInfo(ownFile).absolutePath());
     QSettings ini(ownFile, QSettings::IniFormat);
     ini.setValue(QStringLiteral("login/user"), name);
+    ini.setValue(QStringLiteral("login/language"), language);
 }
 
 QString DatabaseSettings::defaultLocation()

@@ -15,6 +15,8 @@ struct DatabaseSettings {
     QString passwordFile;
     // [login] user=: the name typed at the last login on this station, offered again.
     QString lastUserName;
+    // [login] language=: that user's language, so the next login dialog opens in it.
+    QString lastUserLanguage;
     // The file the station's own values are written to (empty: none is written).
     QString ownFile;
     // [backup] folder= and keep=: the backup written when the program closes.
@@ -35,8 +37,8 @@ struct DatabaseSettings {
     // A warning when the password in effect is read from a file that other users of this
     // machine can read, and the engine asks for it (a server location); empty otherwise.
     QString exposedPasswordWarning(bool english) const;
-    // Keeps the name of the user who logged in, for this station's next login.
-    void rememberUserName(const QString& name);
+    // Keeps the name and language of the user who logged in, for this station's next login.
+    void rememberUser(const QString& name, const QString& language);
 };
 
 }  // namespace core

@@ -10,6 +10,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace core {
 
@@ -89,21 +90,32 @@ data::Table* g_loginCursor = nullptr;
 
 void followLoginCursor(data::Table* users) { g_loginCursor = users; }
 
-bool isEnglishUser()
+bool isEnglishUser() { return userLanguage() == QLocale::English; }
+
+namespace {
+std::optional<QLocale::Language> g_override;
+}  // namespace
+
+LanguageOverride::LanguageOverride(QLocale::Language language) : m_before(g_override) { g_override = language; }
+
+LanguageOverride::~LanguageOverride() { g_override = m_before; }
+
+QLocale::Language languageNamed(const QString& name)
 {
-    if (!g_loginCursor || !g_loginCursor->isActive())
-        return false;
-    return g_loginCursor->field(QStringLiteral("ENG")).asString() == QLatin1String("English");
+    if (name == QLatin1String("English"))
+        return QLocale::English;
+    QLocale::Language named = QLocale::Arabic;
+    Catalogues::instance().named(name.trimmed(), &named);
+    return named;
 }
 
 QLocale::Language userLanguage()
 {
-    if (isEnglishUser())
-        return QLocale::English;
-    QLocale::Language named = QLocale::Arabic;
-    if (g_loginCursor && g_loginCursor->isActive())
-        Catalogues::instance().named(g_loginCursor->field(QStringLiteral("ENG")).asString().trimmed(), &named);
-    return named;
+    if (g_override)
+        return *g_override;
+    if (!g_loginCursor || !g_loginCursor->isActive())
+        return QLocale::Arabic;
+    return languageNamed(g_loginCursor->field(QStringLiteral("ENG")).asString());
 }
 
 QStringList languageNames()

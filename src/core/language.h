@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <Qt>
+#include <optional>
 
 namespace data {
 class Table;
@@ -27,6 +28,23 @@ bool isEnglishUser();
 // The language the logged-in user reads: English, a language whose catalogue the program
 // carries and whose English name the ENG column holds, else Arabic (the design language).
 QLocale::Language userLanguage();
+
+// The language a user's ENG column names: English, a carried catalogue's language, else
+// Arabic (the design language).
+QLocale::Language languageNamed(const QString& name);
+
+// While one lives, the program's texts and direction follow the given language instead of
+// the logged-in user's: the login dialog speaks the language of the user about to log in.
+class LanguageOverride {
+public:
+    explicit LanguageOverride(QLocale::Language language);
+    ~LanguageOverride();
+    LanguageOverride(const LanguageOverride&) = delete;
+    LanguageOverride& operator=(const LanguageOverride&) = delete;
+
+private:
+    std::optional<QLocale::Language> m_before;
+};
 
 // The languages a user can be given, by their English names: English and every catalogue.
 QStringList languageNames();

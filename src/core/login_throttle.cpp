@@ -1,6 +1,8 @@
 // Growing delays after wrong passwords; the real wait keeps the event loop turning.
 #include "core/login_throttle.h"
 
+#include "core/language.h"
+
 #include <QEventLoop>
 #include <QTimer>
 
@@ -20,7 +22,7 @@ void waitInEventLoop(std::chrono::seconds delay)
 
 }  // namespace
 
-LoginThrottle::LoginThrottle() : m_wait(waitInEventLoop) {}
+LoginThrottle::LoginThrottle() : m_wait(waitInEventLoop), m_clock(&std::chrono::steady_clock::now) {}
 
 std::chrono::seconds LoginThrottle::delay() const
 {
@@ -32,21 +34,40 @@ std::chrono::seconds LoginThrottle::delay() const
     return std::min(kLongestDelay, std::chrono::seconds{1 << doublings});
 }
 
-void LoginThrottle::waitBeforeAttempt() const
+std::chrono::seconds LoginThrottle::remaining() const
 {
     const std::chrono::seconds d = delay();
+    if (d.count() == 0)
+        return d;
+    const auto left = m_lastFailure + d - m_clock();
+    if (left <= std::chrono::steady_clock::duration::zero())
+        return std::chrono::seconds{0};
+    return std::chrono::ceil<std::chrono::seconds>(left);
+}
+
+void LoginThrottle::waitBeforeAttempt() const
+{
+    const std::chrono::seconds d = remaining();
     if (d.count() > 0 && m_wait)
         m_wait(d);
 }
 
+void LoginThrottle::failed()
+{
+    ++m_failures;
+    m_lastFailure = m_clock();
+}
+
 QString LoginThrottle::notice() const
 {
-    const std::chrono::seconds d = delay();
-    if (d.count() == 0)
+    if (delay().count() == 0)
         return {};
-    return QStringLiteral("كلمة السر خاطئة %1 مرات متتالية: ستنتظر المحاولة التالية %2 ثانية.")
+    const std::chrono::seconds left = remaining();
+    if (left.count() == 0)
+        return Tr::tr("Wrong password %1 times in a row.").arg(m_failures);
+    return Tr::tr("Wrong password %1 times in a row: wait %2 s before the next attempt.")
         .arg(m_failures)
-        .arg(d.count());
+        .arg(left.count());
 }
 
 }  // namespace core

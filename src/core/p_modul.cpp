@@ -7,6 +7,7 @@
 #include "core/engine_users.h"
 #include "core/listed_patients.h"
 #include "core/error_text.h"
+#include "core/ignored_failure.h"
 #include "core/language.h"
 #include "core/password_hash.h"
 #include "core/practice_key.h"
@@ -180,6 +181,29 @@ void Tmodul::releaseNumbers(const QString& counterTable) { m_reserved.remove(cou
 
 bool Tmodul::attachesAsUser() const { return usesEngineLogins(settings.location) && settings.password.isEmpty(); }
 
+QString Tmodul::languageOfUser(const QString& name) const
+{
+    if (name.trimmed().isEmpty() || !master->isOpen())
+        return {};
+    QString language;
+    ignoreFailure("the login dialog then keeps the language it has", [&] {
+        const auto row = master->execute(
+            QStringLiteral("select first 1 ENG from USERSID where upper(trim(USERNAME)) = upper(?) order by USERID"),
+            {name.trimmed()});
+        if (row)  // a user with no language set reads the design language
+            language = QLocale::languageToString(languageNamed(row->at(0).toString()));
+    });
+    return language;
+}
+
+PasswordPrompt Tmodul::loginDialog()
+{
+    return [this](const Credentials& previous) {
+        return askLogin(previous, &loginThrottle,
+                        {settings.lastUserLanguage, [this](const QString& name) { return languageOfUser(name); }});
+    };
+}
+
 bool Tmodul::start(const PasswordPrompt& prompt)
 {
     if (attachesAsUser())
@@ -323,7 +347,7 @@ void Tmodul::loggedIn(const Credentials& typed)
     session.CurrentUserName = USERSID->field(QStringLiteral("USERNAME")).asString();
     loginThrottle.succeeded();
     setAuditUser(*master, session.CurrentUserName);
-    settings.rememberUserName(typed.userName.trimmed());
+    settings.rememberUser(typed.userName.trimmed(), USERSID->field(QStringLiteral("ENG")).asString().trimmed());
     practiceKey = readPracticeKey(*master);
 }
 

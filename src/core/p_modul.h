@@ -61,6 +61,14 @@ public:
     // and the schema is never upgraded from such a station (its level is only compared).
     bool attachesAsUser() const;
 
+    // The language (the English name of the ENG column's language) of the practice's user
+    // of that name, for the login dialog; empty when it cannot be told before the login (no such user, or a station
+    // that attaches as the user and so reads nothing before it).
+    QString languageOfUser(const QString& name) const;
+    // The program's login prompt: the login dialog in the language of the user about to
+    // log in, showing the wait after wrong passwords.
+    PasswordPrompt loginDialog();
+
     // Number from a counter table (see counters.h); numbers reserved from that table
     // are given first, in order.
     int draw(const QString& counterTable);

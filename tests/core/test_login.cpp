@@ -2,11 +2,14 @@
 // name's letter case does not count, a wrong name or password brings the dialog back
 // silently with what was typed, the name is remembered by the station, and any close but
 // OK ends the start.
+#include "core/login_throttle.h"
 #include "core/p_modul.h"
 #include "core/p_pasdlg.h"
 #include "core/modal.h"
 #include "core/password_hash.h"
 #include "support/test_database.h"
+#include "support/typing.h"
+#include "support/wait_for.h"
 
 #include <QFile>
 #include <QLabel>
@@ -196,20 +199,160 @@ TEST_F(Login, WrongPasswordsInARowDelayTheNextAttempts)
     ASSERT_TRUE(m->login(prompt));
     EXPECT_TRUE(waited.empty());
 
-    // The dialog shows the notice it is given, and nothing without one.
+    // The dialog shows the throttle's notice, and nothing without one.
+    core::LoginThrottle throttle;
+    for (int i = 0; i < 4; ++i)
+        throttle.failed();
     core::setModalRunner([](QDialog& d) {
         auto& p = static_cast<core::Tpassdlg&>(d);
         EXPECT_FALSE(p.Notice->isHidden());
-        EXPECT_EQ(p.Notice->text(), QStringLiteral("wait"));
+        EXPECT_TRUE(p.Notice->text().contains(QStringLiteral("4 مرات"))) << p.Notice->text().toStdString();
         return int(QDialog::Rejected);
     });
-    core::askLogin({}, QStringLiteral("wait"));
+    core::askLogin({}, &throttle);
     core::setModalRunner([](QDialog& d) {
         EXPECT_TRUE(static_cast<core::Tpassdlg&>(d).Notice->isHidden());
         return int(QDialog::Rejected);
     });
+    const core::LoginThrottle noFailures;
+    core::askLogin({}, &noFailures);
     core::askLogin({});
     core::setModalRunner({});
+}
+
+// The wait after wrong passwords is served with the dialog on the screen: it says how
+// long is left, counts down, and its buttons come back when the wait is over, so nothing
+// is left to wait once OK is pressed. Both languages.
+TEST_F(Login, TheDialogStaysUpThroughTheWaitAndCountsItDown)
+{
+    m->master->execute(QStringLiteral("update USERSID set ENG = 'English' where USERID = 1"));
+    m->USERSID->refresh();
+    auto now = std::chrono::steady_clock::now();
+    m->loginThrottle.setClock([&now] { return now; });
+    std::vector<int> waitedAfterTheDialog;
+    m->loginThrottle.setWait([&](std::chrono::seconds s) { waitedAfterTheDialog.push_back(int(s.count())); });
+
+    struct Case { const char* user; const char* right; const char* waiting; };
+    const Case cases[] = {{"first", "same", "Wrong password %1 times in a row: wait %2 s before the next attempt."},
+                          {"third", "own", "كلمة السر خاطئة %1 مرات متتالية: ستنتظر المحاولة التالية %2 ثانية."}};
+    for (const Case& c : cases) {
+        QList<Credentials> typed(4, as(c.user, "wrong"));
+        typed << as(c.user, c.right);
+        QList<QStringList> seen;  // per showing: the notices while the buttons were disabled
+        core::setModalRunner([&](QDialog& d) {
+            auto& p = static_cast<core::Tpassdlg&>(d);
+            p.show();
+            QStringList countdown;
+            for (int guard = 0; !p.OKBtn->isEnabled() && guard < 40; ++guard) {
+                EXPECT_FALSE(p.CancelBtn->isEnabled());
+                EXPECT_TRUE(p.isVisible());
+                const QString shown = p.Notice->text();
+                countdown << shown;
+                now += std::chrono::seconds(1);
+                EXPECT_TRUE(testsupport::waitFor([&] { return p.Notice->text() != shown || p.OKBtn->isEnabled(); }, 5));
+            }
+            EXPECT_TRUE(p.CancelBtn->isEnabled());
+            seen << countdown;
+            const Credentials next = typed.takeFirst();
+            p.UserName->setText(next.userName);
+            p.Password->setText(next.password);
+            p.OKBtn->click();
+            return p.result();
+        });
+        ASSERT_TRUE(m->login(m->loginDialog())) << c.user;
+        core::setModalRunner({});
+        EXPECT_EQ(m->session.CurrentUserName, QString::fromUtf8(c.user));
+        const QString waiting = QString::fromUtf8(c.waiting);
+        const QList<QStringList> want{{}, {}, {}, {waiting.arg(3).arg(1)}, {waiting.arg(4).arg(2), waiting.arg(4).arg(1)}};
+        EXPECT_EQ(seen, want) << seen.value(3).join(QLatin1Char('|')).toStdString() << " / "
+                              << seen.value(4).join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(waitedAfterTheDialog.empty());
+    }
+}
+
+// The login after the first one speaks the language of the user about to log in: the
+// station remembers its last user's language with the name, and a typed name that the
+// practice knows switches the dialog to that user's language.
+TEST_F(Login, TheDialogSpeaksTheLanguageOfTheUserAboutToLogIn)
+{
+    m->master->execute(QStringLiteral("update USERSID set ENG = 'English' where USERID in (1, 2)"));
+    m->master->execute(QStringLiteral("update USERSID set ENG = 'Arabic' where USERID = 4"));
+    m->USERSID->refresh();
+    struct Shown { QString title, user, password, ok, close; Qt::LayoutDirection direction; };
+    const Shown english{QString(26, QLatin1Char(' ')) + QStringLiteral("Password"), QStringLiteral("User name"),
+                        QStringLiteral("Password"), QStringLiteral("OK"), QStringLiteral("Close"), Qt::LeftToRight};
+    const Shown arabic{QString(26, QLatin1Char(' ')) + QStringLiteral("كلمة السر"), QStringLiteral("اسم المستخدم"),
+                       QStringLiteral("كلمة السر"), QStringLiteral("موافق"), QStringLiteral("إغــــلاق"), Qt::RightToLeft};
+    struct Case { const char* remembered; const char* previous; const char* typed; const Shown* atFirst; const Shown* afterTyping; };
+    const Case cases[] = {
+        {"English", "", "", &english, &english},            // nothing typed: the station's last user's language
+        {"", "FIRST", "first", &english, &english},         // a known name, in any letter case
+        {"English", "سلمى", "سلمى", &arabic, &arabic},     // the name's own language wins over the remembered one
+        {"", "third", "second", &arabic, &english},         // typing an English user's name switches
+        {"English", "first", "سلمى", &english, &arabic},   // and back
+        {"English", "first", "nobody", &english, &english}, // an unknown name: the remembered language
+        {"", "first", "nobody", &english, &arabic},
+        {"English", "third", "", &arabic, &english},          // a known user with no language set reads Arabic
+    };
+    for (const Case& c : cases) {
+        m->settings.lastUserLanguage = QString::fromUtf8(c.remembered);
+        QList<Shown> seen;
+        auto look = [&seen](const core::Tpassdlg& p) {
+            seen << Shown{p.windowTitle(), p.UserLabel->text(), p.Label1->text(), p.OKBtn->text(), p.CancelBtn->text(),
+                          p.layoutDirection()};
+        };
+        core::setModalRunner([&](QDialog& d) {
+            auto& p = static_cast<core::Tpassdlg&>(d);
+            look(p);
+            p.UserName->clear();
+            testsupport::typeKeys(p.UserName, QString::fromUtf8(c.typed));
+            look(p);
+            return int(QDialog::Rejected);
+        });
+        m->loginDialog()(as(c.previous, ""));
+        core::setModalRunner({});
+        ASSERT_EQ(seen.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            const Shown& want = i == 0 ? *c.atFirst : *c.afterTyping;
+            SCOPED_TRACE(std::string(c.previous) + " -> " + c.typed + (i == 0 ? " at first" : " after typing"));
+            EXPECT_EQ(seen[i].title, want.title);
+            EXPECT_EQ(seen[i].user, want.user);
+            EXPECT_EQ(seen[i].password, want.password);
+            EXPECT_EQ(seen[i].ok, want.ok);
+            EXPECT_EQ(seen[i].close, want.close);
+            EXPECT_EQ(seen[i].direction, want.direction);
+        }
+    }
+}
+
+// A whole second start of the station: an English user logged in last time, so the next
+// start's login dialog is English before anything is typed, on the station's remembered
+// settings alone (a station attached as its user reads nothing from the practice before
+// the login).
+TEST_F(Login, TheNextStartOpensTheLoginInTheLastUsersLanguage)
+{
+    m->master->execute(QStringLiteral("update USERSID set ENG = 'English' where USERID = 2"));
+    m->USERSID->refresh();
+    const QString file = testsupport::newPath(QStringLiteral("station")) + QStringLiteral(".conf");
+    m->settings.ownFile = file;
+    Answers a{{as("second", "same")}, {}};
+    ASSERT_TRUE(m->login(a.prompt()));
+    qputenv("VANDOR_CONFIG", file.toLocal8Bit());
+    const core::DatabaseSettings next = core::DatabaseSettings::load();
+    qunsetenv("VANDOR_CONFIG");
+    EXPECT_EQ(next.lastUserName, QStringLiteral("second"));
+    EXPECT_EQ(next.lastUserLanguage, QStringLiteral("English"));
+
+    core::Tmodul again(next);  // nothing opened yet: the practice cannot tell the name's language
+    QString title;
+    core::setModalRunner([&](QDialog& d) {
+        title = d.windowTitle().trimmed();
+        EXPECT_EQ(static_cast<core::Tpassdlg&>(d).UserName->text(), QStringLiteral("second"));
+        return int(QDialog::Rejected);
+    });
+    again.loginDialog()(as("second", ""));
+    core::setModalRunner({});
+    EXPECT_EQ(title, QStringLiteral("Password"));
 }
 
 }  // namespace

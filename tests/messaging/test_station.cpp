@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QPointer>
 #include <QTcpServer>
 #include <gtest/gtest.h>
 
@@ -222,7 +223,24 @@ TEST(StationStart, APortAlreadyInUseIsToldNamingIt)
             notice = qobject_cast<QMessageBox*>(w);
     ASSERT_NE(notice, nullptr);
     EXPECT_TRUE(notice->text().contains(QString::fromLatin1(port))) << notice->text().toStdString();
-    notice->close();
+
+    // The login dialog comes up next and is modal: the warning is kept in front of it, as
+    // its own window, answerable, and it outlives the dialog.
+    QPointer<QMessageBox> kept(notice);
+    core::setModalRunner([&](QDialog& d) {
+        d.show();
+        EXPECT_TRUE(kept && kept->isVisible());
+        EXPECT_EQ(kept ? kept->parentWidget() : nullptr, &d);
+        EXPECT_TRUE(kept && kept->isWindow());
+        d.hide();
+        return int(QDialog::Rejected);
+    });
+    EXPECT_EQ(m->loginDialog()({}), std::nullopt);
+    core::setModalRunner({});
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(kept->isVisible());
+    EXPECT_EQ(kept->parentWidget(), nullptr);
+    kept->close();
 }
 
 TEST(MessageWindow, ShowsTheTextAsPlainTextAboveEveryWindowUntilOk)

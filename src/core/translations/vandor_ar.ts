@@ -676,5 +676,26 @@ Save keeps them, Discard closes without them, Cancel goes back to the window.</s
         <source>Preparing the patient list: searches and the end of the list follow in a moment...</source>
         <translation>جاري تحضير لائحة المرضى: البحث ونهاية اللائحة بعد لحظات...</translation>
     </message>
+    <message>
+        <source>Password</source>
+        <translation>كلمة السر</translation>
+    </message>
+    <message>
+        <source>User name</source>
+        <translation>اسم المستخدم</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <comment>login</comment>
+        <translation>إغــــلاق</translation>
+    </message>
+    <message>
+        <source>Wrong password %1 times in a row.</source>
+        <translation>كلمة السر خاطئة %1 مرات متتالية.</translation>
+    </message>
+    <message>
+        <source>Wrong password %1 times in a row: wait %2 s before the next attempt.</source>
+        <translation>كلمة السر خاطئة %1 مرات متتالية: ستنتظر المحاولة التالية %2 ثانية.</translation>
+    </message>
 </context>
 </TS>
