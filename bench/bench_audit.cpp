@@ -7,13 +7,13 @@
 // window's Find button doing the same with its progress bar. Without --database a demo
 // practice is made in a temporary folder; a given database is changed (patients are
 // added) unless --search-only is given.
-#include "core/audit_trail.h"
+#include "core/audit/audit_trail.h"
 #include "tool_options.h"
-#include "core/database_settings.h"
-#include "core/duplicate_index.h"
-#include "core/duplicates_window.h"
-#include "core/patient_merge.h"
-#include "core/p_modul.h"
+#include "core/foundation/database_settings.h"
+#include "core/duplicates/duplicate_index.h"
+#include "core/duplicates/duplicates_window.h"
+#include "core/duplicates/patient_merge.h"
+#include "core/data_module/p_modul.h"
 #include "data/field.h"
 #include "patients/import_grid.h"
 #include "patients/import_patients.h"

@@ -6,7 +6,7 @@
 // turns, and the program's verified restore (checksum, restore, counts) beside gbak -c.
 // Without --database a demo practice is made in a temporary folder. The database is only
 // read, but the engine may tidy it while it reads: give it a copy of a practice to keep.
-#include "core/practice_backup.h"
+#include "core/backup/practice_backup.h"
 #include "practice_generator.h"
 #include "tool_options.h"
 

@@ -5,7 +5,7 @@
 //   bench_browser_search --database PATH [--user NAME] [--password TEXT] [--repeat N] [--text SEARCH]
 #include "bare_cursor.h"
 #include "tool_options.h"
-#include "core/p_modul.h"
+#include "core/data_module/p_modul.h"
 #include "data/connection.h"
 #include "data/dataset_model.h"
 #include "patients/data_grid.h"

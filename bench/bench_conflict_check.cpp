@@ -9,8 +9,8 @@
 // patient, read to its end and standing on its last row (a list window scrolled down),
 // is open while the program saves: what a save costs the other lists of the table.
 #include "bare_cursor.h"
-#include "core/database_settings.h"
-#include "core/p_modul.h"
+#include "core/foundation/database_settings.h"
+#include "core/data_module/p_modul.h"
 #include "data/field.h"
 #include "data/win1256.h"
 #include "practice_generator.h"

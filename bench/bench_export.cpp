@@ -6,10 +6,10 @@
 // The database is only read. The workbook goes to the folder (a temporary one by default).
 #include "bare_cursor.h"
 #include "tool_options.h"
-#include "core/database_settings.h"
-#include "core/modal.h"
-#include "core/p_modul.h"
-#include "core/patient_index.h"
+#include "core/foundation/database_settings.h"
+#include "core/foundation/modal.h"
+#include "core/data_module/p_modul.h"
+#include "core/patient_search/patient_index.h"
 #include "data/query.h"
 #include "patients/p_brow.h"
 

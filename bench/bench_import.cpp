@@ -9,9 +9,9 @@
 // per second of each path and their ratio.
 #include "bare_cursor.h"
 #include "tool_options.h"
-#include "core/database_settings.h"
-#include "core/p_modul.h"
-#include "core/patient_index.h"
+#include "core/foundation/database_settings.h"
+#include "core/data_module/p_modul.h"
+#include "core/patient_search/patient_index.h"
 #include "data/win1256.h"
 #include "patients/import_grid.h"
 #include "patients/import_patients.h"

@@ -6,9 +6,9 @@
 // index's memory per patient and the station's peak memory (the goal: 400 MB).
 //   bench_list_navigation --database PATH [--user NAME] [--password TEXT] [--text SEARCH]
 #include "tool_options.h"
-#include "core/db_navigator.h"
-#include "core/modal.h"
-#include "core/p_modul.h"
+#include "core/grids/db_navigator.h"
+#include "core/foundation/modal.h"
+#include "core/data_module/p_modul.h"
 #include "data/connection.h"
 #include "data/dataset_model.h"
 #include "patients/data_grid.h"

@@ -2,8 +2,8 @@
 // engine cursor on the same statement, in one run on one database.
 //   bench_patient_list --database PATH [--generate] [--repeat N]
 // --generate first writes a large practice there when the file does not exist.
-#include "core/database_settings.h"
-#include "core/p_modul.h"
+#include "core/foundation/database_settings.h"
+#include "core/data_module/p_modul.h"
 #include "data/win1256.h"
 #include "bare_cursor.h"
 #include "practice_generator.h"

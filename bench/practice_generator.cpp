@@ -1,10 +1,10 @@
 // Practice generator: deterministic pseudo-random data written in large batches.
 #include "practice_generator.h"
 
-#include "core/p_modul.h"
+#include "core/data_module/p_modul.h"
 
-#include "core/database_creation.h"
-#include "core/database_settings.h"
+#include "core/schema/database_creation.h"
+#include "core/foundation/database_settings.h"
 #include "data/connection.h"
 #include "data/field.h"
 

@@ -1,8 +1,8 @@
 // Shared helpers of the accounting windows.
 #include "accounting/accounting_support.h"
 
-#include "core/language.h"
-#include "core/modal.h"
+#include "core/foundation/language.h"
+#include "core/foundation/modal.h"
 #include "data/data_error.h"
 #include "data/dataset.h"
 #include "data/dataset_model.h"

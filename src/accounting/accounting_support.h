@@ -2,8 +2,8 @@
 // text of a failure, telling the user that a row could not be saved, and keeping a
 // grid's current row and its dataset's current row in step.
 #pragma once
-#include "core/error_text.h"
-#include "core/grid_follow.h"
+#include "core/foundation/error_text.h"
+#include "core/grids/grid_follow.h"
 #include <QString>
 
 class QWidget;

@@ -1,8 +1,8 @@
 // The accounting window other work areas open by name:
 //   "Tf_accounts"  accounts and ledger, starting on the expenses group -> its modal result
 #include "accounting/p_accounts.h"
-#include "core/modal.h"
-#include "core/window_registry.h"
+#include "core/foundation/modal.h"
+#include "core/foundation/window_registry.h"
 
 namespace accounting {
 

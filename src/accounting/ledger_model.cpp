@@ -1,7 +1,7 @@
 // The ledger's running balance.
 #include "accounting/ledger_model.h"
 
-#include "core/language.h"
+#include "core/foundation/language.h"
 #include "data/amount.h"
 #include "data/dataset.h"
 

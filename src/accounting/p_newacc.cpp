@@ -1,9 +1,9 @@
 // Tf_newacc: five edits bound to the current account and the language switch.
 #include "accounting/p_newacc.h"
 
-#include "core/discard_question.h"
-#include "core/language.h"
-#include "core/p_modul.h"
+#include "core/widgets/discard_question.h"
+#include "core/foundation/language.h"
+#include "core/data_module/p_modul.h"
 #include "data/field_binding.h"
 
 #include <QEvent>

@@ -2,9 +2,9 @@
 // the same progress as the administration hub's.
 #include "app/closing_backup.h"
 
-#include "core/language.h"
-#include "core/modal.h"
-#include "core/practice_backup.h"
+#include "core/foundation/language.h"
+#include "core/foundation/modal.h"
+#include "core/backup/practice_backup.h"
 #include "data/data_error.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 // the doctor lists' search condition.
 #include "appointments/appointment_rules.h"
 
-#include "core/name_match.h"
+#include "core/patient_search/name_match.h"
 #include "data/sql_params.h"
 
 namespace appointments {

@@ -15,11 +15,11 @@
 #include "appointments/p_reminders.h"
 #include "appointments/p_remindtexts.h"
 #include "appointments/p_rendezv.h"
-#include "core/rights.h"
-#include "core/date_time_fields.h"
-#include "core/modal.h"
-#include "core/p_modul.h"
-#include "core/window_registry.h"
+#include "core/data_module/rights.h"
+#include "core/widgets/date_time_fields.h"
+#include "core/foundation/modal.h"
+#include "core/data_module/p_modul.h"
+#include "core/foundation/window_registry.h"
 #include "data/query.h"
 
 

@@ -2,7 +2,7 @@
 #include "appointments/doctor_grid_model.h"
 
 #include "appointments/window_support.h"
-#include "core/language.h"
+#include "core/foundation/language.h"
 #include "data/dataset.h"
 #include "data/field.h"
 

@@ -2,7 +2,7 @@
 // with their headings, the weekday start times as hours and minutes, and writes a
 // changed cell into T_doctor's cache (the row is posted to the cache at once).
 #pragma once
-#include "core/editable_grid_model.h"
+#include "core/grids/editable_grid_model.h"
 
 #include <QSet>
 

@@ -5,12 +5,12 @@
 #include "appointments/appointment_rules.h"
 #include "appointments/doctor_grid_model.h"
 #include "appointments/window_support.h"
-#include "core/discard_question.h"
-#include "core/filter_bar.h"
-#include "core/ignored_failure.h"
-#include "core/modal.h"
-#include "core/p_modul.h"
-#include "core/save_failure.h"
+#include "core/widgets/discard_question.h"
+#include "core/grids/filter_bar.h"
+#include "core/foundation/ignored_failure.h"
+#include "core/foundation/modal.h"
+#include "core/data_module/p_modul.h"
+#include "core/foundation/save_failure.h"
 #include "data/query.h"
 
 #include <QAction>

@@ -3,10 +3,10 @@
 
 #include "appointments/call_list.h"
 #include "appointments/window_support.h"
-#include "core/date_time_fields.h"
-#include "core/language.h"
-#include "core/modal.h"
-#include "core/p_modul.h"
+#include "core/widgets/date_time_fields.h"
+#include "core/foundation/language.h"
+#include "core/foundation/modal.h"
+#include "core/data_module/p_modul.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

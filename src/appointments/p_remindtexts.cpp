@@ -2,7 +2,7 @@
 #include "appointments/p_remindtexts.h"
 
 #include "appointments/window_support.h"
-#include "core/language.h"
+#include "core/foundation/language.h"
 #include "data/connection.h"
 
 #include <QComboBox>

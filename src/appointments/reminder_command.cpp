@@ -2,9 +2,9 @@
 #include "appointments/reminder_command.h"
 
 #include "appointments/reminder_batch.h"
-#include "core/database_settings.h"
-#include "core/p_modul.h"
-#include "core/rights.h"
+#include "core/foundation/database_settings.h"
+#include "core/data_module/p_modul.h"
+#include "core/data_module/rights.h"
 #include "data/data_error.h"
 
 #include <QFile>

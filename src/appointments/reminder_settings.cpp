@@ -1,7 +1,7 @@
 // Reading the [reminders] group.
 #include "appointments/reminder_settings.h"
 
-#include "core/database_settings.h"
+#include "core/foundation/database_settings.h"
 
 #include <QFile>
 #include <QRegularExpression>

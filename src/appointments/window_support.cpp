@@ -1,7 +1,7 @@
 // Shared helpers of the appointment windows.
 #include "appointments/window_support.h"
 
-#include "core/modal.h"
+#include "core/foundation/modal.h"
 #include "data/data_error.h"
 #include "data/dataset.h"
 #include "data/dataset_model.h"

@@ -2,8 +2,8 @@
 // instead of letting it escape a handler, and keeping a grid's selection and its
 // dataset's current row in step.
 #pragma once
-#include "core/error_text.h"
-#include "core/grid_follow.h"
+#include "core/foundation/error_text.h"
+#include "core/grids/grid_follow.h"
 #include <QString>
 #include <functional>
 

@@ -7,7 +7,7 @@
 //                  "view" shows the current row of PATIENTSD. Returns QDialog::Accepted
 //                  when the consultation was stored; only then does the fee message go out.
 #include "consultations/p_ndetpati.h"
-#include "core/window_registry.h"
+#include "core/foundation/window_registry.h"
 
 namespace consultations {
 

@@ -1,8 +1,8 @@
 // Tf_alldescr: the grouped texts of one consultation column shown 7 by 8 at a time.
 #include "consultations/p_alldescr.h"
 
-#include "core/language.h"
-#include "core/p_modul.h"
+#include "core/foundation/language.h"
+#include "core/data_module/p_modul.h"
 #include "data/field.h"
 
 #include <QDialogButtonBox>

@@ -1,10 +1,10 @@
 // Tf_digitizer: the drawing control, the background file and the print action.
 #include "consultations/p_digitizer.h"
-#include "core/language.h"
-#include "core/program_files.h"
+#include "core/foundation/language.h"
+#include "core/foundation/program_files.h"
 
-#include "core/p_modul.h"
-#include "core/services.h"
+#include "core/data_module/p_modul.h"
+#include "core/foundation/services.h"
 #include "data/data_error.h"
 #include "data/field.h"
 

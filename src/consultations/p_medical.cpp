@@ -1,10 +1,10 @@
 // Tf_medic: catalogue grid with an editable switch, navigator bar and search.
 #include "consultations/p_medical.h"
 
-#include "core/field_focus.h"
-#include "core/language.h"
-#include "core/modal.h"
-#include "core/save_failure.h"
+#include "core/foundation/field_focus.h"
+#include "core/foundation/language.h"
+#include "core/foundation/modal.h"
+#include "core/foundation/save_failure.h"
 #include "data/data_error.h"
 #include "data/data_source.h"
 #include "data/dataset.h"

@@ -3,7 +3,7 @@
 // row); leads to the pickers, the digitizer and the consultation documents.
 #pragma once
 #include <QVariantMap>
-#include "core/date_time_fields.h"
+#include "core/widgets/date_time_fields.h"
 
 #include <QDialog>
 #include <QHash>

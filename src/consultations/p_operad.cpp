@@ -2,9 +2,9 @@
 // search box, the tariff switch, and the copy of the chosen operation.
 #include "consultations/p_operad.h"
 
-#include "core/language.h"
-#include "core/modal.h"
-#include "core/p_modul.h"
+#include "core/foundation/language.h"
+#include "core/foundation/modal.h"
+#include "core/data_module/p_modul.h"
 #include "data/data_error.h"
 #include "data/dataset_model.h"
 #include "data/field.h"

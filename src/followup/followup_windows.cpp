@@ -6,9 +6,9 @@
 //                updates; returns QDialog::Accepted when the changes are to be kept
 //   "Tf_weigth"  weight and height charts of the current patient, maximised -> its modal
 //                result, or -1 when its query could not be opened
-#include "core/modal.h"
-#include "core/p_modul.h"
-#include "core/window_registry.h"
+#include "core/foundation/modal.h"
+#include "core/data_module/p_modul.h"
+#include "core/foundation/window_registry.h"
 #include "data/query.h"
 #include "followup/p_glass.h"
 #include "followup/p_hamal.h"

@@ -3,7 +3,7 @@
 // committed unchanged writes nothing. It remembers whether the row being inserted has
 // been typed into.
 #pragma once
-#include "core/editable_grid_model.h"
+#include "core/grids/editable_grid_model.h"
 
 namespace followup {
 

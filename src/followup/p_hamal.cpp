@@ -1,11 +1,11 @@
 // Tf_hamal: the grid, its keys and the two closing buttons.
 #include "followup/p_hamal.h"
 
-#include "core/discard_question.h"
-#include "core/language.h"
-#include "core/modal.h"
-#include "core/p_modul.h"
-#include "core/save_failure.h"
+#include "core/widgets/discard_question.h"
+#include "core/foundation/language.h"
+#include "core/foundation/modal.h"
+#include "core/data_module/p_modul.h"
+#include "core/foundation/save_failure.h"
 #include "data/data_error.h"
 #include "data/data_source.h"
 #include "data/table.h"

@@ -1,8 +1,8 @@
 // Tf_weigth: the query and the two charts.
 #include "followup/p_weigth.h"
 
-#include "core/language.h"
-#include "core/p_modul.h"
+#include "core/foundation/language.h"
+#include "core/data_module/p_modul.h"
 #include "data/field.h"
 #include "data/query.h"
 

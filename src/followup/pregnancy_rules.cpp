@@ -1,7 +1,7 @@
 // The expected-date rule and the HAMAL hooks.
 #include "followup/pregnancy_rules.h"
 
-#include "core/p_modul.h"
+#include "core/data_module/p_modul.h"
 #include "data/dataset.h"
 #include "data/field.h"
 

@@ -1,7 +1,7 @@
 // The waiting hand-overs of a station, read and written in HANDOVERS.
 #include "messaging/handover_queue.h"
 
-#include "core/listed_patients.h"
+#include "core/patient_search/listed_patients.h"
 #include "data/connection.h"
 #include "data/field.h"
 #include "data/query.h"

@@ -1,11 +1,11 @@
 // The station's message components and the message window, registered with the core.
 #include "messaging/station.h"
 
-#include "core/error_text.h"
-#include "core/modal.h"
-#include "core/p_modul.h"
-#include "core/services.h"
-#include "core/window_registry.h"
+#include "core/foundation/error_text.h"
+#include "core/foundation/modal.h"
+#include "core/data_module/p_modul.h"
+#include "core/foundation/services.h"
+#include "core/foundation/window_registry.h"
 #include "messaging/mesclient.h"
 #include "messaging/messerver.h"
 #include "messaging/p_mess.h"

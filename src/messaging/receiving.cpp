@@ -1,9 +1,9 @@
 // The receiving steps of a station message.
 #include "messaging/receiving.h"
 
-#include "core/ignored_failure.h"
-#include "core/p_modul.h"
-#include "core/services.h"
+#include "core/foundation/ignored_failure.h"
+#include "core/data_module/p_modul.h"
+#include "core/foundation/services.h"
 #include "data/field.h"
 #include "data/table.h"
 #include "messaging/handover_queue.h"

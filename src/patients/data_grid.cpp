@@ -1,11 +1,11 @@
 // DataGrid: grid, filter bar, value lists, footer.
 #include "patients/data_grid.h"
 
-#include "core/cell_text_delegate.h"
-#include "core/db_navigator.h"
-#include "core/filter_bar.h"
-#include "core/modal.h"
-#include "core/one_pass_grid.h"
+#include "core/grids/cell_text_delegate.h"
+#include "core/grids/db_navigator.h"
+#include "core/grids/filter_bar.h"
+#include "core/foundation/modal.h"
+#include "core/grids/one_pass_grid.h"
 #include "data/data_error.h"
 #include "data/dataset.h"
 #include "data/dataset_model.h"

@@ -1,9 +1,9 @@
 // The duplicate question on a new patient's save, in the user's language.
 #include "patients/duplicate_question.h"
 
-#include "core/language.h"
-#include "core/modal.h"
-#include "core/p_modul.h"
+#include "core/foundation/language.h"
+#include "core/foundation/modal.h"
+#include "core/data_module/p_modul.h"
 #include "data/dataset.h"
 #include "data/field.h"
 

@@ -1,7 +1,7 @@
 // The question a new patient's save asks when the register already holds someone like
 // them: save anyway, go back to the editor, or open the patient already registered.
 #pragma once
-#include "core/duplicate_patients.h"
+#include "core/duplicates/duplicate_patients.h"
 
 class QWidget;
 

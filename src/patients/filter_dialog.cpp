@@ -1,7 +1,7 @@
 // The list's filter dialog and the expressions it makes.
 #include "patients/filter_dialog.h"
 
-#include "core/modal.h"
+#include "core/foundation/modal.h"
 #include "data/dataset.h"
 #include "data/sql_params.h"
 

@@ -1,10 +1,10 @@
 // Asking the doctor about the patients handed over to this station.
 #include "patients/handover_asker.h"
 
-#include "core/ignored_failure.h"
-#include "core/language.h"
-#include "core/modal.h"
-#include "core/p_modul.h"
+#include "core/foundation/ignored_failure.h"
+#include "core/foundation/language.h"
+#include "core/foundation/modal.h"
+#include "core/data_module/p_modul.h"
 #include "patients/patient_flows.h"
 
 namespace patients {

@@ -1,9 +1,9 @@
 // The import command.
 #include "patients/import_command.h"
 
-#include "core/database_settings.h"
-#include "core/p_modul.h"
-#include "core/rights.h"
+#include "core/foundation/database_settings.h"
+#include "core/data_module/p_modul.h"
+#include "core/data_module/rights.h"
 #include "patients/import_grid.h"
 #include "patients/import_patients.h"
 #include "patients/import_workbook.h"

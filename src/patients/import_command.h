@@ -3,7 +3,7 @@
 // as the import window reads it, and its rows are imported as the window's Finish imports
 // them; the closing summary is printed.
 #pragma once
-#include "core/admin_commands.h"
+#include "core/administration/admin_commands.h"
 
 class QTextStream;
 

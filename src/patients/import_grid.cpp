@@ -1,7 +1,7 @@
 // ImportGrid: the import window's text cells.
 #include "patients/import_grid.h"
 
-#include "core/language.h"
+#include "core/foundation/language.h"
 
 #include <QColor>
 #include <QFont>

@@ -1,9 +1,9 @@
 // The browser's import step over the import grid.
 #include "patients/import_patients.h"
 
-#include "core/language.h"
-#include "core/duplicate_index.h"
-#include "core/p_modul.h"
+#include "core/foundation/language.h"
+#include "core/duplicates/duplicate_index.h"
+#include "core/data_module/p_modul.h"
 #include "data/connection.h"
 #include "data/data_error.h"
 #include "data/field.h"

@@ -4,7 +4,7 @@
 // reason for the closing summary (the rows before it are saved) and the import goes on;
 // a fault that fails every row after it (a full disk, a lost connection) stops the import.
 #pragma once
-#include "core/duplicate_patients.h"
+#include "core/duplicates/duplicate_patients.h"
 
 #include <QDate>
 #include <QList>

@@ -2,7 +2,7 @@
 // limit, its answer decoded; its status or its end told in the user's language.
 #include "patients/import_workbook.h"
 
-#include "core/language.h"
+#include "core/foundation/language.h"
 #include "patients/workbook/frame.h"
 
 #include <QCoreApplication>

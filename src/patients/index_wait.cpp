@@ -1,8 +1,8 @@
 // IndexWait: the actions held while the name index is built, and the poll that runs them.
 #include "patients/index_wait.h"
 
-#include "core/language.h"
-#include "core/p_modul.h"
+#include "core/foundation/language.h"
+#include "core/data_module/p_modul.h"
 
 #include <QTimer>
 

@@ -1,7 +1,7 @@
 // The line that says how the patient list is narrowed.
 #include "patients/list_state.h"
 
-#include "core/language.h"
+#include "core/foundation/language.h"
 #include "data/query.h"
 #include "patients/search.h"
 

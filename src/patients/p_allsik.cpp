@@ -1,17 +1,17 @@
 // TF_allsik: the consultation history.
 #include "patients/p_allsik.h"
 
-#include "core/db_navigator.h"
-#include "core/grid_export.h"
-#include "core/language.h"
-#include "core/modal.h"
-#include "core/p_modul.h"
-#include "core/window_registry.h"
+#include "core/grids/db_navigator.h"
+#include "core/grids/grid_export.h"
+#include "core/foundation/language.h"
+#include "core/foundation/modal.h"
+#include "core/data_module/p_modul.h"
+#include "core/foundation/window_registry.h"
 #include "data/data_error.h"
 #include "data/dataset_model.h"
 #include "data/field.h"
 #include "patients/data_grid.h"
-#include "core/dataset_search.h"
+#include "core/grids/dataset_search.h"
 #include "patients/patient_flows.h"
 
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
 // TF_extdata2: the spreadsheet import window.
 #include "patients/p_extdat2.h"
 
-#include "core/language.h"
-#include "core/modal.h"
+#include "core/foundation/language.h"
+#include "core/foundation/modal.h"
 #include "patients/import_grid.h"
 #include "patients/import_workbook.h"
 

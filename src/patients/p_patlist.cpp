@@ -1,15 +1,15 @@
 // Tf_patlist: the patient picker.
 #include "patients/p_patlist.h"
 
-#include "core/cell_text_delegate.h"
-#include "core/one_pass_grid.h"
-#include "core/ignored_failure.h"
-#include "core/language.h"
-#include "core/modal.h"
-#include "core/p_modul.h"
+#include "core/grids/cell_text_delegate.h"
+#include "core/grids/one_pass_grid.h"
+#include "core/foundation/ignored_failure.h"
+#include "core/foundation/language.h"
+#include "core/foundation/modal.h"
+#include "core/data_module/p_modul.h"
 #include "data/data_error.h"
 #include "data/dataset_model.h"
-#include "core/dataset_search.h"
+#include "core/grids/dataset_search.h"
 #include "patients/patient_flows.h"
 #include "patients/search.h"
 

@@ -1,6 +1,6 @@
 // The patient registry's windows in the window registry.
-#include "core/modal.h"
-#include "core/window_registry.h"
+#include "core/foundation/modal.h"
+#include "core/foundation/window_registry.h"
 #include "patients/p_allsik.h"
 #include "patients/p_brow.h"
 #include "patients/p_extdat2.h"

@@ -1,7 +1,7 @@
 // The patient editor's rich-text note.
 #include "patients/rich_note.h"
 
-#include "core/modal.h"
+#include "core/foundation/modal.h"
 #include "data/data_error.h"
 #include "data/dataset.h"
 #include "data/field.h"

@@ -1,8 +1,8 @@
 // Search as you type: condition lines of the patient list and the re-open with fallback.
 #include "patients/search.h"
 
-#include "core/listed_patients.h"
-#include "core/p_modul.h"
+#include "core/patient_search/listed_patients.h"
+#include "core/data_module/p_modul.h"
 #include "data/data_error.h"
 #include "data/query.h"
 #include "data/sql_params.h"

@@ -1,8 +1,8 @@
 // The waiting-list window.
 #include "patients/waiting_list.h"
 
-#include "core/ignored_failure.h"
-#include "core/language.h"
+#include "core/foundation/ignored_failure.h"
+#include "core/foundation/language.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -1,9 +1,9 @@
 // Consultation documents.
 #include "reports/consultation_documents.h"
 
-#include "core/modal.h"
-#include "core/p_modul.h"
-#include "core/services.h"
+#include "core/foundation/modal.h"
+#include "core/data_module/p_modul.h"
+#include "core/foundation/services.h"
 
 namespace reports {
 

@@ -1,8 +1,8 @@
 // The report chooser.
 #include "reports/p_repch.h"
 
-#include "core/language.h"
-#include "core/services.h"
+#include "core/foundation/language.h"
+#include "core/foundation/services.h"
 #include "reports/p_statist.h"
 
 #include <QGridLayout>

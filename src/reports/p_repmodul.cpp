@@ -1,8 +1,8 @@
 // The report module and the report objects.
 #include "reports/p_repmodul.h"
-#include "core/program_files.h"
+#include "core/foundation/program_files.h"
 
-#include "core/modal.h"
+#include "core/foundation/modal.h"
 #include "data/data_error.h"
 #include "reports/report_designer.h"
 #include "reports/report_preview.h"

@@ -3,7 +3,7 @@
 // core::runReport, and opens the designer on Ctrl+D anywhere in the program. Report is
 // also the report object a window owns itself, with pipelines of its own ("*.rtm").
 #pragma once
-#include "core/services.h"
+#include "core/foundation/services.h"
 #include "reports/report_data.h"
 #include "reports/report_engine.h"
 #include "reports/report_template.h"

@@ -1,10 +1,10 @@
 // The statistics window.
 #include "reports/p_statist.h"
 
-#include "core/grid_export.h"
-#include "core/language.h"
-#include "core/modal.h"
-#include "core/p_modul.h"
+#include "core/grids/grid_export.h"
+#include "core/foundation/language.h"
+#include "core/foundation/modal.h"
+#include "core/data_module/p_modul.h"
 #include "data/query.h"
 
 #include <QHBoxLayout>

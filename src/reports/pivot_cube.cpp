@@ -1,7 +1,7 @@
 // The decision cube.
 #include "reports/pivot_cube.h"
 
-#include "core/language.h"
+#include "core/foundation/language.h"
 #include "data/amount.h"
 
 #include <algorithm>

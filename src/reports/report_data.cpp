@@ -1,7 +1,7 @@
 // Data views, value formats and expressions of the templates.
 #include "reports/report_data.h"
 
-#include "core/p_modul.h"
+#include "core/data_module/p_modul.h"
 #include "data/amount.h"
 #include "data/data_error.h"
 

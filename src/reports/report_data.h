@@ -2,7 +2,7 @@
 // data module, a window's own pipelines, the template's queries) and the evaluation of
 // [expressions] over their rows with display formats.
 #pragma once
-#include "core/audit_values.h"
+#include "core/audit/audit_values.h"
 #include "data/dataset.h"
 
 #include <QDateTime>

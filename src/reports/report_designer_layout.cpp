@@ -2,10 +2,10 @@
 // done on them (selection, moving and sizing, alignment, the clipboard, the properties).
 #include "reports/report_designer.h"
 
-#include "core/language.h"
-#include "core/modal.h"
-#include "core/program_files.h"
-#include "core/rights.h"
+#include "core/foundation/language.h"
+#include "core/foundation/modal.h"
+#include "core/foundation/program_files.h"
+#include "core/data_module/rights.h"
 #include "data/data_error.h"
 #include "data/query.h"
 #include "reports/p_repmodul.h"

@@ -1,7 +1,7 @@
 // Page preparation and painting.
 #include "reports/report_engine.h"
 
-#include "core/p_modul.h"
+#include "core/data_module/p_modul.h"
 #include "data/query.h"
 #include "reports/band_split.h"
 #include "reports/band_stretch.h"

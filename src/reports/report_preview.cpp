@@ -2,8 +2,8 @@
 #include "reports/report_preview.h"
 #include "reports/p_repmodul.h"
 
-#include "core/language.h"
-#include "core/modal.h"
+#include "core/foundation/language.h"
+#include "core/foundation/modal.h"
 
 #include <QComboBox>
 #include <QFileDialog>

@@ -1,15 +1,15 @@
 // The designer's page for the template's own queries.
 #include "reports/report_query_panel.h"
 
-#include "core/language.h"
-#include "core/rights.h"
+#include "core/foundation/language.h"
+#include "core/data_module/rights.h"
 #include "data/data_error.h"
 #include "data/query.h"
 #include "reports/p_repmodul.h"
 #include "reports/report_designer.h"
 #include "reports/report_engine.h"
 #include "reports/report_query_params.h"
-#include "core/modal.h"
+#include "core/foundation/modal.h"
 
 #include <QComboBox>
 

@@ -1,7 +1,7 @@
 // Parameters of a template's own queries.
 #include "reports/report_query_params.h"
 
-#include "core/language.h"
+#include "core/foundation/language.h"
 #include "data/dataset.h"
 #include "data/sql_params.h"
 

@@ -1,8 +1,8 @@
 // The windows of the reports area, opened by name, and the report runner behind
 // core::runReport.
-#include "core/modal.h"
-#include "core/services.h"
-#include "core/window_registry.h"
+#include "core/foundation/modal.h"
+#include "core/foundation/services.h"
+#include "core/foundation/window_registry.h"
 #include "reports/p_repch.h"
 #include "reports/p_repmodul.h"
 #include "reports/p_statist.h"

@@ -1,7 +1,7 @@
 // Choosing the template to design.
 #include "reports/template_chooser.h"
 
-#include "core/language.h"
+#include "core/foundation/language.h"
 #include "reports/p_repmodul.h"
 
 #include <QDialogButtonBox>

@@ -3,7 +3,7 @@
 // computed once by the start that creates the trigger.
 #include "accounting_fixture.h"
 
-#include "core/account_totals.h"
+#include "core/schema/account_totals.h"
 
 using namespace acctest;
 

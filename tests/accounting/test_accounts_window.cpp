@@ -2,7 +2,7 @@
 // account and transaction flows through the two dialogs, and what the database holds
 // afterwards.
 #include "accounting_fixture.h"
-#include "core/date_time_fields.h"
+#include "core/widgets/date_time_fields.h"
 
 #include "accounting/ledger_model.h"
 #include "data/dataset_model.h"

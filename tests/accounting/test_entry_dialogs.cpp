@@ -2,7 +2,7 @@
 // new transaction, amounts that cannot be read, printing, and the captions of both
 // languages in all three windows.
 #include "accounting_fixture.h"
-#include "core/date_time_fields.h"
+#include "core/widgets/date_time_fields.h"
 
 #include "data/dataset_model.h"
 

@@ -5,9 +5,9 @@
 #pragma once
 #include "appointments/p_docch.h"
 #include "appointments/p_newrend.h"
-#include "core/modal.h"
-#include "core/p_modul.h"
-#include "core/window_registry.h"
+#include "core/foundation/modal.h"
+#include "core/data_module/p_modul.h"
+#include "core/foundation/window_registry.h"
 #include "data/connection.h"
 #include "data/field.h"
 #include "support/test_database.h"

@@ -1,7 +1,7 @@
 // The appointment entry window: the doctor choice (date, length, time after the doctor's
 // last stored appointment), the day-full warning and the save rules.
 #include "appointments_fixture.h"
-#include "core/date_time_fields.h"
+#include "core/widgets/date_time_fields.h"
 #include "support/button_hints.h"
 
 #include <QComboBox>

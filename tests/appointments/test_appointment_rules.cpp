@@ -1,7 +1,7 @@
 // Weekday numbering, the next date on a weekday, times after an appointment, and the
 // doctor lists' search condition.
 #include "appointments/appointment_rules.h"
-#include "core/name_match.h"
+#include "core/patient_search/name_match.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // registry (apply, cancel, close rules, a refused apply that keeps the changes).
 #include "appointments/doctor_grid_model.h"
 #include "appointments/p_doctor.h"
-#include "core/filter_bar.h"
+#include "core/grids/filter_bar.h"
 #include "appointments_fixture.h"
 #include "support/typing.h"
 

@@ -7,10 +7,10 @@
 #include "appointments/p_remindtexts.h"
 #include "appointments/p_reminders.h"
 #include "appointments/p_rendezv.h"
-#include "core/p_option.h"
+#include "core/administration/p_option.h"
 
 #include <QComboBox>
-#include "core/date_time_fields.h"
+#include "core/widgets/date_time_fields.h"
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>

@@ -1,9 +1,9 @@
 // Fixture of the consultation tests: a started practice with one patient, scripted
 // answers for modal windows, and recorders for reports and station messages.
 #pragma once
-#include "core/modal.h"
-#include "core/p_modul.h"
-#include "core/services.h"
+#include "core/foundation/modal.h"
+#include "core/data_module/p_modul.h"
+#include "core/foundation/services.h"
 #include "data/field.h"
 #include "support/test_database.h"
 

@@ -1,17 +1,17 @@
 // Consultation record: the new and view modes with Save and Close, the fee message,
 // the print actions, the diagnosis list, the captions and the focus pictures.
 #include "consultation_fixture.h"
-#include "core/cut_text_tip.h"
-#include "core/date_time_fields.h"
-#include "core/discard_question.h"
+#include "core/widgets/cut_text_tip.h"
+#include "core/widgets/date_time_fields.h"
+#include "core/widgets/discard_question.h"
 #include "support/button_hints.h"
 #include "support/typing.h"
 #include "support/wait_for.h"
 
 #include "consultations/p_medical.h"
 #include "consultations/p_ndetpati.h"
-#include "core/links.h"
-#include "core/window_registry.h"
+#include "core/widgets/links.h"
+#include "core/foundation/window_registry.h"
 #include "data/connection.h"
 #include "data/query.h"
 

@@ -5,7 +5,7 @@
 #include "consultations/p_digitizer.h"
 #include "consultations/p_ndetpati.h"
 #include "consultations/p_operad.h"
-#include "core/p_modul.h"
+#include "core/data_module/p_modul.h"
 #include "data/field.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 // Helpers of the core window tests: statements run on a test database, a script that
 // answers every modal display, and typing into a control as a user does.
 #pragma once
-#include "core/modal.h"
+#include "core/foundation/modal.h"
 #include "support/test_database.h"
 #include "data/connection.h"
 

@@ -1,7 +1,7 @@
 // The database server stops (or crashes) while the program is in use and starts again:
 // the data module's datasets report "cannot be reached", keep what was typed, attach
 // again on the next action and store the row exactly once. Real server on loopback.
-#include "core/p_modul.h"
+#include "core/data_module/p_modul.h"
 #include "data/connection.h"
 #include "data/data_error.h"
 #include "data/field.h"

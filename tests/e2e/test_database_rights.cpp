@@ -3,14 +3,14 @@
 // statement. The statements here are sent directly, as isql would, with nothing but the
 // user's own name and password; the practice and its users are made with the program's
 // own commands and windows.
-#include "core/addp.h"
-#include "core/audit_trail.h"
-#include "core/engine_users.h"
-#include "core/database_rights.h"
-#include "core/db_navigator.h"
-#include "core/p_direct.h"
-#include "core/password_hash.h"
-#include "core/rights.h"
+#include "core/administration/addp.h"
+#include "core/audit/audit_trail.h"
+#include "core/access/engine_users.h"
+#include "core/access/database_rights.h"
+#include "core/grids/db_navigator.h"
+#include "core/administration/p_direct.h"
+#include "core/access/password_hash.h"
+#include "core/data_module/rights.h"
 #include "core/window_script.h"
 #include "data/connection.h"
 #include "data/data_error.h"

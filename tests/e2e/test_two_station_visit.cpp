@@ -7,7 +7,7 @@
 // saved; the fee reaches the reception, whose appointment-book poll shows it. The
 // stations are driven through their windows' handlers; TCP and the server are real.
 #include "appointments/appointment_rules.h"
-#include "core/counters.h"
+#include "core/data_module/counters.h"
 #include "data/connection.h"
 #include "data/field.h"
 #include "data/query.h"

@@ -1,8 +1,8 @@
 // The program attaches to a server only over an encrypted wire: a server whose wire
 // encryption is switched off is refused with one message saying so and naming it, for a
 // station's start and for a backup alike; the same server with encryption is attached.
-#include "core/p_modul.h"
-#include "core/practice_backup.h"
+#include "core/data_module/p_modul.h"
+#include "core/backup/practice_backup.h"
 #include "data/connection.h"
 #include "data/data_error.h"
 #include "e2e_support.h"

@@ -4,16 +4,16 @@
 // hub and the windows it opens itself. Each window is shown and handed to the visitor with
 // its path ("Tf_accounts > consultations::Tf_newacc").
 #pragma once
-#include "core/addp.h"
-#include "core/audit_window.h"
-#include "core/duplicates_window.h"
-#include "core/modal.h"
-#include "core/p_backup.h"
-#include "core/p_direct.h"
-#include "core/p_main.h"
-#include "core/p_modul.h"
-#include "core/p_option.h"
-#include "core/window_registry.h"
+#include "core/administration/addp.h"
+#include "core/administration/audit_window.h"
+#include "core/duplicates/duplicates_window.h"
+#include "core/foundation/modal.h"
+#include "core/backup/p_backup.h"
+#include "core/administration/p_direct.h"
+#include "core/home/p_main.h"
+#include "core/data_module/p_modul.h"
+#include "core/administration/p_option.h"
+#include "core/foundation/window_registry.h"
 #include "data/query.h"
 
 #include <QApplication>

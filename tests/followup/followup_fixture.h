@@ -2,9 +2,9 @@
 // a man), the followup windows registered, and a script of answers for modal windows.
 #pragma once
 #include "build_paths.h"
-#include "core/modal.h"
-#include "core/p_modul.h"
-#include "core/window_registry.h"
+#include "core/foundation/modal.h"
+#include "core/data_module/p_modul.h"
+#include "core/foundation/window_registry.h"
 #include "data/field.h"
 #include "reports/p_repmodul.h"
 #include "support/test_database.h"

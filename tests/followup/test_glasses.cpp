@@ -1,12 +1,12 @@
 // The glasses window: prices, numbers, the cache, stepping patients, printing.
 #include "followup/p_glass.h"
-#include "core/date_time_fields.h"
-#include "core/dataset_search.h"
+#include "core/widgets/date_time_fields.h"
+#include "core/grids/dataset_search.h"
 #include "followup_fixture.h"
 #include "support/typing.h"
 #include "support/button_hints.h"
 
-#include "core/db_navigator.h"
+#include "core/grids/db_navigator.h"
 #include "data/table.h"
 #include "reports/report_engine.h"
 

@@ -1,9 +1,9 @@
 // The receiving steps on the data module: a hand-over joins this station's waiting list
 // (whether the list as narrowed shows the patient or the doctor is busy), is acknowledged
 // to the reception, and moves nothing; other kinds raise their flag or wait to be shown.
-#include "core/patient_merge.h"
-#include "core/p_modul.h"
-#include "core/services.h"
+#include "core/duplicates/patient_merge.h"
+#include "core/data_module/p_modul.h"
+#include "core/foundation/services.h"
 #include "data/connection.h"
 #include "data/field.h"
 #include "data/query.h"

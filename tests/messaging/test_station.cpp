@@ -2,10 +2,10 @@
 // data module, messages sent through the core's seam reach the receiving steps over
 // loopback, "NA" sends nothing, the server ends with the data module; the message window;
 // the station's settings.
-#include "core/modal.h"
-#include "core/p_modul.h"
-#include "core/services.h"
-#include "core/window_registry.h"
+#include "core/foundation/modal.h"
+#include "core/data_module/p_modul.h"
+#include "core/foundation/services.h"
+#include "core/foundation/window_registry.h"
 #include "data/field.h"
 #include "messaging/handover_queue.h"
 #include "messaging/mesclient.h"

@@ -1,10 +1,10 @@
 // Shared fixture of the registry's tests: a started data module on a fresh practice
 // database, a few patients, and a script of answers for the dialogs that the flows show.
 #pragma once
-#include "core/language.h"
-#include "core/modal.h"
-#include "core/p_modul.h"
-#include "core/window_registry.h"
+#include "core/foundation/language.h"
+#include "core/foundation/modal.h"
+#include "core/data_module/p_modul.h"
+#include "core/foundation/window_registry.h"
 #include "data/field.h"
 #include "patients/p_extdat2.h"
 #include "support/test_database.h"

@@ -1,8 +1,8 @@
 // The browser's flows: new and edited patients, new consultations, renumbering, the
 // hand-over poll, the appointment link, the pregnancy check, find and filter.
-#include "core/dataset_search.h"
-#include "core/links.h"
-#include "core/db_navigator.h"
+#include "core/grids/dataset_search.h"
+#include "core/widgets/links.h"
+#include "core/grids/db_navigator.h"
 #include "data/dataset_model.h"
 #include "patients/data_grid.h"
 #include "patients/filter_dialog.h"

@@ -1,7 +1,7 @@
 // The duplicate question on a new patient's save through the browser's New Patient: back
 // to the editor with the typing, save anyway, or open the registered patient instead;
 // and the import's closing summary, which lists look-alikes instead of asking.
-#include "core/language.h"
+#include "core/foundation/language.h"
 #include "patients/import_grid.h"
 #include "patients/import_patients.h"
 #include "patients/p_brow.h"

@@ -1,6 +1,6 @@
 // The patient editor: what a new row opens with, the editors that store their own values,
 // the folder of the "Link" row, the note kept as RTF, and the view-only mode.
-#include "core/date_time_fields.h"
+#include "core/widgets/date_time_fields.h"
 #include "patients/field_editors.h"
 #include "patients/p_allsik.h"
 #include "patients/p_brow.h"

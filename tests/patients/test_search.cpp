@@ -1,5 +1,5 @@
 // Search as you type: the condition lines and what they list, quotes and injection.
-#include "core/patient_merge.h"
+#include "core/duplicates/patient_merge.h"
 #include "data/connection.h"
 #include "data/dataset_model.h"
 #include "data/query.h"

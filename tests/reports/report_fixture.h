@@ -4,9 +4,9 @@
 // when it is set.
 #pragma once
 #include "build_paths.h"
-#include "core/modal.h"
-#include "core/p_modul.h"
-#include "core/services.h"
+#include "core/foundation/modal.h"
+#include "core/data_module/p_modul.h"
+#include "core/foundation/services.h"
 #include "reports/p_repmodul.h"
 #include "reports/report_preview.h"
 #include "support/test_database.h"

@@ -5,10 +5,10 @@
 // the current patient through its parameters.
 
 #include "build_paths.h"
-#include "core/language.h"
-#include "core/modal.h"
-#include "core/p_modul.h"
-#include "core/services.h"
+#include "core/foundation/language.h"
+#include "core/foundation/modal.h"
+#include "core/data_module/p_modul.h"
+#include "core/foundation/services.h"
 #include "data/field.h"
 #include "reports/p_repmodul.h"
 #include "reports/report_designer.h"

@@ -4,8 +4,8 @@
 // (multi-select, align, clipboard, keys, grid, zoom, undo and redo).
 
 #include "build_paths.h"
-#include "core/modal.h"
-#include "core/p_modul.h"
+#include "core/foundation/modal.h"
+#include "core/data_module/p_modul.h"
 #include "data/field.h"
 #include "reports/p_repmodul.h"
 #include "reports/report_designer.h"

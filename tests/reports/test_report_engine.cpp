@@ -3,10 +3,10 @@
 // right-to-left text, the designer's save, the consultation documents, Ctrl+D.
 
 #include "build_paths.h"
-#include "core/audit_window.h"
-#include "core/modal.h"
-#include "core/p_modul.h"
-#include "core/services.h"
+#include "core/administration/audit_window.h"
+#include "core/foundation/modal.h"
+#include "core/data_module/p_modul.h"
+#include "core/foundation/services.h"
 #include "data/field.h"
 #include "reports/consultation_documents.h"
 #include "reports/p_repmodul.h"

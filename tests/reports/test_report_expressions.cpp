@@ -2,7 +2,7 @@
 // tokens and names that are not datasets, evaluated again after the query is reopened
 // on other columns.
 
-#include "core/p_modul.h"
+#include "core/data_module/p_modul.h"
 #include "data/query.h"
 #include "reports/report_data.h"
 #include "support/test_database.h"

@@ -3,10 +3,10 @@
 // trail with long entries and in every shipped template with long values.
 
 #include "build_paths.h"
-#include "core/audit_window.h"
-#include "core/modal.h"
-#include "core/p_modul.h"
-#include "core/services.h"
+#include "core/administration/audit_window.h"
+#include "core/foundation/modal.h"
+#include "core/data_module/p_modul.h"
+#include "core/foundation/services.h"
 #include "data/field.h"
 #include "data/table.h"
 #include "reports/band_stretch.h"

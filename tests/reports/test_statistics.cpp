@@ -2,10 +2,10 @@
 // day, payments rather than fees, months as the date dimension, rearranging.
 
 #include "build_paths.h"
-#include "core/modal.h"
-#include "core/p_modul.h"
-#include "core/services.h"
-#include "core/window_registry.h"
+#include "core/foundation/modal.h"
+#include "core/data_module/p_modul.h"
+#include "core/foundation/services.h"
+#include "core/foundation/window_registry.h"
 #include "data/field.h"
 #include "reports/p_repch.h"
 #include "reports/p_repmodul.h"

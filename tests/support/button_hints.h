@@ -1,7 +1,7 @@
 // The buttons of a window that show no word (an icon, an arrow, "...") must say what they
 // do in a tooltip in the user's language: this lists those that do not.
 #pragma once
-#include "core/language.h"
+#include "core/foundation/language.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

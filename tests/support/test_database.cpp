@@ -1,7 +1,7 @@
 // Throwaway databases.
 #include "support/test_database.h"
 
-#include "core/database_creation.h"
+#include "core/schema/database_creation.h"
 #include "data/connection.h"
 
 #include <QDir>

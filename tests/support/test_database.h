@@ -1,8 +1,8 @@
 // Throwaway databases for tests: each template is made once per test program and
 // copied for every test, which is far faster than creating a database each time.
 #pragma once
-#include "core/database_settings.h"
-#include "core/p_modul.h"
+#include "core/foundation/database_settings.h"
+#include "core/data_module/p_modul.h"
 
 #include <QString>
 #include <memory>

@@ -1,9 +1,9 @@
 // The demo practice, written with plain statements on a connection of its own.
 #include "demo_practice.h"
 
-#include "core/database_creation.h"
-#include "core/database_settings.h"
-#include "core/password_hash.h"
+#include "core/schema/database_creation.h"
+#include "core/foundation/database_settings.h"
+#include "core/access/password_hash.h"
 #include "data/connection.h"
 
 #include <QDate>
