@@ -4,6 +4,7 @@
 #include "core/foundation/field_focus.h"
 #include "core/foundation/language.h"
 #include "core/foundation/modal.h"
+#include "core/patient_search/name_match.h"
 #include "core/foundation/save_failure.h"
 #include "data/data_error.h"
 #include "data/data_source.h"
@@ -268,11 +269,13 @@ bool Tf_medic::NavSearch(const QString& text)
             if (t == data::FieldType::Text || t == data::FieldType::Memo)
                 textColumns << c;
         }
+        // Compared in the searches' one form: case, Arabic letter forms and marks do not matter.
+        const QString wanted = core::matchForm(text);
         const int start = qMax(ds->recNo(), -1);
         for (int step = 1; step <= rows && !found; ++step) {
             const int row = (start + step) % rows;
             for (int c : std::as_const(textColumns)) {
-                if (ds->value(row, c).toString().contains(text, Qt::CaseInsensitive)) {
+                if (core::matchForm(ds->value(row, c).toString()).contains(wanted)) {
                     ds->moveTo(row);
                     found = true;
                     break;

@@ -165,6 +165,7 @@ TEST_F(PickerTest, CatalogueMaintainedInPlaceWithNumbersConfirmationAndSearch)
 {
     db()->execute(QStringLiteral("insert into MEDICAL (S_NO, NAME, ORIGIN) values ('101', 'Paracetamol', 'Jordan')"));
     db()->execute(QStringLiteral("insert into MEDICAL (S_NO, NAME, ORIGIN) values ('102', 'Amoxicillin', 'Syria')"));
+    db()->execute(QStringLiteral("insert into MEDICAL (S_NO, NAME, ORIGIN) values ('103', 'Augmentin', 'الأردن')"));
     const int next = scalarInt(QStringLiteral("select NEXT_ from NEXTMED"));
     expect<Tf_ndetpati>([this, next](Tf_ndetpati& w) {
         expect<Tf_medic>([this, next](Tf_medic& m) {
@@ -180,11 +181,14 @@ TEST_F(PickerTest, CatalogueMaintainedInPlaceWithNumbersConfirmationAndSearch)
             EXPECT_EQ(scalar(QStringLiteral("select S_NO from MEDICAL where NAME = 'Ibuprofen'")).toString().trimmed(),
                       QString::number(next));
             // Search in any text column; then a refused and an accepted delete.
+            // Letter forms count as one, as in the patient search: "الاردن" finds "الأردن".
+            EXPECT_TRUE(m.NavSearch(QStringLiteral("الاردن")));
+            EXPECT_EQ(m.chosenName(), QStringLiteral("Augmentin"));
             EXPECT_TRUE(m.NavSearch(QStringLiteral("syria")));
             EXPECT_EQ(m.chosenName(), QStringLiteral("Amoxicillin"));
             script.push_front([](QDialog&) { return int(QMessageBox::Cancel); });
             m.NavDelete();
-            EXPECT_EQ(scalarInt(QStringLiteral("select count(*) from MEDICAL")), 3);
+            EXPECT_EQ(scalarInt(QStringLiteral("select count(*) from MEDICAL")), 4);
             script.push_front([](QDialog&) { return int(QMessageBox::Ok); });
             m.NavDelete();
             EXPECT_EQ(scalarInt(QStringLiteral("select count(*) from MEDICAL where NAME = 'Amoxicillin'")), 0);

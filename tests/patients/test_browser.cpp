@@ -488,8 +488,23 @@ TEST_F(BrowserTest, PregnancyRowsTheDatabaseRefusesAreExplainedAndShownAgain)
 
 TEST_F(BrowserTest, FindMovesOnOkAndBackOnCancel)
 {
+    addPatient(204, QStringLiteral("F4"), QStringLiteral("أحمد سالم"));
+    searchPatients(qp(), QString());
     Tf_brow browser;
     ASSERT_TRUE(qp().locate(QStringLiteral("PID"), 201));
+    answers.push_back([](QDialog& d) {
+        static_cast<core::SearchDialog&>(d).templateEdit()->setText(QStringLiteral("NASR"));
+        return int(QDialog::Accepted);
+    });
+    browser.RzBitBtn5Click();
+    EXPECT_EQ(qp().field(QStringLiteral("PID")).asInteger(), 203);
+    // Letter forms count as one, as in the patient search: "احمد" finds "أحمد".
+    answers.push_back([](QDialog& d) {
+        static_cast<core::SearchDialog&>(d).templateEdit()->setText(QStringLiteral("احمد"));
+        return int(QDialog::Accepted);
+    });
+    browser.RzBitBtn5Click();
+    EXPECT_EQ(qp().field(QStringLiteral("PID")).asInteger(), 204);
     answers.push_back([](QDialog& d) {
         static_cast<core::SearchDialog&>(d).templateEdit()->setText(QStringLiteral("NASR"));
         return int(QDialog::Accepted);

@@ -2,6 +2,7 @@
 #include "core/grids/dataset_search.h"
 
 #include "core/foundation/modal.h"
+#include "core/patient_search/name_match.h"
 #include "data/data_error.h"
 #include "data/dataset.h"
 
@@ -51,7 +52,8 @@ QVector<int> SearchDialog::matches(int limit) const
     QVector<int> rows;
     if (!m_ds || !m_ds->isActive())
         return rows;
-    const QString wanted = m_template->text();
+    // Compared in the searches' one form: case, Arabic letter forms and marks do not matter.
+    const QString wanted = matchForm(m_template->text());
     const int col = m_ds->fieldIndex(m_column);
     if (col < 0)
         return rows;
@@ -64,8 +66,8 @@ QVector<int> SearchDialog::matches(int limit) const
             if (r >= m_ds->fetchedRowCount())
                 break;
         }
-        const QString v = m_ds->value(r, col).toString();
-        const bool hit = anywhere ? v.contains(wanted, Qt::CaseInsensitive) : v.startsWith(wanted, Qt::CaseInsensitive);
+        const QString v = matchForm(m_ds->value(r, col).toString());
+        const bool hit = anywhere ? v.contains(wanted) : v.startsWith(wanted);
         if (hit)
             rows << r;
     }
