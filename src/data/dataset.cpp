@@ -10,8 +10,6 @@
 #include "data/stored_text.h"
 #include "data/win1256.h"
 
-#include <QFile>
-#include <QSet>
 #include <algorithm>
 #include <climits>
 #include <optional>

@@ -4,17 +4,10 @@
 #include "data/dataset_private.h"
 
 #include "data/connection.h"
-#include "data/connection_private.h"
 #include "data/data_source.h"
 #include "data/filter_expression.h"
-#include "data/stored_text.h"
-#include "data/win1256.h"
 
-#include <QFile>
-#include <QSet>
 #include <algorithm>
-#include <climits>
-#include <optional>
 
 namespace data {
 

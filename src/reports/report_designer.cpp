@@ -16,25 +16,19 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QFontComboBox>
 #include <QFormLayout>
-#include <QGraphicsRectItem>
 #include <QGraphicsScene>
-#include <QGraphicsSceneMouseEvent>
-#include <QGraphicsSimpleTextItem>
 #include <QGraphicsView>
 #include <QHBoxLayout>
 #include <QToolBar>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QDropEvent>
 #include <QMenu>
-#include <QMimeData>
 #include <QPen>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -43,7 +37,6 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 namespace reports {
 

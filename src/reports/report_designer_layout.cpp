@@ -19,18 +19,13 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
-#include <QDir>
 #include <QDoubleSpinBox>
-#include <QFileDialog>
 #include <QFontComboBox>
-#include <QFormLayout>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsSimpleTextItem>
 #include <QGraphicsView>
-#include <QHBoxLayout>
-#include <QToolBar>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QDropEvent>
@@ -39,11 +34,8 @@
 #include <QPen>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStatusBar>
-#include <QTabWidget>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 #include <QWheelEvent>
 
 namespace reports {
